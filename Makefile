@@ -1,0 +1,45 @@
+# The two entry points are `make run` and `make test`; both install what is
+# missing first, so a fresh Debian 12 machine needs nothing else.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+PACKAGES := cmake g++ make pkg-config openssl python3 \
+	qt6-base-dev qt6-declarative-dev qcoro-qt6-dev \
+	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
+	libgtest-dev libgmock-dev
+
+.PHONY: deps configure build test run bench clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "Missing packages. Run:"; \
+	    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD)/src/app/quendrel $(ARGS)
+
+bench: build
+	bash bench/run_all.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,42 @@
+#include "records/date_time.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace quendrel {
+
+QString formatIsoDate(const QDateTime& value) {
+    return value.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+std::optional<QDateTime> parseIsoDate(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid()) return std::nullopt;
+    int msec = 0;
+    if (m.hasCaptured(7)) msec = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
+    if (!time.isValid()) return std::nullopt;
+
+    const QString zone = m.captured(8);
+    if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
+    if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) {
+        return QDateTime(date, time, Qt::UTC);
+    }
+    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+    const QString digits = QString(zone).remove(QLatin1Char(':')).mid(1);
+    const int offset = sign * (digits.left(2).toInt() * 3600 + digits.mid(2, 2).toInt() * 60);
+    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+}
+
+QString formatDateText(const QDateTime& value) {
+    const bool utc = value.timeSpec() == Qt::UTC;
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+           (utc ? QStringLiteral("Z") : QString());
+}
+
+}  // namespace quendrel

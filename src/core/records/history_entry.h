@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "records/enums.h"
+#include "records/record.h"
+
+namespace quendrel {
+
+// A received file in the Inbox, one entry of the stored list "files".
+struct HistoryEntry {
+    QString id;
+    QString fileName;  // relative to the receive folder
+    FileType fileType = FileType::other;
+    qint64 fileSize = 0;
+    QDateTime timestamp;  // UTC
+    std::optional<QString> fingerprint;
+    std::optional<QString> alias;
+    bool unread = true;
+
+    static constexpr const char* recordName = "HistoryEntry";
+    static const auto& fields() {
+        using H = HistoryEntry;
+        static const auto f = std::tuple{
+            field("id", &H::id),
+            field("fileName", &H::fileName),
+            field("fileType", &H::fileType),
+            field("fileSize", &H::fileSize),
+            field("timestamp", &H::timestamp),
+            field("fingerprint", &H::fingerprint),
+            field("alias", &H::alias),
+            field("unread", &H::unread).withDefault(true),
+        };
+        return f;
+    }
+};
+
+}  // namespace quendrel

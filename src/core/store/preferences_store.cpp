@@ -1,0 +1,327 @@
+#include "store/preferences_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace quendrel {
+
+namespace {
+
+constexpr const char* schema = R"(
+CREATE TABLE IF NOT EXISTS entries (
+    key TEXT PRIMARY KEY NOT NULL,
+    kind INTEGER NOT NULL,
+    value
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS list_rows (
+    id INTEGER PRIMARY KEY,
+    key TEXT NOT NULL,
+    pos INTEGER NOT NULL,
+    text TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS list_rows_order ON list_rows (key, pos, id);
+)";
+
+// Frees a prepared statement when it goes out of scope.
+struct Statement {
+    sqlite3_stmt* handle;
+    ~Statement() { sqlite3_finalize(handle); }
+    operator sqlite3_stmt*() const { return handle; }
+};
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void bindBytes(sqlite3_stmt* stmt, int index, const QByteArray& utf8) {
+    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_TRANSIENT);
+}
+
+QByteArray columnBytes(sqlite3_stmt* stmt, int column) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return QByteArray(data, sqlite3_column_bytes(stmt, column));
+}
+
+void restrictToOwner(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+// Commits on success; rolls back when an exception leaves the scope.
+class PreferencesStore::Transaction {
+public:
+    explicit Transaction(PreferencesStore& store) : m_store(store) {
+        m_store.exec("BEGIN IMMEDIATE");
+    }
+    ~Transaction() {
+        if (!m_done) sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        m_store.exec("COMMIT");
+        m_done = true;
+        ++m_store.m_commitCount;
+    }
+
+private:
+    PreferencesStore& m_store;
+    bool m_done = false;
+};
+
+PreferencesStore::PreferencesStore(const QString& path) : m_path(path) {}
+
+PreferencesStore::~PreferencesStore() {
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<PreferencesStore> PreferencesStore::open(const QString& path) {
+    std::unique_ptr<PreferencesStore> store(new PreferencesStore(path));
+    store->openDatabase();
+    store->loadEntries();
+    return store;
+}
+
+void PreferencesStore::openDatabase() {
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw StoreError(QStringLiteral("Cannot create the folder of the preferences store %1")
+                             .arg(m_path)
+                             .toStdString());
+    }
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Create it owner-only before SQLite does: its journal files copy the mode.
+    restrictToOwner(m_path);
+
+    const QByteArray native = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("Cannot open"));
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    exec("PRAGMA journal_mode=WAL");
+    // Every commit reaches the disk before the writer returns.
+    exec("PRAGMA synchronous=FULL");
+    exec(schema);
+}
+
+void PreferencesStore::loadEntries() {
+    Statement stmt{prepare("SELECT key, kind, value FROM entries")};
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString key = QString::fromUtf8(columnBytes(stmt, 0));
+        switch (static_cast<Kind>(sqlite3_column_int(stmt, 1))) {
+            case Kind::text:
+                m_entries[key] = QString::fromUtf8(columnBytes(stmt, 2));
+                break;
+            case Kind::integer:
+                m_entries[key] = static_cast<qint64>(sqlite3_column_int64(stmt, 2));
+                break;
+            case Kind::real:
+                m_entries[key] = sqlite3_column_double(stmt, 2);
+                break;
+            case Kind::boolean:
+                m_entries[key] = sqlite3_column_int(stmt, 2) != 0;
+                break;
+            case Kind::list:
+                m_entries[key] = std::monostate{};
+                break;
+        }
+    }
+    if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read"));
+}
+
+bool PreferencesStore::contains(const QString& key) const { return m_entries.count(key) > 0; }
+
+template <class T>
+static std::optional<T> entryAs(const std::map<QString, std::variant<QString, qint64, double, bool,
+                                                                     std::monostate>>& entries,
+                                const QString& key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return std::nullopt;
+    if (const T* value = std::get_if<T>(&it->second)) return *value;
+    return std::nullopt;
+}
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+    return entryAs<QString>(m_entries, key);
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
+    return entryAs<qint64>(m_entries, key);
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString& key) const {
+    if (auto whole = entryAs<qint64>(m_entries, key)) return static_cast<double>(*whole);
+    return entryAs<double>(m_entries, key);
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    return entryAs<bool>(m_entries, key);
+}
+
+bool PreferencesStore::hasList(const QString& key) const {
+    return entryAs<std::monostate>(m_entries, key).has_value();
+}
+
+std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
+    Statement stmt{prepare("SELECT id, pos, text FROM list_rows WHERE key = ?1 ORDER BY pos, id")};
+    bindText(stmt, 1, key);
+    std::vector<ListRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rows.push_back(ListRow{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                               columnBytes(stmt, 2)});
+    }
+    if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
+    return rows;
+}
+
+void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {
+    Transaction transaction(*this);
+    Statement stmt{prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};
+    bindText(stmt, 1, key);
+    sqlite3_bind_int(stmt, 2, static_cast<int>(kind));
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, QString>) {
+                bindText(stmt, 3, v);
+            } else if constexpr (std::is_same_v<V, qint64>) {
+                sqlite3_bind_int64(stmt, 3, v);
+            } else if constexpr (std::is_same_v<V, double>) {
+                sqlite3_bind_double(stmt, 3, v);
+            } else if constexpr (std::is_same_v<V, bool>) {
+                sqlite3_bind_int(stmt, 3, v ? 1 : 0);
+            } else {
+                sqlite3_bind_null(stmt, 3);
+            }
+        },
+        value);
+    if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot write %1 to").arg(key));
+    transaction.commit();
+    m_entries[key] = value;
+}
+
+void PreferencesStore::setString(const QString& key, const QString& value) {
+    writeEntry(key, Kind::text, value);
+}
+
+void PreferencesStore::setInt(const QString& key, qint64 value) {
+    writeEntry(key, Kind::integer, value);
+}
+
+void PreferencesStore::setDouble(const QString& key, double value) {
+    writeEntry(key, Kind::real, value);
+}
+
+void PreferencesStore::setBool(const QString& key, bool value) {
+    writeEntry(key, Kind::boolean, value);
+}
+
+void PreferencesStore::remove(const QString& key) {
+    if (!contains(key)) return;
+    Transaction transaction(*this);
+    for (const char* sql : {"DELETE FROM entries WHERE key = ?1", "DELETE FROM list_rows WHERE key = ?1"}) {
+        Statement stmt{prepare(sql)};
+        bindText(stmt, 1, key);
+        if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot remove %1 from").arg(key));
+    }
+    transaction.commit();
+    m_entries.erase(key);
+}
+
+std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdit& edit) {
+    Transaction transaction(*this);
+    if (!hasList(key)) {
+        Statement marker{prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, NULL)")};
+        bindText(marker, 1, key);
+        sqlite3_bind_int(marker, 2, static_cast<int>(Kind::list));
+        if (sqlite3_step(marker) != SQLITE_DONE) fail(QStringLiteral("Cannot write %1 to").arg(key));
+    }
+    if (!edit.removedIds.empty()) {
+        Statement stmt{prepare("DELETE FROM list_rows WHERE id = ?1 AND key = ?2")};
+        for (qint64 id : edit.removedIds) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_int64(stmt, 1, id);
+            bindText(stmt, 2, key);
+            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+        }
+    }
+    if (!edit.movedRows.empty()) {
+        Statement stmt{prepare("UPDATE list_rows SET pos = ?1 WHERE id = ?2 AND key = ?3")};
+        for (const auto& [id, pos] : edit.movedRows) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_int64(stmt, 1, pos);
+            sqlite3_bind_int64(stmt, 2, id);
+            bindText(stmt, 3, key);
+            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+        }
+    }
+    std::vector<qint64> ids;
+    if (!edit.insertedRows.empty()) {
+        Statement stmt{prepare("INSERT INTO list_rows (key, pos, text) VALUES (?1, ?2, ?3)")};
+        ids.reserve(edit.insertedRows.size());
+        for (const auto& [pos, text] : edit.insertedRows) {
+            sqlite3_reset(stmt);
+            bindText(stmt, 1, key);
+            sqlite3_bind_int64(stmt, 2, pos);
+            bindBytes(stmt, 3, text);
+            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+            ids.push_back(sqlite3_last_insert_rowid(m_db));
+        }
+    }
+    transaction.commit();
+    m_entries[key] = std::monostate{};
+    return ids;
+}
+
+void PreferencesStore::clear() {
+    Transaction transaction(*this);
+    exec("DELETE FROM entries");
+    exec("DELETE FROM list_rows");
+    transaction.commit();
+    m_entries.clear();
+}
+
+void PreferencesStore::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        throw StoreError(
+            QStringLiteral("Preferences store %1: %2").arg(m_path, text).toStdString());
+    }
+}
+
+sqlite3_stmt* PreferencesStore::prepare(const char* sql) const {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("Cannot prepare a statement on"));
+    }
+    return stmt;
+}
+
+void PreferencesStore::fail(const QString& what) const {
+    const QString detail =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    throw StoreError(
+        QStringLiteral("%1 the preferences store %2: %3").arg(what, m_path, detail).toStdString());
+}
+
+}  // namespace quendrel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quendrel {
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One entry of a stored list. Lists are kept as rows ordered by `pos`, so a
+// change to a long list touches only the rows that changed.
+struct ListRow {
+    qint64 id = 0;
+    qint64 pos = 0;
+    QByteArray text;
+};
+
+// A change to one stored list, applied as a single transaction.
+struct ListEdit {
+    std::vector<qint64> removedIds;
+    std::vector<std::pair<qint64, qint64>> movedRows;       // id, new pos
+    std::vector<std::pair<qint64, QByteArray>> insertedRows;  // pos, text
+};
+
+// The persistent key-value store under the settings: an SQLite database
+// whose entries are all read into memory when it opens. Readers answer from
+// memory; every writer returns once its change is committed, so a crash or a
+// kill never leaves half a write behind.
+class PreferencesStore {
+public:
+    enum class Kind { text = 1, integer = 2, real = 3, boolean = 4, list = 5 };
+
+    // Opens or creates the database file (mode 0600: it holds the private
+    // key). Fails with StoreError naming the file.
+    static std::unique_ptr<PreferencesStore> open(const QString& path);
+    ~PreferencesStore();
+
+    PreferencesStore(const PreferencesStore&) = delete;
+    PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    bool contains(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    bool hasList(const QString& key) const;
+    // The rows of a list in order, read from the database.
+    std::vector<ListRow> readList(const QString& key) const;
+
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setBool(const QString& key, bool value);
+    void remove(const QString& key);
+    // Marks `key` as a list and applies the edit; gives the ids of the
+    // inserted rows in the order of `edit.insertedRows`.
+    std::vector<qint64> editList(const QString& key, const ListEdit& edit);
+    // Removes every entry and every list.
+    void clear();
+
+    // How many writes have been committed since the store was opened.
+    qint64 commitCount() const { return m_commitCount; }
+
+private:
+    using Value = std::variant<QString, qint64, double, bool, std::monostate>;
+
+    explicit PreferencesStore(const QString& path);
+    void openDatabase();
+    void loadEntries();
+    void writeEntry(const QString& key, Kind kind, const Value& value);
+    void exec(const char* sql);
+    sqlite3_stmt* prepare(const char* sql) const;
+    [[noreturn]] void fail(const QString& what) const;
+
+    class Transaction;
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    std::map<QString, Value> m_entries;
+    qint64 m_commitCount = 0;
+};
+
+}  // namespace quendrel
