@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "records/cross_file.h"
+#include "records/device.h"
+#include "records/favorite_device.h"
+#include "records/history_entry.h"
+#include "records/nearby_devices_state.h"
+#include "records/register_dto.h"
+#include "records/session_records.h"
+#include "records/settings_state.h"
+#include "records/stored_security_context.h"
+#include "records/wire_messages.h"
+
+namespace quendrel {
+namespace {
+
+const QDateTime kReceived = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 123), Qt::UTC);
+
+RegisterDto sampleRegister() {
+    return RegisterDto{.alias = "Laptop",
+                       .deviceModel = "ThinkPad",
+                       .deviceType = DeviceType::linux,
+                       .fingerprint = "ab12",
+                       .port = 49284};
+}
+
+FileDto sampleFile() {
+    return FileDto{.id = "f1", .fileName = "Photo.JPG", .size = 2048, .fileType = FileType::image};
+}
+
+struct Golden {
+    const char* name;
+    std::string actual;
+    const char* expected;
+};
+
+TEST(RecordJson, WritesCompactJsonWithKeysInFieldOrderAndNulls) {
+    OrderedMap<FileDto> files;
+    files.insert("f1", sampleFile());
+    files.insert("f0", FileDto{.id = "f0", .fileName = "notes", .size = 3, .fileType = FileType::text});
+    const Golden cases[] = {
+        {"Device",
+         toJsonText(Device{.ip = "192.168.1.5", .port = 53317, .fingerprint = "ab12", .alias = "Desk",
+                           .deviceType = DeviceType::windows}),
+         R"({"ip":"192.168.1.5","port":53317,"fingerprint":"ab12","alias":"Desk","deviceModel":null,"deviceType":"windows"})"},
+        {"RegisterDto", toJsonText(sampleRegister()),
+         R"({"alias":"Laptop","deviceModel":"ThinkPad","deviceType":"linux","fingerprint":"ab12","port":49284,"version":"F10"})"},
+        {"RegisterDto without optionals",
+         toJsonText(RegisterDto{.alias = "X", .fingerprint = "f"}),
+         R"({"alias":"X","deviceModel":null,"deviceType":null,"fingerprint":"f","port":null,"version":"F10"})"},
+        {"PairDto", toJsonText(PairDto{.info = sampleRegister(), .pairId = "p1"}),
+         R"({"info":{"alias":"Laptop","deviceModel":"ThinkPad","deviceType":"linux","fingerprint":"ab12","port":49284,"version":"F10"},"pairId":"p1"})"},
+        {"NotifyDto", toJsonText(NotifyDto{.pairId = "p1", .code = 3}),
+         R"({"pairId":"p1","code":3,"text":null})"},
+        {"PreUploadRequestDto",
+         toJsonText(PreUploadRequestDto{.pairId = "p1", .files = files, .overwriteFiles = true}),
+         R"({"pairId":"p1","files":{"f1":{"id":"f1","fileName":"Photo.JPG","size":2048,"fileType":"image/jpeg"},"f0":{"id":"f0","fileName":"notes","size":3,"fileType":"application/octet-stream"}},"passswordHash":null,"overwriteFiles":true})"},
+        {"PreUploadResponseDto",
+         toJsonText(PreUploadResponseDto{.sessionId = "s1", .files = {{"f1", "t1"}, {"f0", "t0"}}}),
+         R"({"sessionId":"s1","files":{"f1":"t1","f0":"t0"}})"},
+        {"FavoriteDevice",
+         toJsonText(FavoriteDevice{.id = "e1", .fingerprint = "ab12", .ip = "10.0.0.2", .port = 49284,
+                                   .alias = "Phone", .deviceType = DeviceType::android}),
+         R"({"id":"e1","fingerprint":"ab12","ip":"10.0.0.2","port":49284,"alias":"Phone","deviceType":"android","deviceModel":null,"pairId":null,"allowUpload":true,"allowOverwrite":true,"hideDevice":false,"editedAlias":null})"},
+        {"HistoryEntry",
+         toJsonText(HistoryEntry{.id = "h1", .fileName = "a.png", .fileType = FileType::image,
+                                 .fileSize = 10, .timestamp = kReceived, .alias = "Phone"}),
+         R"({"id":"h1","fileName":"a.png","fileType":"image","fileSize":10,"timestamp":"2024-03-05T07:08:09.123Z","fingerprint":null,"alias":"Phone","unread":true})"},
+        {"FileDto with every optional",
+         FileDtoMapper::encode(FileDto{.id = "f", .fileName = "a.txt", .size = 1, .fileType = FileType::text,
+                                       .hash = "h", .preview = "hi", .timestamp = 1700000000000,
+                                       .fingerprint = "fp", .alias = "al"})
+             .dump(),
+         R"({"id":"f","fileName":"a.txt","size":1,"fileType":"text/plain","hash":"h","preview":"hi","timestamp":1700000000000,"fingerprint":"fp","alias":"al"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+}
+
+TEST(RecordJson, RoundTripsEveryStoredAndWireRecord) {
+    const auto dto = sampleRegister();
+    EXPECT_EQ(fromJsonText<RegisterDto>(toJsonText(dto)), dto);
+    const PairDto pair{.info = dto, .pairId = "p"};
+    EXPECT_EQ(fromJsonText<PairDto>(toJsonText(pair)), pair);
+    const PreUploadRequestDto request{.pairId = "p", .files = {{"f1", sampleFile()}}, .passswordHash = "h"};
+    EXPECT_EQ(fromJsonText<PreUploadRequestDto>(toJsonText(request)), request);
+    const FavoriteDevice favorite{.id = "e", .fingerprint = "f", .ip = "1.2.3.4", .port = 1,
+                                  .alias = "a", .deviceType = DeviceType::ios, .pairId = "x",
+                                  .allowUpload = false, .editedAlias = "Mine"};
+    EXPECT_EQ(fromJsonText<FavoriteDevice>(toJsonText(favorite)), favorite);
+    const HistoryEntry entry{.id = "h", .fileName = "n", .fileType = FileType::pdf, .fileSize = 5,
+                             .timestamp = kReceived, .unread = false};
+    const auto read = fromJsonText<HistoryEntry>(toJsonText(entry));
+    EXPECT_EQ(read, entry);
+    EXPECT_EQ(read.timestamp.timeSpec(), Qt::UTC);
+}
+
+struct ReadCase {
+    const char* name;
+    const char* json;
+    std::function<void(const FavoriteDevice&)> check;
+};
+
+TEST(RecordJson, ReadingAppliesDefaultsFallbacksAndConversions) {
+    const char* base = R"("id":"e","fingerprint":"f","ip":"1.2.3.4","alias":"a")";
+    auto json = [&](const char* rest) { return std::string("{") + base + "," + rest + "}"; };
+    const ReadCase cases[] = {
+        {"missing optional keys take defaults", R"("port":1,"deviceType":"ios")",
+         [](const FavoriteDevice& d) {
+             EXPECT_FALSE(d.pairId);
+             EXPECT_TRUE(d.allowUpload);
+             EXPECT_TRUE(d.allowOverwrite);
+             EXPECT_FALSE(d.hideDevice);
+             EXPECT_FALSE(d.editedAlias);
+             EXPECT_EQ(d.deviceType, DeviceType::ios);
+         }},
+        {"null optional keys take defaults",
+         R"("port":1,"deviceType":"ios","pairId":null,"allowUpload":null,"allowOverwrite":null,"hideDevice":null,"editedAlias":null)",
+         [](const FavoriteDevice& d) {
+             EXPECT_FALSE(d.pairId);
+             EXPECT_TRUE(d.allowUpload);
+             EXPECT_TRUE(d.allowOverwrite);
+             EXPECT_FALSE(d.hideDevice);
+         }},
+        {"unknown keys ignored", R"("port":1,"deviceType":"ios","color":"red")",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.port, 1); }},
+        {"capitalised enum name falls back", R"("port":1,"deviceType":"Windows")",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.deviceType, DeviceType::unknown); }},
+        {"enum given a number falls back", R"("port":1,"deviceType":3)",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.deviceType, DeviceType::unknown); }},
+        {"port as a text of digits", R"("port":"8080","deviceType":"mac")",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.port, 8080); }},
+        {"fraction is cut", R"("port":12.9,"deviceType":"mac")",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.port, 12); }},
+        {"text field given a number", R"("port":1,"deviceType":"mac","deviceModel":42)",
+         [](const FavoriteDevice& d) { EXPECT_EQ(d.deviceModel, QString("42")); }},
+        {"bool from number", R"("port":1,"deviceType":"mac","allowUpload":0,"hideDevice":2)",
+         [](const FavoriteDevice& d) {
+             EXPECT_FALSE(d.allowUpload);
+             EXPECT_TRUE(d.hideDevice);
+         }},
+        {"bool from text", R"("port":1,"deviceType":"mac","allowUpload":"yes","hideDevice":"true")",
+         [](const FavoriteDevice& d) {
+             EXPECT_FALSE(d.allowUpload);
+             EXPECT_TRUE(d.hideDevice);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(fromJsonText<FavoriteDevice>(json(c.json)));
+    }
+}
+
+TEST(RecordJson, ReadingFailsWithMessages) {
+    struct Failure {
+        const char* json;
+        const char* message;
+    };
+    const Failure cases[] = {
+        {R"({"alias":"a","version":"F10"})", "Parameter fingerprint is missing."},
+        {R"({"alias":"a","fingerprint":null,"version":"F10"})", "Parameter fingerprint is missing."},
+        {R"({"alias":"a","fingerprint":"f"})", "Parameter version is missing."},
+        {R"([{"alias":"a"}])", "RegisterDto must be read from a JSON object"},
+    };
+    for (const auto& c : cases) {
+        try {
+            fromJsonText<RegisterDto>(c.json);
+            ADD_FAILURE() << c.json << " was read";
+        } catch (const RecordReadError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.json;
+        }
+    }
+    EXPECT_THROW(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F10","port":"x"})"),
+                 RecordReadError);
+    EXPECT_THROW(fromJsonText<RegisterDto>("{not json"), RecordReadError);
+    EXPECT_THROW(fromJsonText<HistoryEntry>(
+                     R"({"id":"h","fileName":"n","fileType":"image","fileSize":1,"timestamp":"yesterday"})"),
+                 RecordReadError);
+}
+
+TEST(RecordJson, RegisterDtoOptionalsAndDeviceConversion) {
+    const auto dto = fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"X1"})");
+    EXPECT_FALSE(dto.deviceModel);
+    EXPECT_FALSE(dto.deviceType);
+    EXPECT_FALSE(dto.port);
+    EXPECT_EQ(dto.version, "X1");
+    const Device device = deviceFromRegisterDto(dto, "10.0.0.9", 0);
+    EXPECT_EQ(device.port, 0);
+    EXPECT_EQ(device.deviceType, DeviceType::unknown);
+    EXPECT_FALSE(device.deviceModel);
+    EXPECT_EQ(device.ip, "10.0.0.9");
+    EXPECT_EQ(deviceFromRegisterDto(sampleRegister(), "10.0.0.9", 1).port, 49284);
+
+    EXPECT_EQ(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"thisDevice"})")
+                  .deviceType,
+              DeviceType::thisDevice);
+    EXPECT_EQ(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"Linux"})")
+                  .deviceType,
+              DeviceType::unknown);
+}
+
+TEST(RecordJson, HistoryEntryReading) {
+    const char* base = R"({"id":"h","fileName":"n","fileSize":1,"timestamp":"2024-03-05T07:08:09.123Z")";
+    auto read = [&](const std::string& rest) { return fromJsonText<HistoryEntry>(base + rest + "}"); };
+    EXPECT_TRUE(read(R"(,"fileType":"image")").unread);
+    EXPECT_TRUE(read(R"(,"fileType":"image","unread":null)").unread);
+    EXPECT_FALSE(read(R"(,"fileType":"image","fingerprint":null)").fingerprint);
+    EXPECT_EQ(read(R"(,"fileType":"video")").fileType, FileType::video);
+    EXPECT_EQ(read(R"(,"fileType":"Video")").fileType, FileType::other);
+    EXPECT_EQ(read(R"(,"fileType":"image")").timestamp, kReceived);
+}
+
+TEST(RecordJson, FileDtoKindsSurviveAsMimeTypes) {
+    struct Case {
+        const char* fileName;
+        FileType kind;
+        const char* mime;
+        FileType readBack;
+    };
+    const Case cases[] = {
+        {"IMG_1.JPG", FileType::image, "image/jpeg", FileType::image},
+        {"song.mp3", FileType::audio, "audio/mpeg", FileType::other},
+        {"clip.mov", FileType::video, "video/quicktime", FileType::video},
+        {"doc.pdf", FileType::pdf, "application/pdf", FileType::pdf},
+        {"page.html", FileType::other, "text/html", FileType::text},
+        {"app.apk", FileType::apk, "application/vnd.android.package-archive", FileType::apk},
+        {"README", FileType::text, "application/octet-stream", FileType::other},
+        {"png", FileType::other, "image/png", FileType::image},
+        {"trailing.", FileType::other, "application/octet-stream", FileType::other},
+    };
+    for (const auto& c : cases) {
+        const FileDto file{.id = "i", .fileName = c.fileName, .size = 1, .fileType = c.kind};
+        const Json json = FileDtoMapper::encode(file);
+        EXPECT_EQ(json["fileType"], c.mime) << c.fileName;
+        EXPECT_EQ(FileDtoMapper::decode(json).fileType, c.readBack) << c.fileName;
+    }
+    EXPECT_EQ(FileDtoMapper::encode(sampleFile()).dump(),
+              R"({"id":"f1","fileName":"Photo.JPG","size":2048,"fileType":"image/jpeg"})");
+}
+
+TEST(RecordJson, FileDtoReadingIsStrict) {
+    auto decode = [](const char* text) { return FileDtoMapper::decode(parseJson(text)); };
+    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"video"})").fileType, FileType::video);
+    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"Video"})").fileType, FileType::other);
+    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"image/png","timestamp":null,"hash":null})")
+                  .timestamp,
+              std::nullopt);
+    const char* failures[] = {
+        R"({"id":"i","fileName":"n","size":1})",
+        R"({"id":"i","fileName":"n","size":1,"fileType":3})",
+        R"({"id":"i","fileName":"n","size":1.5,"fileType":"image/png"})",
+        R"({"id":"i","fileName":"n","size":"1","fileType":"image/png"})",
+        R"({"id":7,"fileName":"n","size":1,"fileType":"image/png"})",
+        R"({"id":"i","fileName":"n","size":1,"fileType":"image/png","timestamp":"now"})",
+        R"({"id":"i","fileName":"n","size":1,"fileType":"image/png","alias":5})",
+    };
+    for (const char* f : failures) EXPECT_THROW(decode(f), RecordReadError) << f;
+    try {
+        decode(R"({"id":"i","fileName":"n","size":1})");
+    } catch (const RecordReadError& e) {
+        EXPECT_STREQ(e.what(), "Parameter fileType is missing.");
+    }
+}
+
+TEST(RecordJson, PreUploadRequestPasswordKeyHasThreeEss) {
+    const char* files = R"("files":{"f1":{"id":"f1","fileName":"a.png","size":1,"fileType":"image/png"}})";
+    auto read = [&](const std::string& rest) {
+        return fromJsonText<PreUploadRequestDto>(std::string(R"({"pairId":"p",)") + files + rest + "}");
+    };
+    EXPECT_FALSE(read("").passswordHash);
+    EXPECT_FALSE(read("").overwriteFiles);
+    EXPECT_FALSE(read(R"(,"passswordHash":null)").passswordHash);
+    EXPECT_FALSE(read(R"(,"passwordHash":"abc")").passswordHash);
+    EXPECT_EQ(read(R"(,"passswordHash":"abc")").passswordHash, QString("abc"));
+    EXPECT_THROW(read(R"(,"files":{"f1":{"id":"f1","fileName":"a.png","size":"1","fileType":"image/png"}})"),
+                 RecordReadError);
+}
+
+TEST(RecordJson, DatesWithAndWithoutZone) {
+    struct Case {
+        const char* text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"2024-03-05T07:08:09.123Z", kReceived},
+        {"2024-03-05T07:08:09.123456Z", kReceived},
+        {"2024-03-05 07:08:09.123Z", kReceived},
+        {"2024-03-05T09:08:09.123+02:00", kReceived},
+        {"2024-03-05T07:08:09", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::LocalTime)},
+        {"2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime)},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ValueTraits<QDateTime>::fromJson(Json(c.text));
+        EXPECT_TRUE(ValueTraits<QDateTime>::equal(parsed, c.expected)) << c.text;
+    }
+    const auto fromNumber = ValueTraits<QDateTime>::fromJson(Json(kReceived.toMSecsSinceEpoch()));
+    EXPECT_EQ(fromNumber.toMSecsSinceEpoch(), kReceived.toMSecsSinceEpoch());
+    EXPECT_EQ(fromNumber.timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(ValueTraits<QDateTime>::equal(fromNumber, kReceived));  // same instant, not UTC
+    EXPECT_EQ(formatIsoDate(QDateTime(QDate(1, 2, 3), QTime(4, 5, 6, 7), Qt::UTC)),
+              "0001-02-03T04:05:06.007Z");
+}
+
+}  // namespace
+}  // namespace quendrel
