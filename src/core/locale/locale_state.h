@@ -14,7 +14,9 @@ namespace quendrel {
 class LocaleState : public QObject {
     Q_OBJECT
 public:
+    // The process-wide state; tests may make their own.
     static LocaleState& instance();
+    LocaleState();
 
     AppLocale currentLocale() const { return m_current; }
     bool followsDeviceLocale() const { return m_followsDevice; }
@@ -35,7 +37,6 @@ signals:
     void changed();
 
 private:
-    LocaleState();
     void setCurrentLocale(AppLocale locale, bool followsDevice);
 
     AppLocale m_current = baseLocale;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+
+#include <QString>
+#include <QStringList>
+
+#include "log/log_level.h"
+#include "log/log_record.h"
+
+namespace quendrel {
+
+// "2026-12-16 06:07:20.123" in local time, with three more digits
+// ("...20.123456") only when the microseconds within the millisecond are
+// not zero.
+QString formatLogTime(std::chrono::system_clock::time_point time);
+
+// "[INFO]" padded on the left to 9 characters: "   [INFO]".
+QString formatLogLevel(LogLevel level);
+
+// The record's lines as printed: "<time> <level> [<logger>] <message>",
+// then the error's text, then the stack trace's text, each when present.
+QStringList formatLogRecord(const LogRecord& record);
+
+// The default root listener: formatLogRecord to standard output, flushed
+// per line so the output interleaves sensibly with other writers.
+void printLogRecord(const LogRecord& record);
+
+}  // namespace quendrel

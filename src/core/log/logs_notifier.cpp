@@ -1,0 +1,25 @@
+#include "log/logs_notifier.h"
+
+#include <QDateTime>
+
+namespace quendrel {
+
+LogsNotifier::LogsNotifier(QObject* parent) : QObject(parent) {}
+
+void LogsNotifier::addLog(const QString& text) {
+    logger_.info(text);
+    // Built aside and swapped in, so the value never holds more than maxEntries.
+    QList<LogEntry> next = entries_;
+    next.append(LogEntry{QDateTime::currentDateTime(), text});
+    if (next.size() > maxEntries) next.remove(0, next.size() - maxEntries);
+    entries_ = std::move(next);
+    emit changed();
+}
+
+void LogsNotifier::clearLogs() {
+    if (entries_.isEmpty()) return;
+    entries_ = {};
+    emit changed();
+}
+
+}  // namespace quendrel

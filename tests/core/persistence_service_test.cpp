@@ -1,0 +1,182 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "core/store_test_support.h"
+#include "store/preferences_store.h"
+
+namespace quendrel {
+namespace {
+
+using testing::StoreFixture;
+
+class PersistenceServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { PersistenceService::setFirstStart(false); }
+    StoreFixture fx;
+};
+
+TEST_F(PersistenceServiceTest, FirstStartWritesExactlyTheFirstStartKeys) {
+    auto service = fx.open();
+    PreferencesStore& store = service->store();
+
+    for (const char* key : {"version", "upload_path", "key", "cert", "fingerprint", "instance_token", "alias"}) {
+        EXPECT_TRUE(store.contains(key)) << key;
+    }
+    EXPECT_EQ(store.commitCount(), 7);
+    EXPECT_TRUE(PersistenceService::isFirstStart());
+    EXPECT_EQ(store.getInt("version"), 1);
+    EXPECT_EQ(service->getUploadPath(), QDir(fx.dir.path()).filePath("Inbox"));
+    EXPECT_EQ(service->getAlias(), "workstation");
+    EXPECT_TRUE(QRegularExpression("^[a-z0-9]{24}$").match(*service->getInstanceToken()).hasMatch());
+    EXPECT_EQ(service->getSecurityContext().certificateHash, "fingerprint1");
+
+    EXPECT_EQ(service->getPort(), 49284);
+    EXPECT_EQ(service->getMulticastGroup(), "224.0.0.192");
+    EXPECT_TRUE(service->getMulticastScan());
+    EXPECT_TRUE(service->getFullNetScan());
+    EXPECT_TRUE(service->getAutostart());
+    EXPECT_TRUE(service->getCloseToTray());
+    EXPECT_TRUE(service->getFilePreviews());
+    EXPECT_TRUE(service->getGridView());
+    EXPECT_TRUE(service->getUploadInfo());
+    EXPECT_FALSE(service->getDeleteSaved());
+    EXPECT_FALSE(service->getPasswordNum());
+    EXPECT_EQ(service->getThemeMode(), ThemeMode::system);
+    EXPECT_FALSE(service->getLocale());
+    EXPECT_FALSE(service->getPasswordHash());
+    EXPECT_FALSE(service->getMulticastPort());
+    EXPECT_EQ(service->getHideDeviceTypes(), 0);
+    EXPECT_TRUE(service->getFavorites().isEmpty());
+    EXPECT_TRUE(service->getReceiveHistory().isEmpty());
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(fx.storePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(PersistenceServiceTest, SecondStartWritesNothing) {
+    const QString token = *fx.open()->getInstanceToken();
+    PersistenceService::setFirstStart(false);
+    auto again = fx.open();
+    EXPECT_EQ(again->store().commitCount(), 0);
+    EXPECT_FALSE(PersistenceService::isFirstStart());
+    EXPECT_EQ(again->getInstanceToken(), token);
+    EXPECT_EQ(fx.identitiesMade, 1);
+}
+
+TEST_F(PersistenceServiceTest, AnIncompleteIdentityIsReplacedWhole) {
+    fx.open()->store().remove("cert");
+    auto again = fx.open();
+    EXPECT_EQ(fx.identitiesMade, 2);
+    const auto identity = again->getSecurityContext();
+    EXPECT_EQ(identity.privateKey, "key2");
+    EXPECT_EQ(identity.certificate, "cert2");
+    EXPECT_EQ(identity.certificateHash, "fingerprint2");
+}
+
+TEST_F(PersistenceServiceTest, UnreadableStoreFailsNamingTheFileExceptOnWindows) {
+    QDir().mkpath(fx.dir.path());
+    const QByteArray garbage(4096, 'G');
+    {
+        QFile file(fx.storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    try {
+        fx.open(Platform::linux);
+        FAIL() << "an unreadable store was opened";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(QString(e.what()).contains(fx.storePath())) << e.what();
+        EXPECT_TRUE(QString(e.what()).contains("could not be initialised")) << e.what();
+    }
+
+    auto service = fx.open(Platform::windows);
+    EXPECT_TRUE(PersistenceService::isFirstStart());
+    EXPECT_TRUE(service->store().contains("fingerprint"));
+    const QStringList kept = QDir(fx.dir.path()).entryList({"preferences.sqlite3.unreadable-*"});
+    ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
+    QFile old(QDir(fx.dir.path()).filePath(kept.first()));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), garbage);
+}
+
+TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {
+    auto service = fx.open();
+    PersistenceService& s = *service;
+    blockingWait(s.storeMulticastPort(5000));
+    EXPECT_EQ(s.getMulticastPort(), 5000);
+    blockingWait(s.storeMulticastPort(std::nullopt));
+    EXPECT_FALSE(s.getMulticastPort());
+    EXPECT_FALSE(s.store().contains("multicast_port"));
+
+    blockingWait(s.storeHideDeviceTypes((1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows))));
+    EXPECT_EQ(s.store().getInt("hide_device_types"), 12);
+
+    blockingWait(s.storeThemeMode(ThemeMode::dark));
+    EXPECT_EQ(s.store().getString("theme_mode"), QString("dark"));
+    s.store().setString("theme_mode", "bright");
+    EXPECT_EQ(s.getThemeMode(), ThemeMode::system);
+
+    blockingWait(s.storeLocale(AppLocale::zhHans));
+    EXPECT_EQ(s.store().getString("locale"), QString("zh-Hans"));
+    EXPECT_EQ(s.getLocale(), AppLocale::zhHans);
+    s.store().setString("locale", "en-US");
+    EXPECT_FALSE(s.getLocale());
+
+    blockingWait(s.storePrimaryColor(QColor::fromRgba(0xff2196f3)));
+    EXPECT_EQ(s.store().getInt("primary_color"), 0xff2196f3LL);
+    EXPECT_EQ(s.getPrimaryColor()->rgba(), 0xff2196f3u);
+
+    blockingWait(s.storePasswordHash(QString("5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8")));
+    EXPECT_TRUE(s.getPasswordHash());
+    blockingWait(s.storePasswordHash(QString()));
+    EXPECT_FALSE(s.store().contains("password_hash"));
+
+    blockingWait(s.storeWindowWidth(800));
+    blockingWait(s.storeWindowHeight(600));
+    blockingWait(s.storeWindowX(10));
+    const auto geometry = s.getWindowGeometry();
+    EXPECT_EQ(geometry.size, QSizeF(800, 600));
+    EXPECT_FALSE(geometry.position);
+
+    // Everything written survives a restart.
+    auto reopened = fx.open();
+    EXPECT_EQ(reopened->getHideDeviceTypes(), 12);
+    EXPECT_EQ(reopened->getLocale(), std::nullopt);
+    EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
+}
+
+TEST_F(PersistenceServiceTest, StoredLocaleIsAppliedAtStart) {
+    fx.locale.setDeviceLocaleSource([] { return QStringLiteral("de-DE"); });
+    auto service = fx.open();
+    EXPECT_EQ(fx.locale.currentLocale(), AppLocale::de);
+    EXPECT_TRUE(fx.locale.followsDeviceLocale());
+
+    blockingWait(service->storeLocale(AppLocale::zhHant));
+    fx.open();
+    EXPECT_EQ(fx.locale.currentLocale(), AppLocale::zhHant);
+    EXPECT_FALSE(fx.locale.followsDeviceLocale());
+
+    service->store().setString("locale", "xx");
+    fx.open();
+    EXPECT_EQ(fx.locale.currentLocale(), AppLocale::en);
+    EXPECT_FALSE(fx.locale.followsDeviceLocale());
+}
+
+TEST_F(PersistenceServiceTest, ClearRemovesEverything) {
+    auto service = fx.open();
+    blockingWait(service->setFavorites({FavoriteDevice{.id = "e", .fingerprint = "f", .ip = "1.1.1.1",
+                                                         .alias = "a"}}));
+    blockingWait(service->clear());
+    EXPECT_FALSE(service->store().contains("fingerprint"));
+    EXPECT_TRUE(service->getFavorites().isEmpty());
+    EXPECT_TRUE(fx.open()->getFavorites().isEmpty());
+}
+
+}  // namespace
+}  // namespace quendrel
