@@ -24,7 +24,8 @@ TEST_F(PersistenceServiceTest, FirstStartWritesExactlyTheFirstStartKeys) {
     auto service = fx.open();
     PreferencesStore& store = service->store();
 
-    for (const char* key : {"version", "upload_path", "key", "cert", "fingerprint", "instance_token", "alias"}) {
+    for (const char* key :
+         {"version", "upload_path", "key", "cert", "fingerprint", "instance_token", "alias"}) {
         EXPECT_TRUE(store.contains(key)) << key;
     }
     EXPECT_EQ(store.commitCount(), 7);
@@ -32,7 +33,8 @@ TEST_F(PersistenceServiceTest, FirstStartWritesExactlyTheFirstStartKeys) {
     EXPECT_EQ(store.getInt("version"), 1);
     EXPECT_EQ(service->getUploadPath(), QDir(fx.dir.path()).filePath("Inbox"));
     EXPECT_EQ(service->getAlias(), "workstation");
-    EXPECT_TRUE(QRegularExpression("^[a-z0-9]{24}$").match(*service->getInstanceToken()).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^[a-z0-9]{24}$").match(*service->getInstanceToken()).hasMatch());
     EXPECT_EQ(service->getSecurityContext().certificateHash, "fingerprint1");
 
     EXPECT_EQ(service->getPort(), 49284);
@@ -114,7 +116,8 @@ TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {
     EXPECT_FALSE(s.getMulticastPort());
     EXPECT_FALSE(s.store().contains("multicast_port"));
 
-    blockingWait(s.storeHideDeviceTypes((1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows))));
+    blockingWait(
+        s.storeHideDeviceTypes((1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows))));
     EXPECT_EQ(s.store().getInt("hide_device_types"), 12);
 
     blockingWait(s.storeThemeMode(ThemeMode::dark));
@@ -170,8 +173,8 @@ TEST_F(PersistenceServiceTest, StoredLocaleIsAppliedAtStart) {
 
 TEST_F(PersistenceServiceTest, ClearRemovesEverything) {
     auto service = fx.open();
-    blockingWait(service->setFavorites({FavoriteDevice{.id = "e", .fingerprint = "f", .ip = "1.1.1.1",
-                                                         .alias = "a"}}));
+    blockingWait(service->setFavorites(
+        {FavoriteDevice{.id = "e", .fingerprint = "f", .ip = "1.1.1.1", .alias = "a"}}));
     blockingWait(service->clear());
     EXPECT_FALSE(service->store().contains("fingerprint"));
     EXPECT_TRUE(service->getFavorites().isEmpty());

@@ -37,16 +37,19 @@ struct Golden {
 TEST(RecordJson, WritesCompactJsonWithKeysInFieldOrderAndNulls) {
     OrderedMap<FileDto> files;
     files.insert("f1", sampleFile());
-    files.insert("f0", FileDto{.id = "f0", .fileName = "notes", .size = 3, .fileType = FileType::text});
+    files.insert("f0",
+                 FileDto{.id = "f0", .fileName = "notes", .size = 3, .fileType = FileType::text});
     const Golden cases[] = {
         {"Device",
-         toJsonText(Device{.ip = "192.168.1.5", .port = 53317, .fingerprint = "ab12", .alias = "Desk",
+         toJsonText(Device{.ip = "192.168.1.5",
+                           .port = 53317,
+                           .fingerprint = "ab12",
+                           .alias = "Desk",
                            .deviceType = DeviceType::windows}),
          R"({"ip":"192.168.1.5","port":53317,"fingerprint":"ab12","alias":"Desk","deviceModel":null,"deviceType":"windows"})"},
         {"RegisterDto", toJsonText(sampleRegister()),
          R"({"alias":"Laptop","deviceModel":"ThinkPad","deviceType":"linux","fingerprint":"ab12","port":49284,"version":"F10"})"},
-        {"RegisterDto without optionals",
-         toJsonText(RegisterDto{.alias = "X", .fingerprint = "f"}),
+        {"RegisterDto without optionals", toJsonText(RegisterDto{.alias = "X", .fingerprint = "f"}),
          R"({"alias":"X","deviceModel":null,"deviceType":null,"fingerprint":"f","port":null,"version":"F10"})"},
         {"PairDto", toJsonText(PairDto{.info = sampleRegister(), .pairId = "p1"}),
          R"({"info":{"alias":"Laptop","deviceModel":"ThinkPad","deviceType":"linux","fingerprint":"ab12","port":49284,"version":"F10"},"pairId":"p1"})"},
@@ -59,17 +62,31 @@ TEST(RecordJson, WritesCompactJsonWithKeysInFieldOrderAndNulls) {
          toJsonText(PreUploadResponseDto{.sessionId = "s1", .files = {{"f1", "t1"}, {"f0", "t0"}}}),
          R"({"sessionId":"s1","files":{"f1":"t1","f0":"t0"}})"},
         {"FavoriteDevice",
-         toJsonText(FavoriteDevice{.id = "e1", .fingerprint = "ab12", .ip = "10.0.0.2", .port = 49284,
-                                   .alias = "Phone", .deviceType = DeviceType::android}),
+         toJsonText(FavoriteDevice{.id = "e1",
+                                   .fingerprint = "ab12",
+                                   .ip = "10.0.0.2",
+                                   .port = 49284,
+                                   .alias = "Phone",
+                                   .deviceType = DeviceType::android}),
          R"({"id":"e1","fingerprint":"ab12","ip":"10.0.0.2","port":49284,"alias":"Phone","deviceType":"android","deviceModel":null,"pairId":null,"allowUpload":true,"allowOverwrite":true,"hideDevice":false,"editedAlias":null})"},
         {"HistoryEntry",
-         toJsonText(HistoryEntry{.id = "h1", .fileName = "a.png", .fileType = FileType::image,
-                                 .fileSize = 10, .timestamp = kReceived, .alias = "Phone"}),
+         toJsonText(HistoryEntry{.id = "h1",
+                                 .fileName = "a.png",
+                                 .fileType = FileType::image,
+                                 .fileSize = 10,
+                                 .timestamp = kReceived,
+                                 .alias = "Phone"}),
          R"({"id":"h1","fileName":"a.png","fileType":"image","fileSize":10,"timestamp":"2024-03-05T07:08:09.123Z","fingerprint":null,"alias":"Phone","unread":true})"},
         {"FileDto with every optional",
-         FileDtoMapper::encode(FileDto{.id = "f", .fileName = "a.txt", .size = 1, .fileType = FileType::text,
-                                       .hash = "h", .preview = "hi", .timestamp = 1700000000000,
-                                       .fingerprint = "fp", .alias = "al"})
+         FileDtoMapper::encode(FileDto{.id = "f",
+                                       .fileName = "a.txt",
+                                       .size = 1,
+                                       .fileType = FileType::text,
+                                       .hash = "h",
+                                       .preview = "hi",
+                                       .timestamp = 1700000000000,
+                                       .fingerprint = "fp",
+                                       .alias = "al"})
              .dump(),
          R"({"id":"f","fileName":"a.txt","size":1,"fileType":"text/plain","hash":"h","preview":"hi","timestamp":1700000000000,"fingerprint":"fp","alias":"al"})"},
     };
@@ -81,14 +98,25 @@ TEST(RecordJson, RoundTripsEveryStoredAndWireRecord) {
     EXPECT_EQ(fromJsonText<RegisterDto>(toJsonText(dto)), dto);
     const PairDto pair{.info = dto, .pairId = "p"};
     EXPECT_EQ(fromJsonText<PairDto>(toJsonText(pair)), pair);
-    const PreUploadRequestDto request{.pairId = "p", .files = {{"f1", sampleFile()}}, .passswordHash = "h"};
+    const PreUploadRequestDto request{
+        .pairId = "p", .files = {{"f1", sampleFile()}}, .passswordHash = "h"};
     EXPECT_EQ(fromJsonText<PreUploadRequestDto>(toJsonText(request)), request);
-    const FavoriteDevice favorite{.id = "e", .fingerprint = "f", .ip = "1.2.3.4", .port = 1,
-                                  .alias = "a", .deviceType = DeviceType::ios, .pairId = "x",
-                                  .allowUpload = false, .editedAlias = "Mine"};
+    const FavoriteDevice favorite{.id = "e",
+                                  .fingerprint = "f",
+                                  .ip = "1.2.3.4",
+                                  .port = 1,
+                                  .alias = "a",
+                                  .deviceType = DeviceType::ios,
+                                  .pairId = "x",
+                                  .allowUpload = false,
+                                  .editedAlias = "Mine"};
     EXPECT_EQ(fromJsonText<FavoriteDevice>(toJsonText(favorite)), favorite);
-    const HistoryEntry entry{.id = "h", .fileName = "n", .fileType = FileType::pdf, .fileSize = 5,
-                             .timestamp = kReceived, .unread = false};
+    const HistoryEntry entry{.id = "h",
+                             .fileName = "n",
+                             .fileType = FileType::pdf,
+                             .fileSize = 5,
+                             .timestamp = kReceived,
+                             .unread = false};
     const auto read = fromJsonText<HistoryEntry>(toJsonText(entry));
     EXPECT_EQ(read, entry);
     EXPECT_EQ(read.timestamp.timeSpec(), Qt::UTC);
@@ -157,7 +185,8 @@ TEST(RecordJson, ReadingFailsWithMessages) {
     };
     const Failure cases[] = {
         {R"({"alias":"a","version":"F10"})", "Parameter fingerprint is missing."},
-        {R"({"alias":"a","fingerprint":null,"version":"F10"})", "Parameter fingerprint is missing."},
+        {R"({"alias":"a","fingerprint":null,"version":"F10"})",
+         "Parameter fingerprint is missing."},
         {R"({"alias":"a","fingerprint":"f"})", "Parameter version is missing."},
         {R"([{"alias":"a"}])", "RegisterDto must be read from a JSON object"},
     };
@@ -169,12 +198,14 @@ TEST(RecordJson, ReadingFailsWithMessages) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.json;
         }
     }
-    EXPECT_THROW(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F10","port":"x"})"),
-                 RecordReadError);
+    EXPECT_THROW(
+        fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F10","port":"x"})"),
+        RecordReadError);
     EXPECT_THROW(fromJsonText<RegisterDto>("{not json"), RecordReadError);
-    EXPECT_THROW(fromJsonText<HistoryEntry>(
-                     R"({"id":"h","fileName":"n","fileType":"image","fileSize":1,"timestamp":"yesterday"})"),
-                 RecordReadError);
+    EXPECT_THROW(
+        fromJsonText<HistoryEntry>(
+            R"({"id":"h","fileName":"n","fileType":"image","fileSize":1,"timestamp":"yesterday"})"),
+        RecordReadError);
 }
 
 TEST(RecordJson, RegisterDtoOptionalsAndDeviceConversion) {
@@ -190,17 +221,22 @@ TEST(RecordJson, RegisterDtoOptionalsAndDeviceConversion) {
     EXPECT_EQ(device.ip, "10.0.0.9");
     EXPECT_EQ(deviceFromRegisterDto(sampleRegister(), "10.0.0.9", 1).port, 49284);
 
-    EXPECT_EQ(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"thisDevice"})")
+    EXPECT_EQ(fromJsonText<RegisterDto>(
+                  R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"thisDevice"})")
                   .deviceType,
               DeviceType::thisDevice);
-    EXPECT_EQ(fromJsonText<RegisterDto>(R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"Linux"})")
+    EXPECT_EQ(fromJsonText<RegisterDto>(
+                  R"({"alias":"a","fingerprint":"f","version":"F","deviceType":"Linux"})")
                   .deviceType,
               DeviceType::unknown);
 }
 
 TEST(RecordJson, HistoryEntryReading) {
-    const char* base = R"({"id":"h","fileName":"n","fileSize":1,"timestamp":"2024-03-05T07:08:09.123Z")";
-    auto read = [&](const std::string& rest) { return fromJsonText<HistoryEntry>(base + rest + "}"); };
+    const char* base =
+        R"({"id":"h","fileName":"n","fileSize":1,"timestamp":"2024-03-05T07:08:09.123Z")";
+    auto read = [&](const std::string& rest) {
+        return fromJsonText<HistoryEntry>(base + rest + "}");
+    };
     EXPECT_TRUE(read(R"(,"fileType":"image")").unread);
     EXPECT_TRUE(read(R"(,"fileType":"image","unread":null)").unread);
     EXPECT_FALSE(read(R"(,"fileType":"image","fingerprint":null)").fingerprint);
@@ -239,11 +275,15 @@ TEST(RecordJson, FileDtoKindsSurviveAsMimeTypes) {
 
 TEST(RecordJson, FileDtoReadingIsStrict) {
     auto decode = [](const char* text) { return FileDtoMapper::decode(parseJson(text)); };
-    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"video"})").fileType, FileType::video);
-    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"Video"})").fileType, FileType::other);
-    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"image/png","timestamp":null,"hash":null})")
-                  .timestamp,
-              std::nullopt);
+    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"video"})").fileType,
+              FileType::video);
+    EXPECT_EQ(decode(R"({"id":"i","fileName":"n","size":1,"fileType":"Video"})").fileType,
+              FileType::other);
+    EXPECT_EQ(
+        decode(
+            R"({"id":"i","fileName":"n","size":1,"fileType":"image/png","timestamp":null,"hash":null})")
+            .timestamp,
+        std::nullopt);
     const char* failures[] = {
         R"({"id":"i","fileName":"n","size":1})",
         R"({"id":"i","fileName":"n","size":1,"fileType":3})",
@@ -262,17 +302,20 @@ TEST(RecordJson, FileDtoReadingIsStrict) {
 }
 
 TEST(RecordJson, PreUploadRequestPasswordKeyHasThreeEss) {
-    const char* files = R"("files":{"f1":{"id":"f1","fileName":"a.png","size":1,"fileType":"image/png"}})";
+    const char* files =
+        R"("files":{"f1":{"id":"f1","fileName":"a.png","size":1,"fileType":"image/png"}})";
     auto read = [&](const std::string& rest) {
-        return fromJsonText<PreUploadRequestDto>(std::string(R"({"pairId":"p",)") + files + rest + "}");
+        return fromJsonText<PreUploadRequestDto>(std::string(R"({"pairId":"p",)") + files + rest +
+                                                 "}");
     };
     EXPECT_FALSE(read("").passswordHash);
     EXPECT_FALSE(read("").overwriteFiles);
     EXPECT_FALSE(read(R"(,"passswordHash":null)").passswordHash);
     EXPECT_FALSE(read(R"(,"passwordHash":"abc")").passswordHash);
     EXPECT_EQ(read(R"(,"passswordHash":"abc")").passswordHash, QString("abc"));
-    EXPECT_THROW(read(R"(,"files":{"f1":{"id":"f1","fileName":"a.png","size":"1","fileType":"image/png"}})"),
-                 RecordReadError);
+    EXPECT_THROW(
+        read(R"(,"files":{"f1":{"id":"f1","fileName":"a.png","size":"1","fileType":"image/png"}})"),
+        RecordReadError);
 }
 
 TEST(RecordJson, DatesWithAndWithoutZone) {

@@ -14,12 +14,18 @@ namespace quendrel {
 namespace {
 
 Device device(const QString& ip) {
-    return Device{.ip = ip, .port = 49284, .fingerprint = "fp-" + ip, .alias = "A",
+    return Device{.ip = ip,
+                  .port = 49284,
+                  .fingerprint = "fp-" + ip,
+                  .alias = "A",
                   .deviceType = DeviceType::mac};
 }
 
 TEST(RecordText, GenericFormShowsFieldsInOrder) {
-    EXPECT_EQ(toString(Device{.ip = "1.2.3.4", .port = 5, .fingerprint = "f", .alias = "Desk",
+    EXPECT_EQ(toString(Device{.ip = "1.2.3.4",
+                              .port = 5,
+                              .fingerprint = "f",
+                              .alias = "Desk",
                               .deviceType = DeviceType::windows}),
               "Device(ip: 1.2.3.4, port: 5, fingerprint: f, alias: Desk, deviceModel: null, "
               "deviceType: DeviceType.windows)");
@@ -32,34 +38,44 @@ TEST(RecordText, GenericFormShowsFieldsInOrder) {
 }
 
 TEST(RecordText, SecretsAndContentsNeverAppear) {
-    const SettingsState settings{.deviceName = "Desk", .port = 49284, .multicastGroup = "224.0.0.192",
-                                 .uploadPath = "/in", .passwordHash = "5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8"};
+    const SettingsState settings{.deviceName = "Desk",
+                                 .port = 49284,
+                                 .multicastGroup = "224.0.0.192",
+                                 .uploadPath = "/in",
+                                 .passwordHash = "5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8"};
     const QString text = toString(settings);
     EXPECT_FALSE(text.contains("passwordHash"));
     EXPECT_FALSE(text.contains("5baa61e4"));
     EXPECT_EQ(text.count(": "), 22);
-    EXPECT_TRUE(text.contains("multicastPort: null, fullNetScan: true, scanIpRange: null, "
-                              "themeMode: ThemeMode.system, primaryColor: null, locale: null"));
+    EXPECT_TRUE(
+        text.contains("multicastPort: null, fullNetScan: true, scanIpRange: null, "
+                      "themeMode: ThemeMode.system, primaryColor: null, locale: null"));
     EXPECT_TRUE(toString(with(settings, &SettingsState::locale, AppLocale::zhHans))
                     .contains("locale: AppLocale.zhHans"));
 
     const StoredSecurityContext identity{"MIIEsecretkey", "MIIcert", "ab"};
     EXPECT_FALSE(toString(identity).contains("secret"));
-    EXPECT_EQ(toString(identity),
-              "StoredSecurityContext(privateKey: <redacted>, certificate: MIIcert, certificateHash: ab)");
+    EXPECT_EQ(
+        toString(identity),
+        "StoredSecurityContext(privateKey: <redacted>, certificate: MIIcert, certificateHash: ab)");
 
     const SendingFile sending{.file = FileDto{.id = "i", .fileName = "n", .size = 1000},
                               .bytes = QByteArray(1000, 'x')};
     const QString sendingText = toString(sending);
-    EXPECT_TRUE(sendingText.contains(", thumbnail: null, path: null, bytes: 1000, errorMessage: null)"))
+    EXPECT_TRUE(
+        sendingText.contains(", thumbnail: null, path: null, bytes: 1000, errorMessage: null)"))
         << sendingText.toStdString();
     EXPECT_FALSE(sendingText.contains("xxx"));
 
-    const CrossFile cross{.name = "a.png", .fileType = FileType::image, .size = 9,
-                          .thumbnail = QByteArray(2048, 'x'), .path = "/tmp/a.png",
+    const CrossFile cross{.name = "a.png",
+                          .fileType = FileType::image,
+                          .size = 9,
+                          .thumbnail = QByteArray(2048, 'x'),
+                          .path = "/tmp/a.png",
                           .fingerprint = "fp"};
-    EXPECT_EQ(toString(cross), "CrossFile(name: a.png, fileType: FileType.image, size: 9, "
-                               "thumbnail: 2048, path: /tmp/a.png, bytes: null)");
+    EXPECT_EQ(toString(cross),
+              "CrossFile(name: a.png, fileType: FileType.image, size: 9, "
+              "thumbnail: 2048, path: /tmp/a.png, bytes: null)");
 }
 
 TEST(RecordEquality, ComparesByValueWithMapsInAnyOrder) {
@@ -84,8 +100,8 @@ TEST(RecordEquality, ComparesByValueWithMapsInAnyOrder) {
 }
 
 TEST(RecordCopy, NullableFieldsClearOnlyWhenGivenNull) {
-    const SendSessionState session{.sessionId = "s", .target = device("1.1.1.1"),
-                                   .errorMessage = "boom"};
+    const SendSessionState session{
+        .sessionId = "s", .target = device("1.1.1.1"), .errorMessage = "boom"};
     EXPECT_EQ(with(session, &SendSessionState::status, SessionStatus::sending).errorMessage,
               QString("boom"));
     EXPECT_FALSE(with(session, &SendSessionState::errorMessage, std::nullopt).errorMessage);
@@ -96,14 +112,17 @@ TEST(RecordCopy, NullableFieldsClearOnlyWhenGivenNull) {
     EXPECT_EQ(cleared.desiredName, QString("n"));
 
     const auto channel = std::make_shared<AnswerChannel>();
-    const ServerState server{.alias = "Desk", .port = 1,
+    const ServerState server{.alias = "Desk",
+                             .port = 1,
                              .session = ReceiveSessionState{.sessionId = "r"},
-                             .pairFingerprint = "fp", .pairResponseHandler = channel};
+                             .pairFingerprint = "fp",
+                             .pairResponseHandler = channel};
     const auto ended = with(server, &ServerState::session, std::nullopt);
     EXPECT_FALSE(ended.session);
     EXPECT_EQ(ended.pairFingerprint, QString("fp"));
     EXPECT_EQ(ended.pairResponseHandler, channel);
-    EXPECT_NE(ended, with(ended, &ServerState::pairResponseHandler, std::make_shared<AnswerChannel>()));
+    EXPECT_NE(ended,
+              with(ended, &ServerState::pairResponseHandler, std::make_shared<AnswerChannel>()));
 }
 
 TEST(Uuid, RandomAndTimeBasedIdsHaveNoDashes) {

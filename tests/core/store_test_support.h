@@ -19,7 +19,9 @@ struct StoreFixture {
     LocaleState locale;
     int identitiesMade = 0;
 
-    StoreFixture() { locale.setDeviceLocaleSource([] { return QStringLiteral("en-US"); }); }
+    StoreFixture() {
+        locale.setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    }
 
     QString storePath() const { return dir.filePath(QLatin1String(PersistenceService::fileName)); }
 

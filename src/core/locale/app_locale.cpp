@@ -67,8 +67,8 @@ AppLocale matchLocale(const QString& language, const std::optional<QString>& scr
 }
 
 std::optional<LocaleTag> parseLocaleTag(const QString& tag) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([a-z]{2,3})(?:[-_]([A-Za-z]{4}))?(?:[-_]([A-Z]{2}|[0-9]{3}))?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([a-z]{2,3})(?:[-_]([A-Za-z]{4}))?(?:[-_]([A-Z]{2}|[0-9]{3}))?$"));
     const auto m = pattern.match(tag);
     if (!m.hasMatch()) return std::nullopt;
     LocaleTag out{m.captured(1), std::nullopt, std::nullopt};

@@ -11,15 +11,35 @@ namespace quendrel {
 
 // The interface locales, in the order of every list of locales in the app.
 enum class AppLocale {
-    en, ar, cs, de, el, es, fi, fr, id, it, ja,
-    ko, nl, pl, pt, ro, ru, sv, tr, uk, zhHans, zhHant
+    en,
+    ar,
+    cs,
+    de,
+    el,
+    es,
+    fi,
+    fr,
+    id,
+    it,
+    ja,
+    ko,
+    nl,
+    pl,
+    pt,
+    ro,
+    ru,
+    sv,
+    tr,
+    uk,
+    zhHans,
+    zhHant
 };
 
 template <>
 struct EnumInfo<AppLocale> {
     static constexpr const char* typeName = "AppLocale";
-    static constexpr std::array names{"en", "ar", "cs", "de", "el", "es", "fi", "fr",
-                                      "id", "it", "ja", "ko", "nl", "pl", "pt", "ro",
+    static constexpr std::array names{"en", "ar", "cs", "de", "el",     "es",    "fi", "fr",
+                                      "id", "it", "ja", "ko", "nl",     "pl",    "pt", "ro",
                                       "ru", "sv", "tr", "uk", "zhHans", "zhHant"};
 };
 

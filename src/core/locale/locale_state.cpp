@@ -16,17 +16,25 @@ LocaleState::LocaleState() {
     };
 }
 
-void LocaleState::applyLocale(AppLocale locale) { setCurrentLocale(locale, false); }
+void LocaleState::applyLocale(AppLocale locale) {
+    setCurrentLocale(locale, false);
+}
 
-void LocaleState::applyLocaleTag(const QString& tag) { setCurrentLocale(localeForTag(tag), false); }
+void LocaleState::applyLocaleTag(const QString& tag) {
+    setCurrentLocale(localeForTag(tag), false);
+}
 
-void LocaleState::useDeviceLocale() { setCurrentLocale(localeForTag(deviceLocaleTag()), true); }
+void LocaleState::useDeviceLocale() {
+    setCurrentLocale(localeForTag(deviceLocaleTag()), true);
+}
 
 void LocaleState::setDeviceLocaleSource(std::function<QString()> source) {
     m_deviceSource = std::move(source);
 }
 
-QString LocaleState::deviceLocaleTag() const { return m_deviceSource ? m_deviceSource() : QString(); }
+QString LocaleState::deviceLocaleTag() const {
+    return m_deviceSource ? m_deviceSource() : QString();
+}
 
 AppLocale LocaleState::localeForTag(const QString& tag) {
     const auto parsed = parseLocaleTag(tag);

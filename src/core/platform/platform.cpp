@@ -27,15 +27,21 @@ constexpr Platform buildPlatform() {
 
 }  // namespace
 
-Platform checkPlatform() { return platformOverride().value_or(buildPlatform()); }
+Platform checkPlatform() {
+    return platformOverride().value_or(buildPlatform());
+}
 
-void overridePlatform(std::optional<Platform> platform) { platformOverride() = platform; }
+void overridePlatform(std::optional<Platform> platform) {
+    platformOverride() = platform;
+}
 
 bool isDesktop(Platform platform) {
     return platform == Platform::linux || platform == Platform::windows ||
            platform == Platform::macos;
 }
 
-bool isMobile(Platform platform) { return !isDesktop(platform); }
+bool isMobile(Platform platform) {
+    return !isDesktop(platform);
+}
 
 }  // namespace quendrel

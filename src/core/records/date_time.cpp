@@ -1,12 +1,22 @@
 #include "records/date_time.h"
 
+#include <cstdio>
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
 namespace quendrel {
 
 QString formatIsoDate(const QDateTime& value) {
-    return value.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    // Formatted by hand: the locale-aware formatter costs more than the rest
+    // of encoding a record.
+    const QDateTime utc = value.toUTC();
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(),
+                  date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
+    return QString::fromLatin1(text);
 }
 
 std::optional<QDateTime> parseIsoDate(const QString& text) {

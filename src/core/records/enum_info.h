@@ -35,8 +35,7 @@ constexpr const char* enumName(E value) {
 // "DeviceType.windows"
 template <DescribedEnum E>
 QString enumText(E value) {
-    return QLatin1String(EnumInfo<E>::typeName) + QLatin1Char('.') +
-           QLatin1String(enumName(value));
+    return QLatin1String(EnumInfo<E>::typeName) + QLatin1Char('.') + QLatin1String(enumName(value));
 }
 
 // Case-sensitive lookup of a value name.

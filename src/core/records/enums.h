@@ -52,8 +52,9 @@ struct EnumInfo<FileStatus> {
 template <>
 struct EnumInfo<SessionStatus> {
     static constexpr const char* typeName = "SessionStatus";
-    static constexpr std::array names{"waiting",           "sending",         "finished",
-                                      "finishedWithErrors", "canceledBySender", "canceledByReceiver"};
+    static constexpr std::array names{"waiting",          "sending",
+                                      "finished",         "finishedWithErrors",
+                                      "canceledBySender", "canceledByReceiver"};
 };
 
 template <>

@@ -99,13 +99,15 @@ void requireText(const Json& json, const char* key) {
     if (it == json.end() || it->is_null()) {
         throw RecordReadError(std::string("Parameter ") + key + " is missing.");
     }
-    if (!it->is_string()) throw RecordReadError(std::string("Parameter ") + key + " must be a text.");
+    if (!it->is_string())
+        throw RecordReadError(std::string("Parameter ") + key + " must be a text.");
 }
 
 std::optional<QString> optionalText(const Json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw RecordReadError(std::string("Parameter ") + key + " must be a text.");
+    if (!it->is_string())
+        throw RecordReadError(std::string("Parameter ") + key + " must be a text.");
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -187,13 +189,13 @@ QString fileExtension(const QString& fileName) {
 
 FileType fileTypeFromName(const QString& fileName) {
     static const QHash<QString, FileType> kinds = {
-        {"bmp", FileType::image}, {"jpg", FileType::image},  {"jpeg", FileType::image},
-        {"heic", FileType::image}, {"png", FileType::image}, {"gif", FileType::image},
+        {"bmp", FileType::image},  {"jpg", FileType::image},  {"jpeg", FileType::image},
+        {"heic", FileType::image}, {"png", FileType::image},  {"gif", FileType::image},
         {"svg", FileType::image},  {"webp", FileType::image}, {"tif", FileType::image},
-        {"tiff", FileType::image}, {"mp4", FileType::video}, {"mov", FileType::video},
-        {"mp3", FileType::audio},  {"wav", FileType::audio}, {"m4a", FileType::audio},
-        {"ogg", FileType::audio},  {"wma", FileType::audio}, {"aac", FileType::audio},
-        {"flac", FileType::audio}, {"pdf", FileType::pdf},   {"txt", FileType::text},
+        {"tiff", FileType::image}, {"mp4", FileType::video},  {"mov", FileType::video},
+        {"mp3", FileType::audio},  {"wav", FileType::audio},  {"m4a", FileType::audio},
+        {"ogg", FileType::audio},  {"wma", FileType::audio},  {"aac", FileType::audio},
+        {"flac", FileType::audio}, {"pdf", FileType::pdf},    {"txt", FileType::text},
         {"apk", FileType::apk},
     };
     return kinds.value(fileExtension(fileName), FileType::other);
@@ -207,7 +209,9 @@ QString mimeTypeOfName(const QString& fileName) {
     return mimeTable().value(key, QStringLiteral("application/octet-stream"));
 }
 
-QString mimeTypeOf(const FileDto& file) { return mimeTypeOfName(file.fileName); }
+QString mimeTypeOf(const FileDto& file) {
+    return mimeTypeOfName(file.fileName);
+}
 
 FileType fileTypeFromMime(const QString& value) {
     if (!value.contains(QLatin1Char('/'))) {

@@ -7,6 +7,7 @@
 
 #include "records/enums.h"
 #include "records/record.h"
+#include "records/shared.h"
 
 namespace quendrel {
 
@@ -37,5 +38,9 @@ struct HistoryEntry {
         return f;
     }
 };
+
+// The received-files history, newest first; it grows without bound, so its
+// entries are shared between the copies of the list.
+using HistoryList = QList<Shared<HistoryEntry>>;
 
 }  // namespace quendrel

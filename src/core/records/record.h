@@ -121,7 +121,8 @@ QString toString(const T& record) {
         if (!first) out += QLatin1String(", ");
         first = false;
         out += QLatin1String(f.name) + QLatin1String(": ") +
-               (f.redacted ? QStringLiteral("<redacted>") : ValueTraits<V>::toText(record.*(f.member)));
+               (f.redacted ? QStringLiteral("<redacted>")
+                           : ValueTraits<V>::toText(record.*(f.member)));
     });
     return out + QLatin1Char(')');
 }

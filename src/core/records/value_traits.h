@@ -41,7 +41,10 @@ struct ValueTraits<QString> {
     static Json toJson(const QString& v) { return v.toStdString(); }
     static QString fromJson(const Json& j);
     static QString toText(const QString& v) { return v; }
-    static bool equal(const QString& a, const QString& b) { return a == b; }
+    // Copies of one text share their data; that case needs no comparison.
+    static bool equal(const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
     static size_t hash(const QString& v) { return qHash(v); }
 };
 
@@ -127,8 +130,7 @@ struct ValueTraits<E> {
 };
 
 template <DescribedEnum E>
-    requires(!JsonEnum<E>)
-struct ValueTraits<E> {
+requires(!JsonEnum<E>) struct ValueTraits<E> {
     static QString toText(E v) { return enumText(v); }
     static bool equal(E a, E b) { return a == b; }
     static size_t hash(E v) { return std::hash<int>{}(static_cast<int>(v)); }
@@ -247,7 +249,8 @@ struct ValueTraits<OrderedMap<V>> {
     // Order-independent, to agree with equality.
     static size_t hash(const OrderedMap<V>& v) {
         size_t h = 0;
-        for (const auto& [key, value] : v) h += hashCombine(qHash(key), ValueTraits<V>::hash(value));
+        for (const auto& [key, value] : v)
+            h += hashCombine(qHash(key), ValueTraits<V>::hash(value));
         return h;
     }
 };

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "records/record.h"
+#include "records/shared.h"
 #include "store/preferences_store.h"
 
 namespace quendrel {
@@ -16,10 +17,14 @@ namespace quendrel {
 // A list of records stored as rows of the preferences store. Writing a new
 // list applies only the difference to what is stored: rows that stay keep
 // their text (never encoded again) and their position, moved rows get a new
-// position, and only new records are encoded. A row that cannot be read is
-// kept as it is, so a write never drops it.
-template <Record T>
+// position, and only new records are encoded. The work outside the changed
+// stretch is one cheap comparison per record. A row that cannot be read is
+// kept as it is, so a write never drops it. `E` is the record itself or a
+// Shared record.
+template <class E>
 class PersistedList {
+    using T = std::remove_cvref_t<decltype(recordOf(std::declval<const E&>()))>;
+
 public:
     struct Problem {
         qint64 rowId;
@@ -30,35 +35,33 @@ public:
 
     // Reads the rows from the store; gives the rows that could not be read.
     std::vector<Problem> load() {
-        m_rows.clear();
-        m_records.clear();
+        reset();
         std::vector<Problem> problems;
-        for (ListRow& row : m_store.readList(m_key)) {
-            Row cached{row.id, row.pos, std::nullopt};
+        for (const ListRow& row : m_store.readList(m_key)) {
             try {
-                cached.record = fromJsonText<T>(std::string_view(row.text.constData(),
-                                                                 static_cast<size_t>(row.text.size())));
-                m_records.push_back(*cached.record);
+                m_records.push_back(E(fromJsonText<T>(
+                    std::string_view(row.text.constData(), static_cast<size_t>(row.text.size())))));
+                m_rows.push_back(RowRef{row.id, row.pos});
             } catch (const RecordReadError& e) {
+                m_unreadable.push_back(RowRef{row.id, row.pos});
                 problems.push_back(Problem{row.id, QString::fromUtf8(e.what())});
             }
-            m_rows.push_back(std::move(cached));
         }
         return problems;
     }
 
-    const QList<T>& records() const { return m_records; }
+    const QList<E>& records() const { return m_records; }
 
     // Makes `next` the stored list. On failure nothing changes.
-    void write(const QList<T>& next) {
+    void write(const QList<E>& next) {
         Plan plan = makePlan(next);
         ListEdit edit;
-        edit.removedIds = plan.removedIds;
+        edit.removedIds = std::move(plan.removedIds);
         edit.movedRows = plan.moves;
         for (const Place& place : plan.places) {
             if (place.rowId == 0) {
                 edit.insertedRows.emplace_back(
-                    place.pos, QByteArray::fromStdString(toJsonText(next[place.index])));
+                    place.pos, QByteArray::fromStdString(toJsonText(recordOf(next[place.index]))));
             }
         }
         if (m_store.hasList(m_key) && edit.removedIds.empty() && edit.movedRows.empty() &&
@@ -73,107 +76,112 @@ public:
     // Forgets the cached rows after the store was cleared.
     void reset() {
         m_rows.clear();
+        m_unreadable.clear();
         m_records.clear();
     }
 
 private:
     static constexpr qint64 gap = qint64(1) << 20;
 
-    struct Row {
+    struct RowRef {
         qint64 id;
         qint64 pos;
-        std::optional<T> record;  // none: a row that could not be read
     };
-    // Where one record of the new list will stand.
+    // Where one record of the changed stretch of the new list will stand.
     struct Place {
         qsizetype index;  // in the new list
         qint64 rowId;     // 0: a new row
         qint64 pos;
     };
+    // The position just outside the changed stretch, where there is a row.
+    struct Bound {
+        bool present;
+        qint64 pos;
+    };
     struct Plan {
-        std::vector<Place> places;  // one per record of the new list, in order
+        size_t first = 0;           // the changed stretch starts here in both lists
+        size_t oldCount = 0;        // its length in the old list
+        std::vector<Place> places;  // its records in the new list, in order
         std::vector<qint64> removedIds;
         std::vector<std::pair<qint64, qint64>> moves;
-        bool renumbered = false;
+        bool renumbered = false;  // places then covers the whole new list
     };
 
-    Plan makePlan(const QList<T>& next) const {
-        std::vector<size_t> good;  // indices into m_rows of readable rows
-        good.reserve(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i].record) good.push_back(i);
-        }
-        const size_t g = good.size();
+    Plan makePlan(const QList<E>& next) const {
+        const size_t g = m_rows.size();
         const size_t n = static_cast<size_t>(next.size());
+        auto old = [&](size_t i) -> const E& { return m_records[static_cast<qsizetype>(i)]; };
+        auto fresh = [&](size_t k) -> const E& { return next[static_cast<qsizetype>(k)]; };
 
         size_t prefix = 0;
-        while (prefix < g && prefix < n && *m_rows[good[prefix]].record == next[prefix]) ++prefix;
+        while (prefix < g && prefix < n && old(prefix) == fresh(prefix)) ++prefix;
         size_t suffix = 0;
         while (suffix < g - prefix && suffix < n - prefix &&
-               *m_rows[good[g - 1 - suffix]].record == next[n - 1 - suffix]) {
+               old(g - 1 - suffix) == fresh(n - 1 - suffix)) {
             ++suffix;
         }
 
-        // For each new record, the old row (index into `good`) it reuses.
-        std::vector<std::optional<size_t>> reuse(n);
-        for (size_t k = 0; k < prefix; ++k) reuse[k] = k;
-        for (size_t k = 0; k < suffix; ++k) reuse[n - 1 - k] = g - 1 - k;
+        Plan plan;
+        plan.first = prefix;
+        plan.oldCount = g - prefix - suffix;
+        const size_t count = n - prefix - suffix;
 
-        // In the middle, pair equal records, then keep the longest run that
-        // is already in order; the other pairs move.
-        QHash<T, std::vector<size_t>> oldByRecord;
-        for (size_t i = g - suffix; i-- > prefix;) oldByRecord[*m_rows[good[i]].record].push_back(i);
-        std::vector<size_t> matchedNew;
-        for (size_t k = prefix; k < n - suffix; ++k) {
-            auto it = oldByRecord.find(next[static_cast<qsizetype>(k)]);
+        // In the stretch, pair equal records, then keep the longest run that
+        // is already in order; the other pairs move, the rest come and go.
+        QHash<E, std::vector<size_t>> oldByRecord;
+        for (size_t i = g - suffix; i-- > prefix;) oldByRecord[old(i)].push_back(i);
+        std::vector<std::optional<size_t>> reuse(count);
+        std::vector<size_t> matched;
+        for (size_t k = 0; k < count; ++k) {
+            auto it = oldByRecord.find(fresh(prefix + k));
             if (it != oldByRecord.end() && !it->empty()) {
                 reuse[k] = it->back();
                 it->pop_back();
-                matchedNew.push_back(k);
+                matched.push_back(k);
             }
         }
-        std::vector<bool> keepsPosition(n, false);
-        for (size_t k = 0; k < prefix; ++k) keepsPosition[k] = true;
-        for (size_t k = n - suffix; k < n; ++k) keepsPosition[k] = true;
-        for (size_t k : longestIncreasingRun(matchedNew, reuse)) keepsPosition[k] = true;
+        std::vector<bool> keeps(count, false);
+        for (size_t k : longestIncreasingRun(matched, reuse)) keeps[k] = true;
 
-        Plan plan;
-        std::vector<bool> oldUsed(g, false);
-        for (size_t k = 0; k < n; ++k) {
-            if (reuse[k]) oldUsed[*reuse[k]] = true;
+        std::vector<bool> oldUsed(plan.oldCount, false);
+        for (const auto& r : reuse) {
+            if (r) oldUsed[*r - prefix] = true;
         }
-        for (size_t i = 0; i < g; ++i) {
-            if (!oldUsed[i]) plan.removedIds.push_back(m_rows[good[i]].id);
+        for (size_t i = 0; i < plan.oldCount; ++i) {
+            if (!oldUsed[i]) plan.removedIds.push_back(m_rows[prefix + i].id);
         }
 
-        plan.places.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            plan.places[k].index = static_cast<qsizetype>(k);
-            plan.places[k].rowId = reuse[k] ? m_rows[good[*reuse[k]]].id : 0;
-            plan.places[k].pos = keepsPosition[k] ? m_rows[good[*reuse[k]]].pos : 0;
+        plan.places.resize(count);
+        for (size_t k = 0; k < count; ++k) {
+            plan.places[k].index = static_cast<qsizetype>(prefix + k);
+            plan.places[k].rowId = reuse[k] ? m_rows[*reuse[k]].id : 0;
+            plan.places[k].pos = keeps[k] ? m_rows[*reuse[k]].pos : 0;
         }
-        if (!placeBetweenKept(plan.places, keepsPosition)) {
-            renumber(plan, reuse, good);
+        const Bound low{prefix > 0, prefix > 0 ? m_rows[prefix - 1].pos : 0};
+        const Bound high{suffix > 0, suffix > 0 ? m_rows[g - suffix].pos : 0};
+        if (!placeBetweenKept(plan.places, keeps, low, high)) {
+            renumber(plan, next);
             return plan;
         }
-        for (size_t k = 0; k < n; ++k) {
-            if (!keepsPosition[k] && plan.places[k].rowId != 0) {
+        for (size_t k = 0; k < count; ++k) {
+            if (!keeps[k] && plan.places[k].rowId != 0) {
                 plan.moves.emplace_back(plan.places[k].rowId, plan.places[k].pos);
             }
         }
         return plan;
     }
 
-    // Indices k (from `matched`, in order) whose old positions form the
-    // longest increasing run.
-    static std::vector<size_t> longestIncreasingRun(const std::vector<size_t>& matched,
-                                                    const std::vector<std::optional<size_t>>& reuse) {
+    // Indices k (from `matched`, in order) whose old rows form the longest
+    // increasing run.
+    static std::vector<size_t> longestIncreasingRun(
+        const std::vector<size_t>& matched, const std::vector<std::optional<size_t>>& reuse) {
         std::vector<size_t> tails;  // index into matched
         std::vector<std::ptrdiff_t> previous(matched.size(), -1);
         for (size_t m = 0; m < matched.size(); ++m) {
             const size_t value = *reuse[matched[m]];
-            const auto at = std::lower_bound(tails.begin(), tails.end(), value,
-                                             [&](size_t t, size_t v) { return *reuse[matched[t]] < v; });
+            const auto at =
+                std::lower_bound(tails.begin(), tails.end(), value,
+                                 [&](size_t t, size_t v) { return *reuse[matched[t]] < v; });
             if (at != tails.begin()) previous[m] = static_cast<std::ptrdiff_t>(*(at - 1));
             if (at == tails.end()) {
                 tails.push_back(m);
@@ -182,16 +190,18 @@ private:
             }
         }
         std::vector<size_t> run;
-        for (std::ptrdiff_t m = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); m >= 0;
-             m = previous[static_cast<size_t>(m)]) {
+        for (std::ptrdiff_t m = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back());
+             m >= 0; m = previous[static_cast<size_t>(m)]) {
             run.push_back(matched[static_cast<size_t>(m)]);
         }
         return run;
     }
 
     // Gives positions to the places that do not keep theirs, evenly between
-    // their kept neighbours. False when some gap is too narrow.
-    static bool placeBetweenKept(std::vector<Place>& places, const std::vector<bool>& keeps) {
+    // their kept neighbours (or the stretch's bounds). False when some gap is
+    // too narrow.
+    static bool placeBetweenKept(std::vector<Place>& places, const std::vector<bool>& keeps,
+                                 Bound outerLow, Bound outerHigh) {
         const size_t n = places.size();
         size_t k = 0;
         while (k < n) {
@@ -202,10 +212,10 @@ private:
             size_t end = k;
             while (end < n && !keeps[end]) ++end;
             const qint64 count = static_cast<qint64>(end - k);
-            const bool hasLow = k > 0;
-            const bool hasHigh = end < n;
-            const qint64 low = hasLow ? places[k - 1].pos : 0;
-            const qint64 high = hasHigh ? places[end].pos : 0;
+            const bool hasLow = k > 0 || outerLow.present;
+            const bool hasHigh = end < n || outerHigh.present;
+            const qint64 low = k > 0 ? places[k - 1].pos : outerLow.pos;
+            const qint64 high = end < n ? places[end].pos : outerHigh.pos;
             if (hasLow && hasHigh && high - low - 1 < count) return false;
             for (qint64 t = 0; t < count; ++t) {
                 qint64 pos;
@@ -225,73 +235,87 @@ private:
         return true;
     }
 
-    // Spreads every row (unreadable ones after the readable row they
-    // followed) over fresh, evenly spaced positions.
-    void renumber(Plan& plan, const std::vector<std::optional<size_t>>& reuse,
-                  const std::vector<size_t>& good) const {
-        plan.moves.clear();
-        plan.renumbered = true;
+    // Spreads every row over fresh, evenly spaced positions; an unreadable
+    // row stays after the readable row it followed.
+    void renumber(Plan& plan, const QList<E>& next) const {
+        const size_t g = m_rows.size();
+        // Every record of the new list, reusing the rows the plan reuses.
+        std::vector<Place> all;
+        all.reserve(static_cast<size_t>(next.size()));
+        for (size_t k = 0; k < plan.first; ++k) {
+            all.push_back(Place{static_cast<qsizetype>(k), m_rows[k].id, 0});
+        }
+        for (const Place& place : plan.places) all.push_back(Place{place.index, place.rowId, 0});
+        const size_t suffix = g - plan.first - plan.oldCount;
+        for (size_t j = 0; j < suffix; ++j) {
+            all.push_back(Place{static_cast<qsizetype>(all.size()), m_rows[g - suffix + j].id, 0});
+        }
+
         // Unreadable rows, grouped after the nearest earlier readable row that survives.
-        std::vector<bool> survives(m_rows.size(), false);
-        for (const auto& r : reuse) {
-            if (r) survives[good[*r]] = true;
-        }
-        QHash<qint64, std::vector<size_t>> anchoredTo;  // row id (0: front) -> unreadable rows
-        qint64 anchor = 0;
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (!m_rows[i].record) {
-                anchoredTo[anchor].push_back(i);
-            } else if (survives[i]) {
-                anchor = m_rows[i].id;
-            }
-        }
         QHash<qint64, qint64> oldPos;
-        for (const Row& row : m_rows) oldPos.insert(row.id, row.pos);
+        for (const RowRef& row : m_rows) oldPos.insert(row.id, row.pos);
+        QHash<qint64, bool> survives;
+        for (const Place& place : all) {
+            if (place.rowId != 0) survives.insert(place.rowId, true);
+        }
+        QHash<qint64, std::vector<RowRef>> anchoredTo;  // row id (0: front) -> unreadable rows
+        size_t r = 0;
+        qint64 anchor = 0;
+        for (const RowRef& bad : m_unreadable) {
+            while (r < g && (m_rows[r].pos < bad.pos ||
+                             (m_rows[r].pos == bad.pos && m_rows[r].id < bad.id))) {
+                if (survives.contains(m_rows[r].id)) anchor = m_rows[r].id;
+                ++r;
+            }
+            anchoredTo[anchor].push_back(bad);
+        }
+
+        plan.moves.clear();
         qint64 pos = 0;
-        auto placeUnreadable = [&](size_t rowIndex) {
-            pos += gap;
-            if (m_rows[rowIndex].pos != pos) plan.moves.emplace_back(m_rows[rowIndex].id, pos);
+        auto placeUnreadable = [&](qint64 after) {
+            for (const RowRef& bad : anchoredTo.value(after)) {
+                pos += gap;
+                if (bad.pos != pos) plan.moves.emplace_back(bad.id, pos);
+            }
         };
-        for (size_t i : anchoredTo.value(0)) placeUnreadable(i);
-        for (Place& place : plan.places) {
+        placeUnreadable(0);
+        for (Place& place : all) {
             pos += gap;
             place.pos = pos;
             if (place.rowId == 0) continue;
             if (oldPos.value(place.rowId) != pos) plan.moves.emplace_back(place.rowId, pos);
-            for (size_t i : anchoredTo.value(place.rowId)) placeUnreadable(i);
+            placeUnreadable(place.rowId);
         }
+        plan.renumbered = true;
+        plan.first = 0;
+        plan.oldCount = g;
+        plan.places = std::move(all);
     }
 
-    void applyPlan(const Plan& plan, const std::vector<qint64>& insertedIds, const QList<T>& next) {
-        std::vector<Row> readable;
-        readable.reserve(plan.places.size());
+    void applyPlan(const Plan& plan, const std::vector<qint64>& insertedIds, const QList<E>& next) {
+        std::vector<RowRef> stretch;
+        stretch.reserve(plan.places.size());
         size_t inserted = 0;
         for (const Place& place : plan.places) {
-            const qint64 id = place.rowId != 0 ? place.rowId : insertedIds[inserted++];
-            readable.push_back(Row{id, place.pos, next[place.index]});
+            stretch.push_back(
+                RowRef{place.rowId != 0 ? place.rowId : insertedIds[inserted++], place.pos});
         }
-        std::vector<Row> unreadable;
-        QHash<qint64, qint64> movedTo;
-        for (const auto& [id, pos] : plan.moves) movedTo.insert(id, pos);
-        for (const Row& row : m_rows) {
-            if (!row.record) unreadable.push_back(Row{row.id, movedTo.value(row.id, row.pos), std::nullopt});
+        const auto from = m_rows.begin() + static_cast<std::ptrdiff_t>(plan.first);
+        const auto to = from + static_cast<std::ptrdiff_t>(plan.oldCount);
+        m_rows.insert(m_rows.erase(from, to), stretch.begin(), stretch.end());
+        if (plan.renumbered) {
+            QHash<qint64, qint64> movedTo;
+            for (const auto& [id, pos] : plan.moves) movedTo.insert(id, pos);
+            for (RowRef& bad : m_unreadable) bad.pos = movedTo.value(bad.id, bad.pos);
         }
-        std::sort(unreadable.begin(), unreadable.end(),
-                  [](const Row& a, const Row& b) { return a.pos < b.pos || (a.pos == b.pos && a.id < b.id); });
-        std::vector<Row> merged;
-        merged.reserve(readable.size() + unreadable.size());
-        std::merge(std::make_move_iterator(readable.begin()), std::make_move_iterator(readable.end()),
-                   std::make_move_iterator(unreadable.begin()), std::make_move_iterator(unreadable.end()),
-                   std::back_inserter(merged),
-                   [](const Row& a, const Row& b) { return a.pos < b.pos || (a.pos == b.pos && a.id < b.id); });
-        m_rows = std::move(merged);
         m_records = next;
     }
 
     PreferencesStore& m_store;
     QString m_key;
-    std::vector<Row> m_rows;  // in stored order
-    QList<T> m_records;       // the readable rows' records, in order
+    std::vector<RowRef> m_rows;        // the readable rows, in the order of m_records
+    std::vector<RowRef> m_unreadable;  // rows kept as they are, in stored order
+    QList<E> m_records;
 };
 
 }  // namespace quendrel

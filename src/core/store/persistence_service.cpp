@@ -54,7 +54,9 @@ namespace {
 
 bool firstStart = false;
 
-QString k(const char* name) { return QString::fromLatin1(name); }
+QString k(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 QString newInstanceToken() {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -68,7 +70,8 @@ QString newInstanceToken() {
 // Keeps a store that could not be opened beside the new one, so nothing in
 // it is destroyed.
 void moveAside(const QString& path) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (!QFile::exists(path + suffix)) continue;
@@ -79,14 +82,19 @@ void moveAside(const QString& path) {
                                  .toStdString());
         }
     }
-    Logger(QStringLiteral("Init")).warning(
-        QStringLiteral("The preferences store could not be opened; it was kept as %1").arg(target));
+    Logger(QStringLiteral("Init"))
+        .warning(QStringLiteral("The preferences store could not be opened; it was kept as %1")
+                     .arg(target));
 }
 
 }  // namespace
 
-bool PersistenceService::isFirstStart() { return firstStart; }
-void PersistenceService::setFirstStart(bool value) { firstStart = value; }
+bool PersistenceService::isFirstStart() {
+    return firstStart;
+}
+void PersistenceService::setFirstStart(bool value) {
+    firstStart = value;
+}
 
 PersistenceService::PersistenceService(std::unique_ptr<PreferencesStore> store,
                                        PersistenceOptions options)
@@ -120,7 +128,8 @@ QCoro::Task<std::unique_ptr<PersistenceService>> PersistenceService::initialize(
     if (!options.makeIdentity) options.makeIdentity = [] { return createSecurityContext(); };
     if (!options.locale) options.locale = &LocaleState::instance();
 
-    auto store = openStore(QDir(options.directory).filePath(QLatin1String(fileName)), options.platform);
+    auto store =
+        openStore(QDir(options.directory).filePath(QLatin1String(fileName)), options.platform);
     std::unique_ptr<PersistenceService> service(
         new PersistenceService(std::move(store), std::move(options)));
     service->loadLists();
@@ -179,7 +188,8 @@ bool PersistenceService::getMulticastScan() const {
     return m_store->getBool(k(key::multicastScan)).value_or(true);
 }
 QString PersistenceService::getMulticastGroup() const {
-    return m_store->getString(k(key::multicastGroup)).value_or(QLatin1String(defaultMulticastGroup));
+    return m_store->getString(k(key::multicastGroup))
+        .value_or(QLatin1String(defaultMulticastGroup));
 }
 std::optional<int> PersistenceService::getMulticastPort() const {
     if (auto v = m_store->getInt(k(key::multicastPort))) return static_cast<int>(*v);
@@ -378,7 +388,7 @@ QCoro::Task<> PersistenceService::setFavorites(QList<FavoriteDevice> value) {
     co_return;
 }
 
-QCoro::Task<> PersistenceService::setReceiveHistory(QList<HistoryEntry> value) {
+QCoro::Task<> PersistenceService::setReceiveHistory(HistoryList value) {
     m_history.write(value);
     co_return;
 }

@@ -122,8 +122,8 @@ public:
 
     const QList<FavoriteDevice>& getFavorites() const { return m_favorites.records(); }
     QCoro::Task<> setFavorites(QList<FavoriteDevice> value);
-    const QList<HistoryEntry>& getReceiveHistory() const { return m_history.records(); }
-    QCoro::Task<> setReceiveHistory(QList<HistoryEntry> value);
+    const HistoryList& getReceiveHistory() const { return m_history.records(); }
+    QCoro::Task<> setReceiveHistory(HistoryList value);
 
     WindowGeometry getWindowGeometry() const;
     QCoro::Task<> storeWindowX(double value);
@@ -148,7 +148,7 @@ private:
     QString m_directory;
     PersistenceOptions m_options;
     PersistedList<FavoriteDevice> m_favorites;
-    PersistedList<HistoryEntry> m_history;
+    PersistedList<Shared<HistoryEntry>> m_history;
 };
 
 }  // namespace quendrel

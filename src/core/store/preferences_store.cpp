@@ -146,12 +146,14 @@ void PreferencesStore::loadEntries() {
     if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read"));
 }
 
-bool PreferencesStore::contains(const QString& key) const { return m_entries.count(key) > 0; }
+bool PreferencesStore::contains(const QString& key) const {
+    return m_entries.count(key) > 0;
+}
 
 template <class T>
-static std::optional<T> entryAs(const std::map<QString, std::variant<QString, qint64, double, bool,
-                                                                     std::monostate>>& entries,
-                                const QString& key) {
+static std::optional<T> entryAs(
+    const std::map<QString, std::variant<QString, qint64, double, bool, std::monostate>>& entries,
+    const QString& key) {
     const auto it = entries.find(key);
     if (it == entries.end()) return std::nullopt;
     if (const T* value = std::get_if<T>(&it->second)) return *value;
@@ -194,7 +196,8 @@ std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
 
 void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {
     Transaction transaction(*this);
-    Statement stmt{prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};
+    Statement stmt{
+        prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};
     bindText(stmt, 1, key);
     sqlite3_bind_int(stmt, 2, static_cast<int>(kind));
     std::visit(
@@ -237,10 +240,12 @@ void PreferencesStore::setBool(const QString& key, bool value) {
 void PreferencesStore::remove(const QString& key) {
     if (!contains(key)) return;
     Transaction transaction(*this);
-    for (const char* sql : {"DELETE FROM entries WHERE key = ?1", "DELETE FROM list_rows WHERE key = ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM entries WHERE key = ?1", "DELETE FROM list_rows WHERE key = ?1"}) {
         Statement stmt{prepare(sql)};
         bindText(stmt, 1, key);
-        if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot remove %1 from").arg(key));
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            fail(QStringLiteral("Cannot remove %1 from").arg(key));
     }
     transaction.commit();
     m_entries.erase(key);
@@ -249,10 +254,12 @@ void PreferencesStore::remove(const QString& key) {
 std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdit& edit) {
     Transaction transaction(*this);
     if (!hasList(key)) {
-        Statement marker{prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, NULL)")};
+        Statement marker{
+            prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, NULL)")};
         bindText(marker, 1, key);
         sqlite3_bind_int(marker, 2, static_cast<int>(Kind::list));
-        if (sqlite3_step(marker) != SQLITE_DONE) fail(QStringLiteral("Cannot write %1 to").arg(key));
+        if (sqlite3_step(marker) != SQLITE_DONE)
+            fail(QStringLiteral("Cannot write %1 to").arg(key));
     }
     if (!edit.removedIds.empty()) {
         Statement stmt{prepare("DELETE FROM list_rows WHERE id = ?1 AND key = ?2")};
@@ -260,7 +267,8 @@ std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdi
             sqlite3_reset(stmt);
             sqlite3_bind_int64(stmt, 1, id);
             bindText(stmt, 2, key);
-            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                fail(QStringLiteral("Cannot edit %1 in").arg(key));
         }
     }
     if (!edit.movedRows.empty()) {
@@ -270,7 +278,8 @@ std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdi
             sqlite3_bind_int64(stmt, 1, pos);
             sqlite3_bind_int64(stmt, 2, id);
             bindText(stmt, 3, key);
-            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                fail(QStringLiteral("Cannot edit %1 in").arg(key));
         }
     }
     std::vector<qint64> ids;
@@ -282,7 +291,8 @@ std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdi
             bindText(stmt, 1, key);
             sqlite3_bind_int64(stmt, 2, pos);
             bindBytes(stmt, 3, text);
-            if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot edit %1 in").arg(key));
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                fail(QStringLiteral("Cannot edit %1 in").arg(key));
             ids.push_back(sqlite3_last_insert_rowid(m_db));
         }
     }

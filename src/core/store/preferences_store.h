@@ -31,7 +31,7 @@ struct ListRow {
 // A change to one stored list, applied as a single transaction.
 struct ListEdit {
     std::vector<qint64> removedIds;
-    std::vector<std::pair<qint64, qint64>> movedRows;       // id, new pos
+    std::vector<std::pair<qint64, qint64>> movedRows;         // id, new pos
     std::vector<std::pair<qint64, QByteArray>> insertedRows;  // pos, text
 };
 

@@ -19,7 +19,9 @@ QString hex(const std::array<quint8, 16>& bytes) {
 
 }  // namespace
 
-QString randomUuid() { return QUuid::createUuid().toString(QUuid::Id128); }
+QString randomUuid() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
 
 QString timeBasedUuid() {
     // 100-ns intervals since 1582-10-15, the start of the Gregorian calendar.

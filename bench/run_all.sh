@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Runs every benchmark against the build folder given (default: build).
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+bash "$here/store_list.sh" "$build"

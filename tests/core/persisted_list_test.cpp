@@ -1,0 +1,158 @@
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/store_test_support.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::StoreFixture;
+
+HistoryEntry entry(int n) {
+    return HistoryEntry{.id = QStringLiteral("id%1").arg(n),
+                        .fileName = QStringLiteral("file-%1.png").arg(n),
+                        .fileType = FileType::image,
+                        .fileSize = n,
+                        .timestamp = QDateTime::fromMSecsSinceEpoch(1700000000000 + n, Qt::UTC),
+                        .alias = "Phone"};
+}
+
+HistoryList entries(int from, int to) {
+    HistoryList out;
+    for (int n = from; n < to; ++n) out << entry(n);
+    return out;
+}
+
+class PersistedListTest : public ::testing::Test {
+protected:
+    void write(const HistoryList& list) { blockingWait(service->setReceiveHistory(list)); }
+    HistoryList reread() { return fx.open()->getReceiveHistory(); }
+    std::vector<ListRow> rows() { return service->store().readList("files"); }
+
+    StoreFixture fx;
+    std::unique_ptr<PersistenceService> service = fx.open();
+};
+
+TEST_F(PersistedListTest, EmptyListIsStoredAsAnEmptyList) {
+    blockingWait(service->setFavorites({}));
+    EXPECT_TRUE(service->store().hasList("devices"));
+    EXPECT_TRUE(fx.open()->getFavorites().isEmpty());
+}
+
+TEST_F(PersistedListTest, AddingAtTheHeadInsertsOneRowAndLeavesTheRestAlone) {
+    write(entries(0, 1000));
+    const auto before = rows();
+    const qint64 commits = service->store().commitCount();
+
+    HistoryList next = entries(0, 1000);
+    next.prepend(entry(1000));
+    write(next);
+
+    const auto after = rows();
+    ASSERT_EQ(after.size(), 1001u);
+    EXPECT_EQ(service->store().commitCount(), commits + 1);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i + 1].id, before[i].id);
+        EXPECT_EQ(after[i + 1].pos, before[i].pos);
+        EXPECT_EQ(after[i + 1].text, before[i].text);
+    }
+    EXPECT_EQ(reread(), next);
+}
+
+TEST_F(PersistedListTest, ChangingOneEntryRewritesOnlyThatRow) {
+    write(entries(0, 100));
+    const auto before = rows();
+    HistoryList next = entries(0, 100);
+    next[40] = with(*next[40], &HistoryEntry::unread, false);
+    write(next);
+    const auto after = rows();
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i].id != before[i].id;
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(reread()[40]->unread);
+}
+
+TEST_F(PersistedListTest, RandomEditsAlwaysReadBackAsWritten) {
+    std::mt19937 random(20261216);
+    HistoryList expected = entries(0, 30);
+    write(expected);
+    int next = 30;
+    for (int step = 0; step < 400; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 6)(random);
+        auto at = [&](qsizetype size) {
+            return std::uniform_int_distribution<qsizetype>(
+                0, std::max<qsizetype>(size - 1, 0))(random);
+        };
+        if (op == 0 || expected.isEmpty()) {
+            expected.insert(at(expected.size() + 1), entry(next++));
+        } else if (op == 1) {
+            expected.removeAt(at(expected.size()));
+        } else if (op == 2) {
+            expected.move(at(expected.size()), at(expected.size()));
+        } else if (op == 3) {
+            const qsizetype i = at(expected.size());
+            expected[i] = with(*expected[i], &HistoryEntry::unread, !expected[i]->unread);
+        } else if (op == 4) {
+            // Same place again and again: narrows one gap until it must be renumbered.
+            expected.insert(std::min<qsizetype>(1, expected.size()), entry(next++));
+        } else if (op == 5) {
+            std::reverse(expected.begin(), expected.end());
+        } else {
+            expected.prepend(entry(next++));
+        }
+        write(expected);
+        ASSERT_EQ(service->getReceiveHistory(), expected) << "step " << step;
+        if (step % 50 == 0) {
+            ASSERT_EQ(reread(), expected) << "step " << step;
+        }
+    }
+    EXPECT_EQ(reread(), expected);
+    EXPECT_EQ(rows().size(), static_cast<size_t>(expected.size()));
+}
+
+TEST_F(PersistedListTest, AnUnreadableEntryIsSkippedButNeverLost) {
+    write(entries(0, 3));
+    const qint64 between = (rows()[0].pos + rows()[1].pos) / 2;
+    service->store().editList("files",
+                              ListEdit{.insertedRows = {{between, "{\"id\":\"broken\"}"}}});
+
+    service = fx.open();
+    EXPECT_EQ(service->getReceiveHistory(), entries(0, 3));
+
+    HistoryList next = entries(0, 3);
+    next.prepend(entry(9));
+    write(next);
+    for (int i = 0; i < 30; ++i) {
+        next.insert(1, entry(100 + i));  // forces the positions to be spread anew
+        write(next);
+    }
+    write({});
+
+    auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, "{\"id\":\"broken\"}");
+    EXPECT_TRUE(reread().isEmpty());
+}
+
+TEST_F(PersistedListTest, FavoritesKeepTheUsersOrder) {
+    QList<FavoriteDevice> devices;
+    for (int i = 0; i < 5; ++i) {
+        devices << FavoriteDevice{.id = QString::number(i),
+                                  .fingerprint = "f" + QString::number(i),
+                                  .ip = "10.0.0.1",
+                                  .port = 1,
+                                  .alias = "d",
+                                  .deviceType = DeviceType::linux};
+    }
+    blockingWait(service->setFavorites(devices));
+    devices.move(4, 0);
+    devices.move(2, 3);
+    blockingWait(service->setFavorites(devices));
+    EXPECT_EQ(fx.open()->getFavorites(), devices);
+}
+
+}  // namespace
+}  // namespace quendrel
