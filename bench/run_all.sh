@@ -4,3 +4,4 @@ set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/store_list.sh" "$build"
+bash "$here/history_holder.sh" "$build"

@@ -28,6 +28,10 @@ void LocaleState::useDeviceLocale() {
     setCurrentLocale(localeForTag(deviceLocaleTag()), true);
 }
 
+void LocaleState::followDeviceLocaleTag(const QString& tag) {
+    setCurrentLocale(localeForTag(tag), true);
+}
+
 void LocaleState::setDeviceLocaleSource(std::function<QString()> source) {
     m_deviceSource = std::move(source);
 }

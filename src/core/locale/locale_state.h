@@ -25,6 +25,8 @@ public:
     // A tag of another form, or a language no value has, gives English.
     void applyLocaleTag(const QString& tag);
     void useDeviceLocale();
+    // The system reported a new preferred locale while the device is followed.
+    void followDeviceLocaleTag(const QString& tag);
 
     // The device's primary locale as a tag ("de-DE"); replaceable in tests.
     void setDeviceLocaleSource(std::function<QString()> source);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/cross_file.h"
+
+namespace quendrel {
+
+// What a file dialog reports of one chosen file.
+struct PickedFile {
+    QString name;
+    qint64 size = 0;
+    QString path;
+};
+
+// A gallery item from the media picker.
+struct GalleryAsset {
+    enum class Kind { image, video, audio, other };
+    QString title;
+    Kind kind = Kind::image;
+    QString filePath;  // empty: the asset has no file of its own
+};
+
+// A file another app shared with this one.
+struct SharedAttachment {
+    QString path;
+};
+
+// The part after the last "/" or "\".
+QString fileNameFromPath(const QString& path);
+
+// Turn what a picker, a drop or a share delivers into a selected file. They
+// fail (throw) when the file cannot be read.
+namespace CrossFileConverters {
+QCoro::Task<CrossFile> convertPickedFile(PickedFile file);
+QCoro::Task<CrossFile> convertDroppedFile(QString path);
+QCoro::Task<CrossFile> convertAsset(GalleryAsset asset);
+QCoro::Task<CrossFile> convertSharedAttachment(SharedAttachment attachment);
+QCoro::Task<CrossFile> convertFile(QString path);
+}  // namespace CrossFileConverters
+
+}  // namespace quendrel

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QObject>
+#include <QStringList>
+
+#include "records/device.h"
+#include "records/device_info.h"
+#include "records/nearby_devices_state.h"
+#include "records/ordered_map.h"
+#include "records/session_records.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
+#include "state/send_tab_vm.h"
+#include "state/view_holder.h"
+
+namespace quendrel {
+
+class FavoritesNotifier;
+class Gallery;
+class ImageCache;
+class LogsNotifier;
+class NetworkStateNotifier;
+class PersistenceService;
+class ProgressNotifier;
+class ReceiveHistoryNotifier;
+class SelectedFilesNotifier;
+class SettingsNotifier;
+class TransferHooks;
+
+// A holder that start-up must supply was read without it.
+class StateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// What start-up supplies from outside; a test builds a container with its own.
+struct ContainerOverrides {
+    PersistenceService* persistence = nullptr;
+    std::optional<DeviceInfo> deviceRawInfo;
+    QStringList appArguments;
+    // Outer none: not supplied; inner none: the system has no accent colours.
+    std::optional<std::optional<DynamicColors>> dynamicColors;
+    // Stand-ins that do nothing are used for the ones left null.
+    TransferHooks* transfer = nullptr;
+    ImageCache* imageCache = nullptr;
+    Gallery* gallery = nullptr;
+    int networkRefreshMs = 5000;
+};
+
+// Owns every holder for the life of the process. Holders are made on first
+// read and reached by the names the rest of the system knows them by.
+class StateContainer : public QObject {
+    Q_OBJECT
+public:
+    explicit StateContainer(ContainerOverrides overrides, QObject* parent = nullptr);
+    ~StateContainer() override;
+
+    PersistenceService& persistenceProvider();
+    const DeviceInfo& deviceRawInfoProvider();
+    const QStringList& appArgumentsProvider() const { return m_overrides.appArguments; }
+    const std::optional<DynamicColors>& dynamicColorsProvider();
+    ViewHolder<DeviceInfo>& deviceInfoProvider();
+    QString appVersionProvider() const;
+
+    SettingsNotifier& settingsProvider();
+    ValueHolder<StoredSecurityContext>& securityProvider();
+    NetworkStateNotifier& networkStateProvider();
+    ValueHolder<HomeTab>& homeTabProvider();
+    SelectedFilesNotifier& selectedFilesProvider();
+    LogsNotifier& logsProvider();
+    FavoritesNotifier& favoritesProvider();
+    ReceiveHistoryNotifier& receiveHistoryProvider();
+    ProgressNotifier& progressProvider();
+
+    // Written by the transfer network.
+    ValueHolder<std::optional<ServerState>>& serverProvider();
+    ValueHolder<NearbyDevicesState>& nearbyDevicesProvider();
+    ValueHolder<OrderedMap<SendSessionState>>& sendSessionsProvider();
+
+    ViewHolder<Device>& thisDeviceProvider();
+    ViewHolder<SendTabVm>& sendTabVmProvider();
+
+    // Global actions.
+    void clearCache();
+    QCoro::Task<> refreshDiscovery();
+    void changeTab(HomeTab tab) { homeTabProvider().set(tab); }
+
+    TransferHooks& transferHooks();
+    ImageCache& imageCache();
+    Gallery& gallery();
+
+private:
+    template <class T, class Make>
+    T& lazy(std::unique_ptr<T>& slot, Make make);
+
+    ContainerOverrides m_overrides;
+    std::unique_ptr<TransferHooks> m_ownTransfer;
+    std::unique_ptr<ImageCache> m_ownImageCache;
+    std::unique_ptr<Gallery> m_ownGallery;
+
+    std::unique_ptr<ViewHolder<DeviceInfo>> m_deviceInfo;
+    std::unique_ptr<SettingsNotifier> m_settings;
+    std::unique_ptr<ValueHolder<StoredSecurityContext>> m_security;
+    std::unique_ptr<NetworkStateNotifier> m_networkState;
+    std::unique_ptr<ValueHolder<HomeTab>> m_homeTab;
+    std::unique_ptr<SelectedFilesNotifier> m_selectedFiles;
+    std::unique_ptr<LogsNotifier> m_logs;
+    std::unique_ptr<FavoritesNotifier> m_favorites;
+    std::unique_ptr<ReceiveHistoryNotifier> m_history;
+    std::unique_ptr<ProgressNotifier> m_progress;
+    std::unique_ptr<ValueHolder<std::optional<ServerState>>> m_server;
+    std::unique_ptr<ValueHolder<NearbyDevicesState>> m_nearby;
+    std::unique_ptr<ValueHolder<OrderedMap<SendSessionState>>> m_sendSessions;
+    std::unique_ptr<ViewHolder<SendTabSettings>> m_sendTabSettings;
+    std::unique_ptr<ViewHolder<Device>> m_thisDevice;
+    std::unique_ptr<ViewHolder<SendTabVm>> m_sendTabVm;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,17 @@
+#include "state/task_queue.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace quendrel {
+
+QCoro::Task<> TaskQueue::acquire() {
+    const quint64 ticket = m_nextTicket++;
+    while (ticket != m_serving) co_await qCoro(this, &TaskQueue::turnChanged);
+}
+
+void TaskQueue::release() {
+    ++m_serving;
+    emit turnChanged();
+}
+
+}  // namespace quendrel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+namespace quendrel {
+
+// Runs asynchronous changes of one holder one after another, in the order
+// they were started, so each starts from the value its predecessor left.
+class TaskQueue : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Completes when it is the caller's turn; the caller must `release()`
+    // once done: `co_await queue.acquire(); TaskQueue::Turn turn(queue);`.
+    QCoro::Task<> acquire();
+    void release();
+
+    class Turn {
+    public:
+        explicit Turn(TaskQueue& queue) : m_queue(&queue) {}
+        Turn(Turn&& other) noexcept : m_queue(std::exchange(other.m_queue, nullptr)) {}
+        Turn(const Turn&) = delete;
+        ~Turn() {
+            if (m_queue) m_queue->release();
+        }
+
+    private:
+        TaskQueue* m_queue;
+    };
+
+signals:
+    void turnChanged();
+
+private:
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/cross_file.h"
+#include "records/device.h"
+#include "records/favorite_device.h"
+
+namespace quendrel {
+
+// What the holders ask of the transfer network. The network layer provides
+// the real implementation; this base does nothing, so the core runs (and is
+// tested) without a network.
+class TransferHooks {
+public:
+    virtual ~TransferHooks() = default;
+
+    // This device's local IPv4 addresses, the preferred first; none when
+    // they cannot be read.
+    virtual QCoro::Task<std::optional<QList<QString>>> readLocalIps() { co_return std::nullopt; }
+
+    // Starts sending `files` to `target` (paired as `favorite`, if it is).
+    virtual QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite,
+                                           QList<CrossFile> files, Device target) {
+        (void)favorite;
+        (void)files;
+        (void)target;
+        co_return;
+    }
+
+    // Announces this device anew (no scan is running).
+    virtual QCoro::Task<> refreshAndAnnounce() { co_return; }
+};
+
+}  // namespace quendrel

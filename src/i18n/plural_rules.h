@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "plural_forms.h"
+
+namespace quendrel {
+
+struct TranslationMeta;
+
+// 0 takes `zero`, 1 takes `one`, anything else `other`; a missing form falls back to `other`,
+// then to the count's decimal text. Never fails.
+QString fallbackCardinalResolver(qint64 n, const PluralForms& forms);
+
+// The ordinal resolver registered beside the fallback: `other`, else the count as text.
+QString fallbackPluralResolver(qint64 n, const PluralForms& forms);
+
+// The CLDR cardinal rule of cs, de, en, es, fr, it, ru or sv, where 0 takes `zero` when given
+// and a category without a wording takes `other`. Any other code logs a warning naming it and
+// resolves like fallbackCardinalResolver.
+PluralResolver builtinCardinalRule(const QString& languageCode);
+bool hasBuiltinCardinalRule(const QString& languageCode);
+
+// What a plural text calls: the root's resolver when set, else the built-in rule of the
+// language that the text's class belongs to.
+QString resolveCardinal(const TranslationMeta& meta, QStringView languageCode, qint64 n,
+                        const PluralForms& forms);
+
+class LocaleSettings;
+// Start-up: gives every locale whose language has no built-in rule (14 of them) the fallback
+// resolvers through setPluralResolver.
+void registerFallbackPluralResolvers();
+void registerFallbackPluralResolvers(LocaleSettings& settings);
+
+}  // namespace quendrel

@@ -1,0 +1,223 @@
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "core/state_test_support.h"
+#include "platform/clear_cache_action.h"
+#include "platform/cross_file_converters.h"
+#include "state/favorites_notifier.h"
+#include "state/selected_files_notifier.h"
+#include "state/send_tab_vm.h"
+#include "state/settings_notifier.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::ContainerFixture;
+
+Device device(const QString& name, const QString& ip, DeviceType type = DeviceType::android) {
+    return Device{
+        .ip = ip, .port = 49284, .fingerprint = "fp-" + name, .alias = name, .deviceType = type};
+}
+
+FavoriteDevice paired(const QString& name, bool hide = false) {
+    return FavoriteDevice{.id = name,
+                          .fingerprint = "fp-" + name,
+                          .ip = "x",
+                          .port = 1,
+                          .alias = name,
+                          .deviceType = DeviceType::android,
+                          .hideDevice = hide};
+}
+
+QStringList names(const QList<Device>& devices) {
+    QStringList out;
+    for (const auto& d : devices) out << d.alias;
+    return out;
+}
+
+NearbyDevicesState nearbyOf(std::initializer_list<Device> devices) {
+    NearbyDevicesState state;
+    for (const Device& d : devices) state.devices.insert(d.ip, d);
+    return state;
+}
+
+TEST(SendTabVm, PairedDevicesLeadInTheUsersOrder) {
+    const auto nearby =
+        nearbyOf({device("X", "1"), device("B", "2"), device("A", "3"), device("Y", "4")});
+    const auto vm = buildSendTabVm({}, nearby, {paired("A"), paired("B")}, SendTabSettings{});
+    EXPECT_EQ(names(vm.visibleDevices), QStringList({"A", "B", "X", "Y"}));
+    EXPECT_TRUE(vm.hiddenDevices.isEmpty());
+}
+
+TEST(SendTabVm, HidingRules) {
+    const auto nearby = nearbyOf({device("U", "1"), device("P", "2"), device("H", "3"),
+                                  device("W", "4", DeviceType::windows), device("V", "5")});
+    const QList<FavoriteDevice> favorites = {paired("P"), paired("H", true), paired("W")};
+    struct Case {
+        bool hideUnpaired;
+        int hideTypes;
+        QStringList visible;
+        QStringList hidden;
+    };
+    const Case cases[] = {
+        {false, 0, {"P", "W", "U", "V"}, {"H"}},
+        {true, 0, {"P", "W"}, {"H", "U", "V"}},
+        // A hidden type hides a paired device even when it is not hidden itself.
+        {false, 1 << int(DeviceType::windows), {"P", "U", "V"}, {"H", "W"}},
+    };
+    for (const auto& c : cases) {
+        const auto vm = buildSendTabVm({}, nearby, favorites,
+                                       SendTabSettings{true, c.hideUnpaired, c.hideTypes});
+        EXPECT_EQ(names(vm.visibleDevices), c.visible) << c.hideUnpaired << " " << c.hideTypes;
+        EXPECT_EQ(names(vm.hiddenDevices), c.hidden) << c.hideUnpaired << " " << c.hideTypes;
+    }
+    EXPECT_EQ(deviceTypesOfBits(9), QList<DeviceType>({DeviceType::android, DeviceType::windows}));
+}
+
+TEST(SendTabVm, RecomputesOnlyForTheSettingsItShows) {
+    ContainerFixture fx;
+    auto& vm = fx.container->sendTabVmProvider();
+    int changes = 0;
+    QObject::connect(&vm, &HolderBase::changed, [&] { ++changes; });
+    blockingWait(fx.container->settingsProvider().setThemeMode(ThemeMode::dark));
+    EXPECT_EQ(changes, 0);
+    blockingWait(fx.container->settingsProvider().setFilePreviews(false));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(vm.value().filePreviews);
+
+    fx.container->nearbyDevicesProvider().set(nearbyOf({device("A", "10.0.0.3")}));
+    blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{paired("A")}));
+    ASSERT_EQ(vm.value().visibleDevices.size(), 1);
+    blockingWait(vm.value().onSend(vm.value().visibleDevices[0]));
+    ASSERT_EQ(fx.transfer.sentTo.size(), 1);
+    EXPECT_EQ(fx.transfer.lastFavorite->id, "A");
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    static QCoro::Task<CrossFile> convert(QString path) {
+        co_return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
+    }
+    static QCoro::Task<CrossFile> inMemory(QString name) {
+        co_return CrossFile{.name = name, .size = 1, .bytes = QByteArray("x")};
+    }
+    void add(QList<QString> items, std::function<QCoro::Task<CrossFile>(QString)> c = convert) {
+        blockingWait(selection().addFiles<QString>(items, c));
+    }
+    SelectedFilesNotifier& selection() { return fx.container->selectedFilesProvider(); }
+    ContainerFixture fx;
+};
+
+TEST_F(SelectionTest, DuplicatesByPathAcrossBatchesOnly) {
+    add({"/a/x.png", "/a/x.png"});
+    EXPECT_EQ(selection().value().size(), 2);  // one batch is not compared with itself
+    add({"/a/x.png", "/a/y.png"});
+    ASSERT_EQ(selection().value().size(), 3);
+    EXPECT_EQ(selection().value()[2].name, "y.png");
+    // Files held in memory have no path and are never duplicates of each other.
+    add({"note.txt", "note.txt"}, inMemory);
+    add({"note.txt"}, inMemory);
+    EXPECT_EQ(selection().value().size(), 6);
+}
+
+TEST_F(SelectionTest, AFailingConverterAddsNothingOfItsBatch) {
+    add({"/a/x.png"});
+    auto failing = [](QString path) -> QCoro::Task<CrossFile> {
+        if (path.contains("bad")) throw std::runtime_error("Cannot read " + path.toStdString());
+        co_return CrossFile{.name = path, .path = path};
+    };
+    EXPECT_THROW(add({"/ok.png", "/bad.png"}, failing), std::runtime_error);
+    EXPECT_EQ(selection().value().size(), 1);
+}
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(SelectionTest, EmptyingTheSelectionClearsTheCaches) {
+    add({"/a/x.png", "/a/y.png"});
+    selection().removeAt(0);
+    spin(200);
+    EXPECT_EQ(fx.imageCache.clears, 0);
+    selection().removeAt(0);
+    for (int i = 0; i < 50 && fx.imageCache.clears == 0; ++i) spin(20);
+    EXPECT_EQ(fx.imageCache.clears, 1);
+    EXPECT_TRUE(selection().value().isEmpty());
+    selection().clearSelection();  // already empty: still a clearing
+    for (int i = 0; i < 50 && fx.imageCache.clears == 1; ++i) spin(20);
+    EXPECT_EQ(fx.imageCache.clears, 2);
+}
+
+TEST(CrossFileConverters, NamesKindsAndSizes) {
+    EXPECT_EQ(fileNameFromPath("C:\\Users\\me\\photo.JPG"), "photo.JPG");
+    EXPECT_EQ(fileNameFromPath("photo.jpg"), "photo.jpg");
+    EXPECT_EQ(fileNameFromPath("/home/me/"), "");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1234, 'v'));
+    f.close();
+
+    const CrossFile shared = blockingWait(CrossFileConverters::convertSharedAttachment({path}));
+    EXPECT_EQ(shared.name, "clip.mp4");
+    EXPECT_EQ(shared.fileType, FileType::video);
+    EXPECT_EQ(shared.size, 1234);
+    EXPECT_EQ(shared.path, path);
+    // A dropped file's name is cut at "\" only.
+    EXPECT_EQ(blockingWait(CrossFileConverters::convertDroppedFile(path)).name, path);
+    const CrossFile asset = blockingWait(
+        CrossFileConverters::convertAsset({"Holiday", GalleryAsset::Kind::other, path}));
+    EXPECT_EQ(asset.fileType, FileType::image);
+    EXPECT_THROW(blockingWait(CrossFileConverters::convertFile(dir.filePath("missing"))),
+                 std::runtime_error);
+    EXPECT_THROW(
+        blockingWait(CrossFileConverters::convertAsset({"x", GalleryAsset::Kind::video, ""})),
+        std::runtime_error);
+}
+
+TEST(ClearCacheAction, AppGroupKeepsHiddenFilesAndFolders) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("sub");
+    for (const char* name : {"a.jpg", ".hidden", "sub/inner.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ClearCacheAction::Report report;
+    ClearCacheAction::deleteAppGroupFiles(dir.path(), report);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.jpg")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(".hidden")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("sub/inner.txt")));
+    EXPECT_EQ(report.infos, QStringList{"Deleting " + dir.filePath("a.jpg")});
+    EXPECT_THROW(ClearCacheAction::deleteAppGroupFiles(dir.filePath("none"), report),
+                 std::runtime_error);
+}
+
+TEST(ClearCacheAction, OnADesktopTheUnavailableCleanUpsGiveOneWarning) {
+    Gallery gallery;
+    QTemporaryDir temp;
+    QFile f(temp.filePath("left-behind.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const auto report = ClearCacheAction::clearCache(gallery, temp.path());
+    ASSERT_EQ(report.warnings.size(), 1);
+    EXPECT_TRUE(report.warnings[0].startsWith("Failed to clear cache: "));
+    EXPECT_TRUE(QFile::exists(temp.filePath("left-behind.jpg")));  // temp files: phones only
+
+    overridePlatform(Platform::android);
+    ClearCacheAction::clearCache(gallery, temp.path());
+    overridePlatform(std::nullopt);
+    EXPECT_FALSE(QFile::exists(temp.filePath("left-behind.jpg")));
+}
+
+}  // namespace
+}  // namespace quendrel

@@ -1,0 +1,326 @@
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include "core/state_test_support.h"
+#include "log/logs_notifier.h"
+#include "security/security_context.h"
+#include "state/favorites_notifier.h"
+#include "state/network_state_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/receive_history_notifier.h"
+#include "state/selected_files_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/task_queue.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::ContainerFixture;
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+FavoriteDevice favorite(const QString& name) {
+    return FavoriteDevice{.id = "id-" + name,
+                          .fingerprint = "fp-" + name,
+                          .ip = "10.0.0.1",
+                          .port = 49284,
+                          .alias = name,
+                          .deviceType = DeviceType::android,
+                          .pairId = "pair-" + name};
+}
+
+TEST(StateContainer, MustBeSuppliedHoldersFailWithTheirNames) {
+    StateContainer empty(ContainerOverrides{});
+    auto message = [](auto&& read) {
+        try {
+            read();
+        } catch (const StateError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { empty.persistenceProvider(); }), "persistenceProvider not initialized");
+    EXPECT_EQ(message([&] { empty.deviceRawInfoProvider(); }),
+              "deviceRawInfoProvider not initialized");
+    EXPECT_EQ(message([&] { empty.dynamicColorsProvider(); }), "not initialized");
+    EXPECT_TRUE(empty.appArgumentsProvider().isEmpty());
+    EXPECT_EQ(empty.homeTabProvider().value(), HomeTab::send);
+}
+
+TEST(SettingsNotifier, SettersKeepEachOthersFieldsAndReachTheStore) {
+    ContainerFixture fx;
+    SettingsNotifier& settings = fx.container->settingsProvider();
+    auto first = settings.setAlias("Desk");
+    auto second = settings.setPort(50000);
+    blockingWait(std::move(first));
+    blockingWait(std::move(second));
+    EXPECT_EQ(settings.value().deviceName, "Desk");
+    EXPECT_EQ(settings.value().port, 50000);
+    EXPECT_EQ(fx.persistence->getAlias(), "Desk");
+    EXPECT_EQ(fx.persistence->getPort(), 50000);
+
+    blockingWait(settings.setHideDeviceTypes({DeviceType::android, DeviceType::linux}));
+    EXPECT_EQ(settings.value().hideDeviceTypes, 17);
+    blockingWait(settings.setHideDeviceTypes({}));
+    EXPECT_EQ(fx.persistence->getHideDeviceTypes(), 0);
+}
+
+TEST(SettingsNotifier, PasswordHashAndDigitsFlag) {
+    ContainerFixture fx;
+    SettingsNotifier& settings = fx.container->settingsProvider();
+    struct Case {
+        std::optional<QString> text;
+        bool stored;
+        bool digits;
+    };
+    const Case cases[] = {
+        {QString("0042"), true, true},
+        {QString("12a4"), true, false},
+        {QString(""), false, false},
+        {std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        blockingWait(settings.setPassword(c.text));
+        EXPECT_EQ(settings.value().passwordHash.has_value(), c.stored);
+        EXPECT_EQ(fx.persistence->store().contains("password_hash"), c.stored);
+        EXPECT_EQ(settings.value().passwordNum, c.digits);
+        EXPECT_EQ(fx.persistence->getPasswordNum(), c.digits);
+    }
+    blockingWait(settings.setPassword(QString("0042")));
+    EXPECT_EQ(settings.value().passwordHash, hashPassword("0042"));
+    EXPECT_EQ(fx.persistence->getPasswordHash(), settings.value().passwordHash);
+}
+
+TEST(SettingsNotifier, AFailedWriteLeavesTheValueAsItWas) {
+    ContainerFixture fx;
+    SettingsNotifier& settings = fx.container->settingsProvider();
+    int changes = 0;
+    QObject::connect(&settings, &HolderBase::changed, [&] { ++changes; });
+
+    // Another connection holds the write lock, so the store's commit fails.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fx.store.storePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(blockingWait(settings.setAlias("Never")), StoreError);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(settings.value().deviceName, "workstation");
+    EXPECT_EQ(fx.persistence->getAlias(), "workstation");
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(TaskQueue, RunsChangesOneAfterAnotherInOrder) {
+    TaskQueue queue;
+    QStringList trace;
+    auto job = [&](QString name, int ms) -> QCoro::Task<> {
+        co_await queue.acquire();
+        TaskQueue::Turn turn(queue);
+        trace << name + " start";
+        QTimer timer;
+        timer.start(ms);
+        co_await timer;
+        trace << name + " end";
+    };
+    auto a = job("a", 30);
+    auto b = job("b", 1);
+    auto c = job("c", 1);
+    blockingWait(std::move(a));
+    blockingWait(std::move(b));
+    blockingWait(std::move(c));
+    EXPECT_EQ(trace, QStringList({"a start", "a end", "b start", "b end", "c start", "c end"}));
+}
+
+TEST(FavoritesNotifier, ConcurrentAddAndAddressUpdateBothSurvive) {
+    ContainerFixture fx;
+    FavoritesNotifier& favorites = fx.container->favoritesProvider();
+    blockingWait(favorites.dispatch(AddFavoriteAction{favorite("A")}));
+
+    auto add = favorites.dispatch(AddFavoriteAction{favorite("B")});
+    auto update = favorites.dispatch(UpdateFavoriteAddressAction{"fp-A", "A2", "10.0.0.9", 5000});
+    blockingWait(std::move(add));
+    blockingWait(std::move(update));
+
+    for (const auto& list : {favorites.value(), fx.store.open()->getFavorites()}) {
+        ASSERT_EQ(list.size(), 2);
+        EXPECT_EQ(list[0].ip, "10.0.0.9");
+        EXPECT_EQ(list[0].alias, "A2");
+        EXPECT_EQ(list[0].pairId, QString("pair-A"));
+        EXPECT_EQ(list[1].fingerprint, "fp-B");
+    }
+}
+
+TEST(FavoritesNotifier, AddReplacesInPlaceAndUnchangedAddressesWriteNothing) {
+    ContainerFixture fx;
+    FavoritesNotifier& favorites = fx.container->favoritesProvider();
+    for (const char* n : {"A", "B", "C"})
+        blockingWait(favorites.dispatch(AddFavoriteAction{favorite(n)}));
+    blockingWait(favorites.dispatch(
+        AddFavoriteAction{with(favorite("B"), &FavoriteDevice::alias, QString("Bee"))}));
+    ASSERT_EQ(favorites.value().size(), 3);
+    EXPECT_EQ(favorites.value()[1].alias, "Bee");
+
+    const qint64 commits = fx.persistence->store().commitCount();
+    blockingWait(favorites.dispatch(UpdateFavoriteAddressAction{"fp-A", "A", "10.0.0.1", 49284}));
+    blockingWait(favorites.dispatch(UpdateFavoriteAddressAction{"fp-unknown", "X", "1.1.1.1", 1}));
+    EXPECT_EQ(fx.persistence->store().commitCount(), commits);
+
+    blockingWait(favorites.dispatch(RemoveFavoriteAction{"fp-B"}));
+    EXPECT_EQ(favorites.value().size(), 2);
+}
+
+TEST(FavoritesNotifier, ReorderMovesOneEntry) {
+    struct Case {
+        qsizetype from, to;
+        const char* expected;
+    };
+    for (const Case& c : {Case{0, 2, "BCAD"}, Case{3, 1, "ADBC"}, Case{1, 1, "ABCD"}}) {
+        ContainerFixture fx;
+        FavoritesNotifier& favorites = fx.container->favoritesProvider();
+        for (const char* n : {"A", "B", "C", "D"}) {
+            blockingWait(favorites.dispatch(AddFavoriteAction{favorite(n)}));
+        }
+        blockingWait(favorites.dispatch(ReorderFavoritesAction{c.from, c.to}));
+        QString order;
+        for (const auto& f : favorites.value()) order += f.alias;
+        EXPECT_EQ(order, c.expected) << c.from << "->" << c.to;
+        EXPECT_EQ(fx.store.open()->getFavorites(), favorites.value());
+    }
+}
+
+TEST(ReceiveHistoryNotifier, SameNameReplacesAndGoesFirst) {
+    ContainerFixture fx;
+    ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();
+    blockingWait(history.addEntry("Phone", "a.jpg", 1, FileType::image, "fp"));
+    blockingWait(history.addEntry("Phone", "b.txt", 2, FileType::text, "fp"));
+    blockingWait(history.markAsRead([](const HistoryEntry&) { return true; }));
+    EXPECT_EQ(fx.imageCache.clears, 0);
+    blockingWait(history.addEntry("Laptop", "a.jpg", 3, FileType::image, std::nullopt));
+
+    const HistoryList& list = history.value();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0]->fileName, "a.jpg");
+    EXPECT_EQ(list[0]->fileSize, 3);
+    EXPECT_TRUE(list[0]->unread);
+    EXPECT_EQ(list[0]->timestamp.timeSpec(), Qt::UTC);
+    EXPECT_EQ(list[0]->id.size(), 32);
+    EXPECT_EQ(list[1]->fileName, "b.txt");
+    EXPECT_FALSE(list[1]->unread);
+    EXPECT_EQ(fx.imageCache.clears, 1);  // a replaced image, previews on
+    EXPECT_EQ(fx.store.open()->getReceiveHistory(), list);
+}
+
+TEST(ReceiveHistoryNotifier, RemovingDeletesOnlyInsideTheReceiveFolder) {
+    ContainerFixture fx;
+    ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();
+    const QString inbox = fx.persistence->getUploadPath();
+    QDir().mkpath(inbox + "/sub");
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+    };
+    touch(inbox + "/kept.txt");
+    touch(inbox + "/sub/nested.txt");
+    const QString outside = QDir(fx.store.dir.path()).filePath("outside.txt");
+    touch(outside);
+
+    blockingWait(history.addEntry("P", "sub/nested.txt", 1, FileType::text, std::nullopt));
+    blockingWait(history.addEntry("P", "../outside.txt", 1, FileType::text, std::nullopt));
+    blockingWait(history.addEntry("P", "gone.txt", 1, FileType::text, std::nullopt));
+    blockingWait(history.addEntry("P", "kept.txt", 1, FileType::text, std::nullopt));
+
+    auto idOf = [&](const QString& name) {
+        for (const auto& e : history.value()) {
+            if (e->fileName == name) return e->id;
+        }
+        return QString();
+    };
+    blockingWait(history.removeEntry(idOf("sub/nested.txt")));
+    blockingWait(history.removeEntry(idOf("gone.txt")));  // already deleted by the user
+    blockingWait(
+        history.removeEntries([](const HistoryEntry& e) { return e.fileName.startsWith(".."); }));
+    blockingWait(history.removeEntry("no-such-id"));
+
+    EXPECT_FALSE(QFile::exists(inbox + "/sub/nested.txt"));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFile::exists(inbox + "/kept.txt"));
+    ASSERT_EQ(history.value().size(), 1);
+    EXPECT_EQ(history.value()[0]->fileName, "kept.txt");
+
+    EXPECT_FALSE(ReceiveHistoryNotifier::fileInside(inbox, "/etc/passwd"));
+    EXPECT_FALSE(ReceiveHistoryNotifier::fileInside(inbox, "a/../../x"));
+    EXPECT_EQ(ReceiveHistoryNotifier::fileInside(inbox, "a/./b.txt"), inbox + "/a/b.txt");
+}
+
+TEST(NetworkStateNotifier, OneTimerHoweverOftenRestarted) {
+    ContainerFixture fx;
+    auto container = fx.make(100);
+    NetworkStateNotifier& network = container->networkStateProvider();
+    fx.transfer.ips = {"192.168.1.20"};
+    int changes = 0;
+    QObject::connect(&network, &HolderBase::changed, [&] { ++changes; });
+
+    for (int i = 0; i < 5; ++i) network.refresh();
+    EXPECT_EQ(fx.transfer.reads, 5);  // each restart reads at once
+    EXPECT_EQ(network.findChildren<QTimer*>().size(), 1);
+    EXPECT_EQ(network.value().localIps, QList<QString>{"192.168.1.20"});
+    EXPECT_TRUE(network.value().initialized);
+
+    spin(350);
+    const int ticks = fx.transfer.reads - 5;
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 4);    // one timer: no burst of parallel ones
+    EXPECT_EQ(changes, 1);  // unchanged addresses replace nothing
+
+    fx.transfer.ips = {"10.0.0.7"};
+    spin(150);
+    EXPECT_EQ(network.value().localIps, QList<QString>{"10.0.0.7"});
+}
+
+TEST(ProgressNotifier, ValuesBySessionAndFile) {
+    ProgressNotifier progress;
+    int changes = 0;
+    QObject::connect(&progress, &HolderBase::changed, [&] { ++changes; });
+    EXPECT_EQ(progress.progress("s1", "f1"), 0.0);
+    progress.setProgress("s1", "f1", 0.4);
+    progress.setProgress("s1", "f1", 1.0);
+    progress.setProgress("s1", "f1", 0.2);  // stored as given
+    progress.setProgress("s2", "f1", 0.7);
+    EXPECT_EQ(progress.progress("s1", "f1"), 0.2);
+    EXPECT_EQ(progress.progress("s1", "f2"), 0.0);
+    progress.removeSessionProgress("s1");
+    progress.removeSessionProgress("never");
+    EXPECT_EQ(progress.progress("s1", "f1"), 0.0);
+    EXPECT_EQ(progress.progress("s2", "f1"), 0.7);
+    EXPECT_EQ(changes, 6);
+}
+
+TEST(ThisDevice, StoppedServerAndNoAddress) {
+    ContainerFixture fx;
+    const Device& self = fx.container->thisDeviceProvider().value();
+    EXPECT_EQ(self.ip, "-");
+    EXPECT_EQ(self.port, -1);
+    EXPECT_EQ(self.alias, "-");
+    EXPECT_EQ(self.fingerprint, "fingerprint1");
+    EXPECT_EQ(self.deviceType, DeviceType::linux);
+    EXPECT_EQ(self.deviceModel, QString("Workstation"));
+
+    fx.container->serverProvider().set(ServerState{.alias = "Desk", .port = 49284});
+    EXPECT_EQ(fx.container->thisDeviceProvider().value().port, 49284);
+    EXPECT_EQ(fx.container->thisDeviceProvider().value().alias, "Desk");
+}
+
+}  // namespace
+}  // namespace quendrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include "core/store_test_support.h"
+#include "platform/gallery.h"
+#include "state/image_cache.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+
+namespace quendrel::testing {
+
+struct CountingImageCache : ImageCache {
+    int clears = 0;
+    void clear() override { ++clears; }
+};
+
+struct FakeTransfer : TransferHooks {
+    QList<QString> ips;
+    int reads = 0;
+    QList<Device> sentTo;
+    std::optional<FavoriteDevice> lastFavorite;
+    QCoro::Task<std::optional<QList<QString>>> readLocalIps() override {
+        ++reads;
+        co_return QList<QString>(ips);  // QCoro moves from an lvalue it returns
+    }
+    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile>,
+                                   Device target) override {
+        lastFavorite = favorite;
+        sentTo << target;
+        co_return;
+    }
+};
+
+// A container over a throwaway store, with fakes that count what they are asked.
+struct ContainerFixture {
+    StoreFixture store;
+    std::unique_ptr<PersistenceService> persistence = store.open();
+    CountingImageCache imageCache;
+    FakeTransfer transfer;
+    std::unique_ptr<StateContainer> container = make();
+
+    std::unique_ptr<StateContainer> make(int refreshMs = 5000) {
+        ContainerOverrides o;
+        o.persistence = persistence.get();
+        o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Workstation"};
+        o.dynamicColors = std::optional<DynamicColors>{};
+        o.transfer = &transfer;
+        o.imageCache = &imageCache;
+        o.networkRefreshMs = refreshMs;
+        return std::make_unique<StateContainer>(o);
+    }
+};
+
+}  // namespace quendrel::testing
