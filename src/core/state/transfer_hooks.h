@@ -35,6 +35,12 @@ public:
 
     // Announces this device anew (no scan is running).
     virtual QCoro::Task<> refreshAndAnnounce() { co_return; }
+
+    // Tells the network that this device is leaving.
+    virtual QCoro::Task<> announceExit() { co_return; }
+
+    // Stops and starts the HTTPS server with the current settings.
+    virtual QCoro::Task<> restartServer() { co_return; }
 };
 
 }  // namespace quendrel

@@ -3,8 +3,23 @@ import QtQuick.Controls.Material
 
 ApplicationWindow {
     id: window
+    objectName: "mainWindow"
     width: 620
     height: 860
     visible: false
-    title: "Quendrel"
+    title: home.texts.appName
+
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.primary: theme.primary
+    Material.accent: theme.primary
+    Material.background: theme.background
+    Material.foreground: theme.onSurface
+
+    HomePage { anchors.fill: parent }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        enabled: appShell.isLinux
+        onActivated: appShell.quit()
+    }
 }

@@ -1,0 +1,32 @@
+#include "app/app_shell.h"
+
+#include <QFontDatabase>
+
+#include "log/logger.h"
+#include "platform/platform.h"
+
+namespace quendrel {
+
+AppShell::AppShell(std::function<void()> quit, QObject* parent)
+    : QObject(parent), m_quit(std::move(quit)), m_iconFontFamily(loadIconFont()) {}
+
+bool AppShell::isLinux() const { return checkPlatform() == Platform::linux; }
+
+void AppShell::quit() {
+    if (m_quit) m_quit();
+}
+
+QString AppShell::loadIconFont() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(
+            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        if (id < 0) {
+            Logger(QStringLiteral("Init")).warning(QStringLiteral("The Material icon font is missing"));
+            return QString();
+        }
+        return QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    return family;
+}
+
+}  // namespace quendrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+namespace quendrel {
+
+// What the QML root needs of the program itself: the icon font and quitting.
+class AppShell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    Q_PROPERTY(bool isLinux READ isLinux CONSTANT)
+
+public:
+    explicit AppShell(std::function<void()> quit, QObject* parent = nullptr);
+
+    QString iconFontFamily() const { return m_iconFontFamily; }
+    bool isLinux() const;
+
+    Q_INVOKABLE void quit();
+
+    // Loads the Material icon font (Debian's package installs it); gives
+    // its family, or an empty text when it is missing.
+    static QString loadIconFont();
+
+private:
+    std::function<void()> m_quit;
+    QString m_iconFontFamily;
+};
+
+}  // namespace quendrel

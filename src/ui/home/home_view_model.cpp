@@ -1,0 +1,131 @@
+#include "home/home_view_model.h"
+
+#include <QFileInfo>
+
+#include "common/formatting.h"
+#include "locale_settings.h"
+#include "platform/cross_file_converters.h"
+#include "platform/dialog_service.h"
+#include "records/device_info.h"
+#include "state/receive_history_notifier.h"
+#include "state/selected_files_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "translation_provider.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs,
+                             TranslationProvider& translations, QObject* parent)
+    : QObject(parent), m_container(container), m_dialogs(dialogs) {
+    m_lastGridView = gridView();
+    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
+            &HomeViewModel::unreadCountChanged);
+    connect(&container.serverProvider(), &HolderBase::changed, this,
+            &HomeViewModel::serverFailedChanged);
+    // Only the grid setting matters here; other settings leave the shell alone.
+    connect(&container.settingsProvider(), &HolderBase::changed, this, [this] {
+        if (gridView() == m_lastGridView) return;
+        m_lastGridView = gridView();
+        emit gridViewChanged();
+    });
+    connect(&translations, &TranslationProvider::changed, this, &HomeViewModel::textsChanged);
+}
+
+int HomeViewModel::unreadCount() const {
+    int count = 0;
+    for (const auto& entry : m_container.receiveHistoryProvider().value()) count += entry->unread;
+    return count;
+}
+
+QString HomeViewModel::unreadBadge() const { return countBadgeText(unreadCount()); }
+
+bool HomeViewModel::gridView() const { return m_container.settingsProvider().value().gridView; }
+
+bool HomeViewModel::serverFailed() const {
+    return m_initialised && !m_container.serverProvider().value().has_value();
+}
+
+QStringList HomeViewModel::tabTitles() const {
+    const Translations& t = currentTranslations();
+    return {t.inbox().inbox(), t.uploadResults().upload(), t.devices().devicesLabel()};
+}
+
+QVariantMap HomeViewModel::texts() const {
+    const Translations& t = currentTranslations();
+    return {
+        {QStringLiteral("appName"), t.appName()},
+        {QStringLiteral("menu"), t.common().menu()},
+        {QStringLiteral("error"), t.common().error()},
+        {QStringLiteral("settings"), t.settings().settings()},
+        {QStringLiteral("about"), t.about().about()},
+        {QStringLiteral("dropHint"), t.addFiles().addFilesToUpload()},
+        {QStringLiteral("addDevice"), t.addDevice().addDevice()},
+        {QStringLiteral("uploadOptions"), t.uploadResults().uploadOptions()},
+        {QStringLiteral("listView"), t.inbox().viewMode().listView()},
+        {QStringLiteral("gridView"), t.inbox().gridViewLabel()},
+    };
+}
+
+void HomeViewModel::changeTab(int index) {
+    if (index < 0 || index > 2) return;
+    m_container.changeTab(static_cast<HomeTab>(index));
+    if (m_currentTab == index) return;
+    m_currentTab = index;
+    emit currentTabChanged();
+}
+
+bool HomeViewModel::isMobile(double windowWidth) const { return isMobileLayout(windowWidth); }
+
+void HomeViewModel::toggleGridView() {
+    startDetached(m_container.settingsProvider().setGridView(!gridView()), QStringLiteral("Init"),
+                  QStringLiteral("Switching the Inbox view"));
+}
+
+void HomeViewModel::markInitialised() {
+    if (m_initialised) return;
+    m_initialised = true;
+    emit serverFailedChanged();
+}
+
+void HomeViewModel::showServerFailure() {
+    startDetached(runServerFailure(), QStringLiteral("Server"), QStringLiteral("Restarting the server"));
+}
+
+QCoro::Task<> HomeViewModel::runServerFailure() {
+    const Translations& t = currentTranslations();
+    const std::optional<bool> answer = co_await m_dialogs.singleActionSheet(
+        t.server().serverFailure(), t.server().serverFailureHint(), t.server().restartServerLabel(),
+        true);
+    if (answer != false) co_return;  // only its button restarts
+    try {
+        co_await m_container.transferHooks().restartServer();
+        if (m_dialogs.navigatorMounted()) {
+            m_dialogs.showInfoSnackBar(currentTranslations().server().serverRestarted());
+        }
+        co_await m_container.transferHooks().refreshAndAnnounce();
+    } catch (const std::exception& e) {
+        if (m_dialogs.navigatorMounted()) m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+    }
+}
+
+void HomeViewModel::filesDropped(const QList<QUrl>& urls) {
+    startDetached(dropFiles(urls), QStringLiteral("Init"), QStringLiteral("Adding dropped files"));
+}
+
+QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
+    QList<QString> paths;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        if (!QFileInfo(path).isDir()) paths << path;  // folders are skipped silently
+    }
+    if (paths.isEmpty()) co_return;
+    std::function<QCoro::Task<CrossFile>(QString)> converter = &CrossFileConverters::convertDroppedFile;
+    co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
+    emit closeOverlaysRequested();
+    changeTab(1);
+}
+
+}  // namespace quendrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+namespace quendrel {
+
+class DialogService;
+class StateContainer;
+class TranslationProvider;
+
+// What the home shell shows and does: the tab, the unread badge, the
+// server-failure entry, the floating button's meaning, dropped files.
+class HomeViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
+    Q_PROPERTY(QString unreadBadge READ unreadBadge NOTIFY unreadCountChanged)
+    Q_PROPERTY(bool gridView READ gridView NOTIFY gridViewChanged)
+    Q_PROPERTY(bool serverFailed READ serverFailed NOTIFY serverFailedChanged)
+    Q_PROPERTY(bool initialised READ initialised NOTIFY serverFailedChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY textsChanged)
+
+public:
+    HomeViewModel(StateContainer& container, DialogService& dialogs,
+                  TranslationProvider& translations, QObject* parent = nullptr);
+
+    int currentTab() const { return m_currentTab; }
+    int unreadCount() const;
+    QString unreadBadge() const;
+    bool gridView() const;
+    bool serverFailed() const;
+    bool initialised() const { return m_initialised; }
+    QVariantMap texts() const;
+    QStringList tabTitles() const;
+
+    Q_INVOKABLE void changeTab(int index);
+    Q_INVOKABLE bool isMobile(double windowWidth) const;
+    Q_INVOKABLE void toggleGridView();
+    Q_INVOKABLE void showServerFailure();
+    Q_INVOKABLE void filesDropped(const QList<QUrl>& urls);
+    // The rest of start-up hands over once the first frame is on screen.
+    void markInitialised();
+
+    QCoro::Task<> runServerFailure();
+    QCoro::Task<> dropFiles(QList<QUrl> urls);
+
+signals:
+    void currentTabChanged();
+    void unreadCountChanged();
+    void gridViewChanged();
+    void serverFailedChanged();
+    void textsChanged();
+    // Everything above the home page should close (files were dropped).
+    void closeOverlaysRequested();
+
+private:
+    StateContainer& m_container;
+    DialogService& m_dialogs;
+    int m_currentTab = 1;
+    bool m_initialised = false;
+    bool m_lastGridView = true;
+};
+
+}  // namespace quendrel

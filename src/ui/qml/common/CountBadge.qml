@@ -1,0 +1,35 @@
+import QtQuick
+
+// The unread count at the top-end corner of an icon; nothing below 1.
+Item {
+    id: root
+    property string text  // from the view model: "", "7" or "99+"
+    default property alias carrier: holder.data
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+
+    Item { id: holder; anchors.fill: parent }
+
+    Rectangle {
+        objectName: "countBadge"
+        visible: root.text.length > 0
+        color: theme.error
+        radius: height / 2
+        height: 16
+        width: Math.max(16, label.implicitWidth + 8)
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: -width / 2
+        anchors.topMargin: -4
+        Text {
+            id: label
+            anchors.centerIn: parent
+            text: root.text
+            color: theme.onError
+            font.pixelSize: 11
+            textFormat: Text.PlainText
+        }
+        // Slides in when it appears; goes at once.
+        NumberAnimation on anchors.topMargin { running: visible; from: -12; to: -4; duration: 500 }
+    }
+}

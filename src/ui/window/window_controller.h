@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <qcoro/qcorotask.h>
+
+namespace quendrel {
+
+class SettingsNotifier;
+class TrayHelper;
+class WindowGeometryService;
+
+// The one window of a desktop: where it opens, what is remembered while it
+// moves and resizes, and what closing it means.
+class WindowController : public QObject {
+    Q_OBJECT
+public:
+    WindowController(WindowGeometryService& geometry, SettingsNotifier& settings, TrayHelper& tray,
+                     std::function<QCoro::Task<>()> announceExit, QObject* parent = nullptr);
+
+    // Sizes and places `window` and starts watching it.
+    void setupWindow(QWindow* window);
+
+    void showWindow();
+    void hideWindow();
+    // Removes the tray icon, says goodbye to the network and ends the program.
+    QCoro::Task<> quitApp();
+
+    // Closing hides to the tray only when closing to the tray is on and a
+    // tray exists to bring the window back from.
+    bool closeHidesWindow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> handleWindowClose();
+
+    WindowGeometryService& m_geometry;
+    SettingsNotifier& m_settings;
+    TrayHelper& m_tray;
+    std::function<QCoro::Task<>()> m_announceExit;
+    QPointer<QWindow> m_window;
+};
+
+}  // namespace quendrel
