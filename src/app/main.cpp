@@ -1,14 +1,155 @@
+#include <memory>
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSysInfo>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include "app/app_shell.h"
+#include "app/power_events.h"
+#include "home/home_view_model.h"
+#include "locale_settings.h"
+#include "log/logger.h"
+#include "platform/dialog_service.h"
+#include "platform/platform.h"
+#include "plural_rules.h"
+#include "state/network_state_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "store/persistence_service.h"
+#include "theme/theme_controller.h"
+#include "translation_provider.h"
+#include "tray/tray_helper.h"
+#include "util/blocking_wait.h"
+#include "util/detached.h"
+#include "window/window_controller.h"
+#include "window/window_geometry_service.h"
+
+#include "dialogs/qml_dialog_service.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 
+using namespace quendrel;
+
+namespace {
+
+DeviceInfo rawDeviceInfo() {
+    const Platform platform = checkPlatform();
+    if (platform == Platform::windows) return DeviceInfo{DeviceType::windows, QStringLiteral("Windows")};
+    const DeviceType type = platform == Platform::macos ? DeviceType::mac : DeviceType::linux;
+    return DeviceInfo{type, QSysInfo::prettyProductName()};
+}
+
+bool startsHidden(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("/startup")) ||
+           arguments.contains(QStringLiteral("-startup"));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quendrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENDREL_VERSION));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/img/app_icon-256.png")));
+    // Closing the window hides it to the tray; only an explicit quit ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    configureLogging(arguments);
+    const Logger log(QStringLiteral("Init"));
+
+    std::unique_ptr<PersistenceService> persistence;
+    try {
+        persistence = blockingWait(PersistenceService::initialize());
+    } catch (const std::exception& e) {
+        log.severe(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        return 1;
+    }
+    registerFallbackPluralResolvers();
+
+    ContainerOverrides overrides;
+    overrides.persistence = persistence.get();
+    overrides.deviceRawInfo = rawDeviceInfo();
+    overrides.appArguments = arguments;
+    overrides.dynamicColors = std::optional<DynamicColors>{};  // Qt 6.4 reads no accent colour here
+    StateContainer container(overrides);
+
+    TrayHelper tray;
+    try {
+        tray.initTray();
+    } catch (const std::exception& e) {
+        log.warning(QStringLiteral("Initializing tray failed: ") + QString::fromUtf8(e.what()));
+    }
+    WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,
+                                   QGuiApplication::platformName() != QLatin1String("wayland"));
+    TransferHooks& network = container.transferHooks();
+    WindowController windows(geometry, container.settingsProvider(), tray,
+                             [&network] { return network.announceExit(); });
+    QObject::connect(&tray, &TrayHelper::showRequested, &windows, &WindowController::showWindow);
+    QObject::connect(&tray, &TrayHelper::quitRequested, &windows, [&windows] {
+        startDetached(windows.quitApp(), QStringLiteral("TrayHelper"), QStringLiteral("Quitting"));
+    });
+
+    TranslationProvider translations;
+    QmlDialogService dialogs;
+    HomeViewModel home(container, dialogs, translations);
+    ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
+    AppShell shell([&windows] {
+        startDetached(windows.quitApp(), QStringLiteral("Init"), QStringLiteral("Quitting"));
+    });
+    QObject::connect(&translations, &TranslationProvider::changed, &tray, &TrayHelper::initTray);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("home"), &home);
+    context->setContextProperty(QStringLiteral("theme"), &theme);
+    context->setContextProperty(QStringLiteral("appShell"), &shell);
+    context->setContextProperty(QStringLiteral("translations"), &translations);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    return 0;
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        log.severe(QStringLiteral("The interface could not be loaded"));
+        return 1;
+    }
+    dialogs.attach(QmlDialogService::findHost(window));
+    windows.setupWindow(window);
+    if (!startsHidden(arguments)) window->show();
+
+    PowerEvents power;
+    // The rest of start-up runs once the first frame is on screen.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &home,
+        [&] {
+            container.changeTab(HomeTab::send);
+            container.networkStateProvider().refresh();
+            home.markInitialised();
+            QObject::connect(&power, &PowerEvents::event, &home, [&network](const QString& name) {
+                if (name == QLatin1String("sleep") || name == QLatin1String("terminate_app")) {
+                    startDetached(network.announceExit(), QStringLiteral("Init"),
+                                  QStringLiteral("Announcing the exit"));
+                } else if (name == QLatin1String("woke_up")) {
+                    startDetached(network.refreshAndAnnounce(), QStringLiteral("Init"),
+                                  QStringLiteral("Announcing this device"));
+                }
+            });
+        },
+        Qt::SingleShotConnection);
+    if (startsHidden(arguments)) {
+        // Hidden at start: no frame is drawn until the window is shown.
+        QTimer::singleShot(0, &home, [&] {
+            container.networkStateProvider().refresh();
+            home.markInitialised();
+        });
+    }
+    return app.exec();
 }

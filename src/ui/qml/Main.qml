@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
+import "dialogs"
+import "home"
 
 ApplicationWindow {
     id: window
@@ -15,7 +17,14 @@ ApplicationWindow {
     Material.background: theme.background
     Material.foreground: theme.onSurface
 
+    readonly property QtObject appTheme: theme
+
     HomePage { anchors.fill: parent }
+
+    DialogHost {
+        anchors.fill: parent
+        theme: window.appTheme
+    }
 
     Shortcut {
         sequence: "Ctrl+Q"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../common"
 
 // The tab shell: app bar, drawer and bottom bar on narrow windows, a side
 // panel on wide ones; the page of the current tab; the floating button;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import "../common"
 
 // The destinations of the drawer and the side panel: the three tabs, then
 // settings and about, and the server error while it is shown.

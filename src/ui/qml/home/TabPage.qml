@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import "../common"
 
 // One tab's page. Its contents belong to the tab itself.
 Item {

@@ -1,0 +1,238 @@
+#include "dialogs/qml_dialog_service.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "dialogs/dialog_request.h"
+#include "dialogs/upload_summary_texts.h"
+#include "locale_settings.h"
+#include "log/logger.h"
+#include "translations.h"
+
+namespace quendrel {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger{QStringLiteral("Dialogs")};
+    return logger;
+}
+
+}  // namespace
+
+QmlDialogService::QmlDialogService(QObject* parent) : QObject(parent) {}
+
+QmlDialogService::~QmlDialogService() = default;
+
+void QmlDialogService::attach(QQuickItem* host) {
+    if (host == m_host) return;
+    disconnect(m_hostGone);
+    const bool wasMounted = navigatorMounted();
+    m_host = host;
+    if (host) {
+        m_hostGone = connect(host, &QObject::destroyed, this, [this]() {
+            m_host = nullptr;
+            emit navigatorMountedChanged();
+        });
+    }
+    if (wasMounted != navigatorMounted()) emit navigatorMountedChanged();
+}
+
+void QmlDialogService::detach() { attach(nullptr); }
+
+QQuickItem* QmlDialogService::findHost(QObject* root) {
+    if (!root) return nullptr;
+    if (root->objectName() == QLatin1String(hostObjectName)) {
+        if (auto* item = qobject_cast<QQuickItem*>(root)) return item;
+    }
+    return root->findChild<QQuickItem*>(QLatin1String(hostObjectName));
+}
+
+bool QmlDialogService::navigatorMounted() const { return !m_host.isNull(); }
+
+QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(QString kind, QVariantMap params) {
+    if (!m_host) {
+        log().warning(QStringLiteral("No dialog host to open \"%1\" on").arg(kind));
+        co_return std::nullopt;
+    }
+    // Parented here so that a service going away answers its open dialogs with none.
+    QPointer<DialogRequest> request = new DialogRequest(this);
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+    QVariant view;
+    const bool opened = QMetaObject::invokeMethod(
+        m_host, "openDialog", Q_RETURN_ARG(QVariant, view), Q_ARG(QVariant, kind),
+        Q_ARG(QVariant, params), Q_ARG(QVariant, QVariant::fromValue<QObject*>(request)));
+    QObject* viewObject = view.value<QObject*>();
+    if (!opened || !viewObject) {
+        log().warning(QStringLiteral("The dialog host could not open \"%1\"").arg(kind));
+        delete request;
+        co_return std::nullopt;
+    }
+    // A view destroyed without answering (its host went) counts as dismissed.
+    connect(viewObject, &QObject::destroyed, request, &DialogRequest::dismiss);
+
+    auto waiting = request->result();
+    std::optional<QVariant> answer = co_await waiting;
+    // `this` may be gone by now; only the guarded request is touched.
+    if (request) request->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<bool>> QmlDialogService::confirm(QString title,
+                                                          std::optional<QString> text) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("text"), text.value_or(QString())},
+        {QStringLiteral("hasText"), text.has_value()},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+        {QStringLiteral("okLabel"), t.answers().ok()},
+    };
+    auto asking = ask(QStringLiteral("confirm"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    co_return answer->toBool();
+}
+
+QCoro::Task<std::optional<bool>> QmlDialogService::overwriteFiles(std::optional<QString> names) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("title"), t.uploadNotices().overwriteFilesQuestion()},
+        {QStringLiteral("names"), names.value_or(QString())},
+        {QStringLiteral("hasNames"), names.has_value()},
+        {QStringLiteral("yesLabel"), t.answers().yesLabel()},
+        {QStringLiteral("noLabel"), t.answers().no()},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+    };
+    auto asking = ask(QStringLiteral("overwriteFiles"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    co_return answer->toBool();
+}
+
+QCoro::Task<std::optional<QString>> QmlDialogService::textInput(QString title,
+                                                               QString initialValue) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("initialValue"), initialValue},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+        {QStringLiteral("okLabel"), t.answers().ok()},
+    };
+    auto asking = ask(QStringLiteral("textInput"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    co_return answer->toString().trimmed();
+}
+
+QCoro::Task<std::optional<QString>> QmlDialogService::pin(QString hint, bool hintIsError,
+                                                         bool digitsOnly) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("title"), t.password().passwordShort()},
+        {QStringLiteral("hint"), hint},
+        {QStringLiteral("hintIsError"), hintIsError},
+        {QStringLiteral("digitsOnly"), digitsOnly},
+        {QStringLiteral("showLabel"), t.deviceList().show()},
+        {QStringLiteral("hideLabel"), t.deviceList().hide()},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+        {QStringLiteral("okLabel"), t.answers().ok()},
+    };
+    auto asking = ask(QStringLiteral("pin"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    // Exactly as typed: blanks can be part of a password.
+    co_return answer->toString();
+}
+
+QCoro::Task<std::optional<bool>> QmlDialogService::singleActionSheet(QString title, QString text,
+                                                                    QString buttonLabel,
+                                                                    bool warning) {
+    QVariantMap params{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("buttonLabel"), buttonLabel},
+        {QStringLiteral("warning"), warning},
+    };
+    auto asking = ask(QStringLiteral("singleAction"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    // Its one button always means "go on", which callers read as false.
+    co_return false;
+}
+
+QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, int sent,
+                                                                int failed, qint64 totalBytes,
+                                                                qint64 elapsedMs) {
+    const UploadSummaryTexts texts = UploadSummaryTexts::make(currentTranslations(), alias, sent,
+                                                              failed, totalBytes, elapsedMs);
+    QVariantMap params{
+        {QStringLiteral("title"), texts.title},
+        {QStringLiteral("sentLine"), texts.sentLine},
+        {QStringLiteral("failedLine"), texts.failedLine},
+        {QStringLiteral("stats"), texts.stats},
+        {QStringLiteral("buttonLabel"), texts.buttonLabel},
+    };
+    auto asking = ask(QStringLiteral("uploadSummary"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    co_return true;
+}
+
+QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
+    // Until the pairing page exists the request is only noted; the caller sees it closed.
+    log().info(QStringLiteral("Pairing request from %1 (%2): no pairing page yet")
+                   .arg(candidate.displayName(), candidate.ip));
+    co_return;
+}
+
+void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("text"), text},
+        {QStringLiteral("error"), false},
+        {QStringLiteral("actionLabel"), action ? action->label : QString()},
+        {QStringLiteral("showCloseIcon"), !action.has_value()},
+        {QStringLiteral("closeLabel"), t.actions().closeLabel()},
+    };
+    showSnackBar(std::move(params), std::move(action));
+}
+
+void QmlDialogService::showErrorSnackBar(QString text) {
+    const auto& t = currentTranslations();
+    QVariantMap params{
+        {QStringLiteral("text"), text},
+        {QStringLiteral("error"), true},
+        {QStringLiteral("actionLabel"), QString()},
+        {QStringLiteral("showCloseIcon"), true},
+        {QStringLiteral("closeLabel"), t.actions().closeLabel()},
+    };
+    showSnackBar(std::move(params), std::nullopt);
+}
+
+void QmlDialogService::showSnackBar(QVariantMap params, std::optional<SnackBarAction> action) {
+    if (!m_host) {
+        log().fine(QStringLiteral("No dialog host for the snack bar \"%1\"")
+                       .arg(params.value(QStringLiteral("text")).toString()));
+        return;
+    }
+    auto* request = new DialogRequest(this);
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+    if (action && action->onPressed) {
+        connect(request, &DialogRequest::accepted, request,
+                [onPressed = action->onPressed](const QVariant&) { onPressed(); });
+    }
+    QVariant view;
+    const bool shown = QMetaObject::invokeMethod(
+        m_host, "showSnackBar", Q_RETURN_ARG(QVariant, view), Q_ARG(QVariant, params),
+        Q_ARG(QVariant, QVariant::fromValue<QObject*>(request)));
+    QObject* viewObject = view.value<QObject*>();
+    if (!shown || !viewObject) {
+        log().warning(QStringLiteral("The dialog host could not show a snack bar"));
+        delete request;
+        return;
+    }
+    connect(viewObject, &QObject::destroyed, request, &QObject::deleteLater);
+}
+
+}  // namespace quendrel

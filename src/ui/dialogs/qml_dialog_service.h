@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include "platform/dialog_service.h"
+
+namespace quendrel {
+
+// Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
+// Main.qml places once). Every text shown comes from the current translations at the moment of
+// opening, so a locale switch shows in the next dialog.
+class QmlDialogService : public QObject, public DialogService {
+    Q_OBJECT
+    Q_PROPERTY(bool navigatorMounted READ navigatorMounted NOTIFY navigatorMountedChanged)
+
+public:
+    static constexpr const char* hostObjectName = "dialogHost";
+
+    explicit QmlDialogService(QObject* parent = nullptr);
+    ~QmlDialogService() override;
+
+    // The host is remembered until it is destroyed or another one is attached; dialogs open
+    // while it goes away are answered with none.
+    Q_INVOKABLE void attach(QQuickItem* host);
+    Q_INVOKABLE void detach();
+    QQuickItem* host() const { return m_host; }
+
+    // The DialogHost below `root` (a window or its content item), or null.
+    static QQuickItem* findHost(QObject* root);
+
+    bool navigatorMounted() const override;
+
+    QCoro::Task<std::optional<bool>> confirm(QString title, std::optional<QString> text) override;
+    QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString> names) override;
+    QCoro::Task<std::optional<QString>> textInput(QString title, QString initialValue) override;
+    QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
+                                            bool digitsOnly) override;
+    QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
+                                                       QString buttonLabel,
+                                                       bool warning) override;
+    QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
+                                                   qint64 totalBytes, qint64 elapsedMs) override;
+    QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;
+
+    void showInfoSnackBar(QString text, std::optional<SnackBarAction> action = {}) override;
+    void showErrorSnackBar(QString text) override;
+
+signals:
+    void navigatorMountedChanged();
+
+private:
+    // Opens the view `kind` of the host with `params` and waits for its one answer.
+    QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap params);
+    void showSnackBar(QVariantMap params, std::optional<SnackBarAction> action);
+
+    QPointer<QQuickItem> m_host;
+    QMetaObject::Connection m_hostGone;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The frame of the app's dialogs. Title and body scroll together when the window is too low;
+// the buttons stay in view below them. Views opened by the dialog host answer through
+// `request`; dialogs used directly just close.
+Dialog {
+    id: dialog
+
+    property QtObject host: null
+    property QtObject request: null
+    property bool destroyOnClose: false
+    // Set as soon as closing starts: a submit during the exit transition must not count.
+    property bool closing: false
+    readonly property real maxContentWidth: 412
+    // Extra views in the title row, after the title text.
+    property alias titleExtras: titleRow.data
+    default property alias body: bodyColumn.data
+    property alias actions: actionRow.data
+
+    // Closes with `value`; ignored once the dialog is on its way out.
+    function answer(value) {
+        if (!visible || closing || (request && request.finished))
+            return
+        if (request)
+            request.accept(value)
+        close()
+    }
+
+    function dismiss() {
+        if (visible)
+            close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(parent ? parent.width - 32 : maxContentWidth,
+                    maxContentWidth + leftPadding + rightPadding)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+
+    header: Item {
+        visible: false
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 20
+
+        Flickable {
+            id: scroller
+            objectName: "dialogScroller"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: column.implicitHeight
+            Layout.minimumHeight: Math.min(column.implicitHeight, 48)
+            implicitWidth: column.implicitWidth
+            contentHeight: column.implicitHeight
+            contentWidth: width
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            ColumnLayout {
+                id: column
+                width: scroller.width
+                spacing: 16
+
+                RowLayout {
+                    id: titleRow
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: dialog.maxContentWidth
+                    visible: dialog.title !== "" || children.length > 1
+
+                    Label {
+                        objectName: "dialogTitle"
+                        Layout.fillWidth: true
+                        text: dialog.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 22
+                        visible: text !== ""
+                    }
+                }
+
+                ColumnLayout {
+                    id: bodyColumn
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: dialog.maxContentWidth
+                    spacing: 12
+                    visible: children.length > 0
+                }
+            }
+        }
+
+        RowLayout {
+            id: actionRow
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+        }
+    }
+
+    onAboutToShow: closing = false
+    onAboutToHide: closing = true
+    onClosed: {
+        if (request)
+            request.dismiss()
+        if (destroyOnClose)
+            destroy()
+    }
+}

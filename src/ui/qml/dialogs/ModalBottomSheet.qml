@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// Opens its content (a BottomSheetFrame) as a modal sheet on the bottom edge of the window.
+// Escape, a press beside or above the card and a swipe down close it without an answer.
+Popup {
+    id: sheet
+
+    property QtObject host: null
+    property QtObject request: null
+    property bool destroyOnClose: false
+    // Set as soon as closing starts: a submit during the exit transition must not count.
+    property bool closing: false
+    readonly property real topGap: 48
+
+    function answer(value) {
+        if (!visible || closing || (request && request.finished))
+            return
+        if (request)
+            request.accept(value)
+        close()
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    x: 0
+    width: parent ? parent.width : 0
+    height: Math.min(implicitHeight, parent ? parent.height - topGap : implicitHeight)
+    y: parent ? parent.height - height : 0
+
+    // The popup spans the width of the window; a press on it beside the card is outside too.
+    background: MouseArea {
+        onClicked: sheet.close()
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 150
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: 100
+        }
+    }
+
+    onAboutToShow: closing = false
+    onAboutToHide: closing = true
+    onClosed: {
+        if (request)
+            request.dismiss()
+        if (destroyOnClose)
+            destroy()
+    }
+}

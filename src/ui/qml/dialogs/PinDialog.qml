@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quendrel
+
+// A password or PIN, hidden unless the eye button shows it. The text goes back exactly as
+// typed: blanks may be part of a password.
+AppDialog {
+    id: dialog
+
+    property string hint
+    property bool hintIsError: false
+    property bool digitsOnly: false
+    property bool shown: false
+    property string showLabel
+    property string hideLabel
+    property string cancelLabel
+    property string okLabel
+    readonly property color errorColor: host ? host.errorColor : Material.color(Material.Red)
+
+    function submit() {
+        answer(field.text)
+    }
+
+    DigitsOnlyValidator {
+        id: digitsValidator
+    }
+
+    TextField {
+        id: field
+        objectName: "pinField"
+        Layout.fillWidth: true
+        selectByMouse: true
+        echoMode: dialog.shown ? TextInput.Normal : TextInput.Password
+        validator: dialog.digitsOnly ? digitsValidator : null
+        inputMethodHints: dialog.digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhSensitiveData
+                                              | Qt.ImhNoPredictiveText
+        rightPadding: eyeButton.width + 4
+        onAccepted: dialog.submit()
+
+        ToolButton {
+            id: eyeButton
+            objectName: "eyeButton"
+            readonly property string tip: dialog.shown ? dialog.hideLabel : dialog.showLabel
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            // The field keeps the keyboard focus while the button is pressed.
+            focusPolicy: Qt.NoFocus
+            contentItem: DialogIcon {
+                name: dialog.shown ? "visibility_off" : "visibility"
+                color: Material.foreground
+                opacity: 0.7
+            }
+            ToolTip.text: tip
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            onClicked: dialog.shown = !dialog.shown
+        }
+    }
+
+    Label {
+        objectName: "hintLabel"
+        Layout.fillWidth: true
+        text: dialog.hint
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        visible: text !== ""
+        color: dialog.hintIsError ? dialog.errorColor : Material.foreground
+    }
+
+    actions: [
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: dialog.cancelLabel
+            onClicked: dialog.dismiss()
+        },
+        Button {
+            objectName: "okButton"
+            highlighted: true
+            text: dialog.okLabel
+            onClicked: dialog.submit()
+        }
+    ]
+
+    onOpened: field.forceActiveFocus()
+}

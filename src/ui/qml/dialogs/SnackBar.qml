@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A toast on the bottom edge for 4 s: an icon, the message and either an action or a close
+// button. Swiping it down closes it early.
+Popup {
+    id: bar
+
+    property QtObject host: null
+    // Accepted when the action is pressed; the opener runs the action's handler.
+    property QtObject request: null
+    property bool destroyOnClose: false
+    property string text
+    property bool error: false
+    property string actionLabel
+    property bool showCloseIcon: true
+    property string closeLabel
+    property int duration: 4000
+    readonly property color backgroundColor: host ? (error ? host.errorColor
+                                                           : host.inverseSurfaceColor)
+                                                  : (error ? "#b3261e" : "#313033")
+    readonly property color foregroundColor: host ? (error ? host.onErrorColor
+                                                           : host.inverseOnSurfaceColor)
+                                                  : "#f4eff4"
+
+    parent: Overlay.overlay
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    x: 0
+    y: parent ? parent.height - height : 0
+    width: parent ? parent.width : 0
+    padding: 0
+    leftPadding: 16
+    rightPadding: 8
+    topPadding: 6
+    bottomPadding: 6
+    clip: true
+
+    background: Rectangle {
+        color: bar.backgroundColor
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        transform: Translate {
+            y: swipe.active ? Math.max(0, swipe.translation.y) : 0
+        }
+
+        DialogIcon {
+            objectName: "snackBarIcon"
+            name: bar.error ? "error" : "info"
+            color: bar.foregroundColor
+            size: 22
+        }
+
+        Label {
+            objectName: "snackBarText"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            text: bar.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: bar.foregroundColor
+        }
+
+        Button {
+            objectName: "snackBarAction"
+            visible: bar.actionLabel !== ""
+            flat: true
+            text: bar.actionLabel
+            Material.foreground: bar.host ? bar.host.inversePrimaryColor : "#d0bcff"
+            onClicked: {
+                if (bar.request)
+                    bar.request.accept(true)
+                bar.close()
+            }
+        }
+
+        ToolButton {
+            objectName: "snackBarClose"
+            visible: bar.showCloseIcon
+            focusPolicy: Qt.NoFocus
+            contentItem: DialogIcon {
+                name: "close"
+                color: bar.foregroundColor
+                size: 20
+            }
+            ToolTip.text: bar.closeLabel
+            ToolTip.visible: hovered && bar.closeLabel !== ""
+            ToolTip.delay: 500
+            onClicked: bar.close()
+        }
+    }
+
+    DragHandler {
+        id: swipe
+        target: null
+        xAxis.enabled: false
+        onActiveChanged: {
+            if (!active && translation.y > bar.height / 3)
+                bar.close()
+        }
+    }
+
+    Timer {
+        id: lifetime
+        interval: bar.duration
+        onTriggered: bar.close()
+    }
+
+    onOpened: lifetime.start()
+    onClosed: {
+        if (request)
+            request.dismiss()
+        if (destroyOnClose)
+            destroy()
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The end of an upload: counts, size, time and speed, all worked out by the opener. Its button
+// closes with true, which clears the files that were sent.
+ModalBottomSheet {
+    id: sheet
+
+    property string title
+    property string sentLine
+    property string failedLine
+    property string stats
+    property string buttonLabel
+
+    BottomSheetFrame {
+        anchors.fill: parent
+        host: sheet.host
+        title: sheet.title
+        onDragDismissed: sheet.close()
+
+        Label {
+            objectName: "sentLine"
+            Layout.fillWidth: true
+            visible: sheet.sentLine !== ""
+            text: sheet.sentLine
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Label {
+            objectName: "failedLine"
+            Layout.fillWidth: true
+            visible: sheet.failedLine !== ""
+            text: sheet.failedLine
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: sheet.host ? sheet.host.errorColor : Material.color(Material.Red)
+        }
+
+        Label {
+            objectName: "statsText"
+            Layout.fillWidth: true
+            text: sheet.stats
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            opacity: 0.7
+        }
+
+        Button {
+            objectName: "sheetButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 5
+            highlighted: true
+            text: sheet.buttonLabel
+            onClicked: sheet.answer(true)
+        }
+    }
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include <QString>
+
+#include "platform/dialog_service.h"
+
+namespace quendrel {
+
+// A DialogService for tests of the core and the network: every question is answered at once
+// from a per-kind queue of scripted answers (none, the dismissal, when the queue is empty), and
+// everything asked or shown is recorded in order.
+class FakeDialogService : public DialogService {
+public:
+    enum class Kind {
+        confirm,
+        overwriteFiles,
+        textInput,
+        pin,
+        singleActionSheet,
+        uploadSummary,
+        pairingRequest,
+        infoSnackBar,
+        errorSnackBar,
+    };
+
+    // std::monostate: dismissed. bool for the yes/no kinds, QString for the text kinds.
+    using Answer = std::variant<std::monostate, bool, QString>;
+
+    struct Call {
+        Kind kind;
+        QString title;  // also the upload summary's alias and the snack bar's text
+        std::optional<QString> text;  // confirm's text, overwrite's names, the sheet's text
+        QString initialValue;         // textInput
+        QString hint;                 // pin
+        bool hintIsError = false;
+        bool digitsOnly = false;
+        QString buttonLabel;  // singleActionSheet; the snack bar's action label
+        bool warning = false;
+        int sent = 0;
+        int failed = 0;
+        qint64 totalBytes = 0;
+        qint64 elapsedMs = 0;
+        std::optional<FavoriteDevice> candidate;
+        std::function<void()> onActionPressed;  // a snack bar's action, to press it in a test
+    };
+
+    // --- scripting ---
+    void answer(Kind kind, Answer value) { m_answers[kind].push_back(std::move(value)); }
+    void answerConfirm(std::optional<bool> value) { answer(Kind::confirm, toAnswer(value)); }
+    void answerOverwrite(std::optional<bool> value) {
+        answer(Kind::overwriteFiles, toAnswer(value));
+    }
+    void answerTextInput(std::optional<QString> value) {
+        answer(Kind::textInput, toAnswer(value));
+    }
+    void answerPin(std::optional<QString> value) { answer(Kind::pin, toAnswer(value)); }
+    void answerSingleAction(std::optional<bool> value) {
+        answer(Kind::singleActionSheet, toAnswer(value));
+    }
+    void answerUploadSummary(std::optional<bool> value) {
+        answer(Kind::uploadSummary, toAnswer(value));
+    }
+    void setNavigatorMounted(bool mounted) { m_mounted = mounted; }
+    // Runs as each question is asked, before it is answered: lets a test look at the state the
+    // caller is in while it waits.
+    void setOnAsk(std::function<void(const Call&)> onAsk) { m_onAsk = std::move(onAsk); }
+
+    // --- what happened ---
+    const std::vector<Call>& calls() const { return m_calls; }
+    std::vector<Call> callsOf(Kind kind) const {
+        std::vector<Call> found;
+        for (const auto& call : m_calls) {
+            if (call.kind == kind) found.push_back(call);
+        }
+        return found;
+    }
+    int count(Kind kind) const { return static_cast<int>(callsOf(kind).size()); }
+    // Scripted answers nobody asked for; a test usually expects none left.
+    int unusedAnswers() const {
+        int left = 0;
+        for (const auto& [kind, queue] : m_answers) left += static_cast<int>(queue.size());
+        return left;
+    }
+
+    // --- DialogService ---
+    bool navigatorMounted() const override { return m_mounted; }
+
+    QCoro::Task<std::optional<bool>> confirm(QString title, std::optional<QString> text) override {
+        Call call{.kind = Kind::confirm, .title = title, .text = text};
+        co_return asBool(take(std::move(call)));
+    }
+
+    QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString> names) override {
+        Call call{.kind = Kind::overwriteFiles, .text = names};
+        co_return asBool(take(std::move(call)));
+    }
+
+    QCoro::Task<std::optional<QString>> textInput(QString title, QString initialValue) override {
+        Call call{.kind = Kind::textInput, .title = title, .initialValue = initialValue};
+        co_return asText(take(std::move(call)));
+    }
+
+    QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
+                                            bool digitsOnly) override {
+        Call call{.kind = Kind::pin, .hint = hint, .hintIsError = hintIsError,
+                  .digitsOnly = digitsOnly};
+        co_return asText(take(std::move(call)));
+    }
+
+    QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
+                                                       QString buttonLabel,
+                                                       bool warning) override {
+        Call call{.kind = Kind::singleActionSheet, .title = title, .text = text,
+                  .buttonLabel = buttonLabel, .warning = warning};
+        co_return asBool(take(std::move(call)));
+    }
+
+    QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
+                                                   qint64 totalBytes, qint64 elapsedMs) override {
+        Call call{.kind = Kind::uploadSummary, .title = alias, .sent = sent, .failed = failed,
+                  .totalBytes = totalBytes, .elapsedMs = elapsedMs};
+        co_return asBool(take(std::move(call)));
+    }
+
+    QCoro::Task<> pairingRequest(FavoriteDevice candidate) override {
+        Call call{.kind = Kind::pairingRequest, .candidate = std::move(candidate)};
+        record(call);
+        co_return;
+    }
+
+    void showInfoSnackBar(QString text, std::optional<SnackBarAction> action = {}) override {
+        Call call{.kind = Kind::infoSnackBar, .title = text};
+        if (action) {
+            call.buttonLabel = action->label;
+            call.onActionPressed = action->onPressed;
+        }
+        record(call);
+    }
+
+    void showErrorSnackBar(QString text) override {
+        record(Call{.kind = Kind::errorSnackBar, .title = text});
+    }
+
+private:
+    template <class T>
+    static Answer toAnswer(const std::optional<T>& value) {
+        if (!value) return std::monostate{};
+        return *value;
+    }
+
+    void record(const Call& call) {
+        m_calls.push_back(call);
+        if (m_onAsk) m_onAsk(m_calls.back());
+    }
+
+    Answer take(Call call) {
+        record(call);
+        auto& queue = m_answers[call.kind];
+        if (queue.empty()) return std::monostate{};
+        Answer next = std::move(queue.front());
+        queue.pop_front();
+        return next;
+    }
+
+    static std::optional<bool> asBool(const Answer& answer) {
+        if (std::holds_alternative<std::monostate>(answer)) return std::nullopt;
+        if (const bool* value = std::get_if<bool>(&answer)) return *value;
+        throw std::logic_error("FakeDialogService: a text was scripted for a yes/no question");
+    }
+
+    static std::optional<QString> asText(const Answer& answer) {
+        if (std::holds_alternative<std::monostate>(answer)) return std::nullopt;
+        if (const QString* value = std::get_if<QString>(&answer)) return *value;
+        throw std::logic_error("FakeDialogService: a yes/no was scripted for a text question");
+    }
+
+    bool m_mounted = true;
+    std::function<void(const Call&)> m_onAsk;
+    std::map<Kind, std::deque<Answer>> m_answers;
+    std::vector<Call> m_calls;
+};
+
+}  // namespace quendrel

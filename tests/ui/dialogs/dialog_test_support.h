@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPoint>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "dialog_window.h"
+
+namespace quendrel {
+
+// The ways a person closes a dialog or sheet.
+enum class Gesture { button, escape, pressOutside };
+
+inline QObject* child(QObject* view, const char* name) {
+    return view ? view->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+}
+
+inline void click(QObject* button) {
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+inline void perform(DialogWindow& w, QObject* view, Gesture gesture, const char* button) {
+    switch (gesture) {
+        case Gesture::button:
+            click(child(view, button));
+            break;
+        case Gesture::escape:
+            QTest::keyClick(w.window(), Qt::Key_Escape);
+            break;
+        case Gesture::pressOutside:
+            // Top-left corner: outside every dialog, and above every sheet.
+            QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(4, 4));
+            break;
+    }
+}
+
+// QTest types into widgets only; this sends the keys to the window's focused item.
+inline void typeText(QWindow* window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+inline QString textOf(QObject* view, const char* name) {
+    QObject* item = child(view, name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+}
+
+}  // namespace quendrel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "dialogs/qml_dialog_service.h"
+
+namespace quendrel {
+
+// A window holding a DialogHost with a QmlDialogService attached, as Main.qml will have it;
+// shared by the dialog tests and the screenshot tool.
+class DialogWindow {
+public:
+    explicit DialogWindow(int width = 1000, int height = 700, bool dark = false) {
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QByteArray qml = QByteArrayLiteral(R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Quendrel
+
+ApplicationWindow {
+    visible: true
+    Material.theme: Material.THEME
+    DialogHost { id: dialogHost }
+}
+)").replace("THEME", dark ? "Dark" : "Light");
+        m_engine.loadData(qml, QUrl(QStringLiteral("qrc:/quendrel-tests/DialogWindow.qml")));
+        if (m_engine.rootObjects().isEmpty()) return;
+        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
+        if (!m_window) return;
+        m_window->resize(width, height);
+        m_window->requestActivate();
+        // Keys reach the dialogs only in the active window; the checks that need them fail
+        // by themselves should activation not happen.
+        if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitForWindowActive(m_window)) {
+            qWarning("DialogWindow: the window did not become active");
+        }
+        m_service.attach(QmlDialogService::findHost(m_window));
+    }
+
+    bool ok() const { return m_window && m_service.navigatorMounted(); }
+    QQuickWindow* window() const { return m_window; }
+    QQuickItem* host() const { return m_service.host(); }
+    QmlDialogService& service() { return m_service; }
+    QQmlEngine& engine() { return m_engine; }
+
+    // The view opened last by the service, once its opening transition is over.
+    QObject* openedView(int timeoutMs = 5000) const {
+        QObject* view = nullptr;
+        waitFor(
+            [&]() {
+                view = host() ? host()->property("lastView").value<QObject*>() : nullptr;
+                return view && view->property("opened").toBool();
+            },
+            timeoutMs);
+        return view && view->property("opened").toBool() ? view : nullptr;
+    }
+
+    QObject* snackBar() const {
+        return host() ? host()->property("currentSnackBar").value<QObject*>() : nullptr;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+        return QTest::qWaitFor(condition, timeoutMs);
+    }
+
+private:
+    QQmlApplicationEngine m_engine;
+    QQuickWindow* m_window = nullptr;
+    QmlDialogService m_service;
+};
+
+}  // namespace quendrel

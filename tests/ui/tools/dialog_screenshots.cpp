@@ -1,0 +1,140 @@
+// Opens each dialog, sheet and snack bar in a 620 x 860 light window and saves a picture of it
+// as <out>/dialog-<name>.png.
+
+#include <functional>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "dialog_window.h"
+
+Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
+
+using quendrel::DialogWindow;
+
+namespace {
+
+struct Shot {
+    const char* name;
+    std::function<void(DialogWindow&)> open;
+    std::function<void(QObject* view)> prepare;
+};
+
+bool save(DialogWindow& w, const QDir& out, const char* name) {
+    // Let the opening transitions finish before the picture is taken.
+    QTest::qWait(400);
+    const QImage image = w.window()->grabWindow();
+    const QString path = out.filePath(QStringLiteral("dialog-%1.png").arg(name));
+    if (image.isNull() || !image.save(path)) {
+        QTextStream(stderr) << "could not save " << path << "\n";
+        return false;
+    }
+    QTextStream(stdout) << path << "\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    QDir().mkpath(out.path());
+
+    // The coroutines are left waiting: each window, and with it its open view, is thrown away.
+    const Shot shots[] = {
+        {"confirm",
+         [](DialogWindow& w) {
+             (void)w.service().confirm(QStringLiteral("Delete \"Pixel 7\"?"),
+                                       QStringLiteral("This action cannot be undone."));
+         },
+         {}},
+        {"overwrite-files",
+         [](DialogWindow& w) {
+             (void)w.service().overwriteFiles(
+                 QStringLiteral("holiday-001.jpg\nholiday-002.jpg\nnotes.txt"));
+         },
+         {}},
+        {"text-input",
+         [](DialogWindow& w) {
+             (void)w.service().textInput(QStringLiteral("Device name"),
+                                         QStringLiteral("Living room PC"));
+         },
+         {}},
+        {"pin",
+         [](DialogWindow& w) {
+             (void)w.service().pin(QStringLiteral("Pixel 7 is locked"), false, true);
+         },
+         [](QObject* view) {
+             if (auto* field = view->findChild<QObject*>(QStringLiteral("pinField")))
+                 field->setProperty("text", QStringLiteral("4711"));
+         }},
+        {"pin-error",
+         [](DialogWindow& w) {
+             (void)w.service().pin(QStringLiteral("Incorrect password. Try again!"), true, false);
+         },
+         [](QObject* view) {
+             if (auto* field = view->findChild<QObject*>(QStringLiteral("pinField")))
+                 field->setProperty("text", QStringLiteral("open sesame"));
+             view->setProperty("shown", true);
+         }},
+        {"single-action",
+         [](DialogWindow& w) {
+             (void)w.service().singleActionSheet(
+                 QStringLiteral("Pair with Pixel 7?"),
+                 QStringLiteral("As soon as your pairing request is approved, you will be able "
+                                "to upload files to this device."),
+                 QStringLiteral("Send Pairing Request"), false);
+         },
+         {}},
+        {"single-action-warning",
+         [](DialogWindow& w) {
+             (void)w.service().singleActionSheet(
+                 QStringLiteral("Server Failure"),
+                 QStringLiteral("The server could not be started. Check the port."),
+                 QStringLiteral("Restart Server"), true);
+         },
+         {}},
+        {"upload-summary",
+         [](DialogWindow& w) {
+             (void)w.service().uploadSummary(QStringLiteral("Pixel 7"), 3, 2, 10485760, 4000);
+         },
+         {}},
+        {"snack-bar-info",
+         [](DialogWindow& w) {
+             w.service().showInfoSnackBar(
+                 QStringLiteral("Uploaded 3 files to Pixel 7"),
+                 quendrel::DialogService::SnackBarAction{QStringLiteral("Add files"), [] {}});
+         },
+         {}},
+        {"snack-bar-error",
+         [](DialogWindow& w) {
+             w.service().showErrorSnackBar(QStringLiteral("Address already in use (port 53317)"));
+         },
+         {}},
+    };
+
+    int failures = 0;
+    for (const auto& shot : shots) {
+        DialogWindow w(620, 860, false);
+        if (!w.ok()) return 2;
+        shot.open(w);
+        QObject* view = QString::fromLatin1(shot.name).startsWith(QLatin1String("snack"))
+                            ? w.snackBar()
+                            : w.openedView();
+        if (!view) {
+            ++failures;
+            continue;
+        }
+        if (shot.prepare) shot.prepare(view);
+        if (!save(w, out, shot.name)) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
