@@ -33,7 +33,7 @@ TEST_P(ConfirmDialogTest, closesWithTheValueOfHowItWasClosed) {
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(task.isReady());
     perform(w, view, GetParam().gesture, GetParam().button);
-    EXPECT_EQ(blockingWait(std::move(task)), GetParam().expected);
+    EXPECT_EQ(resultOf(std::move(task)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +59,7 @@ TEST(ConfirmDialog, showsTheQuestionAsPlainTextAndTheButtonsOfTheLocale) {
     EXPECT_TRUE(child(view, "okButton")->property("highlighted").toBool());
     EXPECT_TRUE(child(view, "cancelButton")->property("flat").toBool());
     click(child(view, "okButton"));
-    EXPECT_EQ(blockingWait(std::move(task)), true);
+    EXPECT_EQ(resultOf(std::move(task)), true);
 }
 
 class OverwriteFilesDialogTest : public ::testing::TestWithParam<YesNoCase> {};
@@ -72,7 +72,7 @@ TEST_P(OverwriteFilesDialogTest, yesOverwritesNoKeepsCancelGivesUp) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(textOf(view, "dialogText"), QStringLiteral("a.txt\nb.txt"));
     perform(w, view, GetParam().gesture, GetParam().button);
-    EXPECT_EQ(blockingWait(std::move(task)), GetParam().expected);
+    EXPECT_EQ(resultOf(std::move(task)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +99,7 @@ TEST(OverwriteFilesDialog, titleAndButtonsComeFromTheLocaleAndCancelIsTheFilledO
     EXPECT_TRUE(child(view, "cancelButton")->property("highlighted").toBool());
     EXPECT_FALSE(child(view, "yesButton")->property("highlighted").toBool());
     click(child(view, "cancelButton"));
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(AppDialog, aLongBodyScrollsWithTheTitleWhileTheButtonsStayInTheWindow) {
@@ -117,7 +117,7 @@ TEST(AppDialog, aLongBodyScrollsWithTheTitleWhileTheButtonsStayInTheWindow) {
     EXPECT_LE(bottom.y(), 300.0);
     EXPECT_LE(view->property("width").toReal(), 412.0 + 2 * 24.0);
     click(cancel);
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 struct TextCase {
@@ -149,7 +149,7 @@ TEST_P(TextInputDialogTest, submitsTheTextTrimmed) {
     } else {
         click(child(view, "okButton"));
     }
-    EXPECT_EQ(blockingWait(std::move(task)), GetParam().expected);
+    EXPECT_EQ(resultOf(std::move(task)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +167,7 @@ TEST(TextInputDialog, cancelAndDismissalGiveNone) {
         QObject* view = w.openedView();
         ASSERT_NE(view, nullptr);
         perform(w, view, gesture, "cancelButton");
-        EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+        EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
     }
 }
 
@@ -179,7 +179,7 @@ TEST(TextInputDialog, aSubmitAfterEscapeDoesNothing) {
     ASSERT_NE(view, nullptr);
     QTest::keyClick(w.window(), Qt::Key_Escape);
     QMetaObject::invokeMethod(view, "submit");
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(PinDialog, returnsTheTextExactlyAsTyped) {
@@ -196,7 +196,7 @@ TEST(PinDialog, returnsTheTextExactlyAsTyped) {
     EXPECT_TRUE(DialogWindow::waitFor([&] { return field->property("activeFocus").toBool(); }));
     typeText(w.window(), QStringLiteral(" se cret "));
     QTest::keyClick(w.window(), Qt::Key_Return);
-    EXPECT_EQ(blockingWait(std::move(task)), QStringLiteral(" se cret "));
+    EXPECT_EQ(resultOf(std::move(task)), QStringLiteral(" se cret "));
 }
 
 TEST(PinDialog, digitsOnlyDropsEveryOtherCharacterTypedInsertedOrPasted) {
@@ -217,7 +217,7 @@ TEST(PinDialog, digitsOnlyDropsEveryOtherCharacterTypedInsertedOrPasted) {
     QMetaObject::invokeMethod(field, "paste");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("12345678"));
     click(child(view, "okButton"));
-    EXPECT_EQ(blockingWait(std::move(task)), QStringLiteral("12345678"));
+    EXPECT_EQ(resultOf(std::move(task)), QStringLiteral("12345678"));
 }
 
 TEST(PinDialog, withoutDigitsOnlyAnyTextIsKept) {
@@ -230,7 +230,7 @@ TEST(PinDialog, withoutDigitsOnlyAnyTextIsKept) {
     EXPECT_TRUE(DialogWindow::waitFor([&] { return field->property("activeFocus").toBool(); }));
     typeText(w.window(), QStringLiteral("12a3"));
     click(child(view, "okButton"));
-    EXPECT_EQ(blockingWait(std::move(task)), QStringLiteral("12a3"));
+    EXPECT_EQ(resultOf(std::move(task)), QStringLiteral("12a3"));
 }
 
 TEST(PinDialog, theEyeButtonShowsAndHidesTheTextAndItsTooltipFollows) {
@@ -259,7 +259,7 @@ TEST(PinDialog, theEyeButtonShowsAndHidesTheTextAndItsTooltipFollows) {
     }
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("abc"));
     QTest::keyClick(w.window(), Qt::Key_Escape);
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(PinDialog, theHintIsDrawnInTheErrorColourOnlyWhenAskedTo) {
@@ -276,7 +276,7 @@ TEST(PinDialog, theHintIsDrawnInTheErrorColourOnlyWhenAskedTo) {
         const QColor error = w.host()->property("errorColor").value<QColor>();
         EXPECT_EQ(hint->property("color").value<QColor>() == error, hintIsError);
         click(child(view, "cancelButton"));
-        EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+        EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
     }
 }
 
@@ -293,7 +293,7 @@ TEST(DialogService, aLocaleSwitchShowsInTheNextDialog) {
         ASSERT_NE(view, nullptr);
         shown[i] = textOf(view, "sentLine");
         click(child(view, "sheetButton"));
-        EXPECT_EQ(blockingWait(std::move(task)), true);
+        EXPECT_EQ(resultOf(std::move(task)), true);
     }
     const QString french = currentTranslations().uploadResults().filesUploadedSuccessfully(1);
     applyLocale(AppLocale::en);
@@ -321,7 +321,7 @@ TEST(DialogService, aHostThatGoesAwayAnswersItsOpenDialogWithNone) {
     ASSERT_NE(w->openedView(), nullptr);
     w.reset();
     EXPECT_FALSE(service.navigatorMounted());
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(DialogService, aNewerHostReplacesTheOlderOne) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_window.h"
+#include "util/blocking_wait.h"
 
 namespace quendrel {
 
@@ -41,6 +42,16 @@ inline void perform(DialogWindow& w, QObject* view, Gesture gesture, const char*
 // QTest types into widgets only; this sends the keys to the window's focused item.
 inline void typeText(QWindow* window, const QString& text) {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// The task's result, once it is there; a test fails instead of hanging when it never comes.
+template <class T>
+T resultOf(QCoro::Task<T>&& task, int timeoutMs = 10000) {
+    if (!DialogWindow::waitFor([&] { return task.isReady(); }, timeoutMs)) {
+        ADD_FAILURE() << "the dialog never answered";
+        return T{};
+    }
+    return blockingWait(std::move(task));
 }
 
 inline QString textOf(QObject* view, const char* name) {

@@ -31,7 +31,7 @@ TEST_P(SingleActionSheetTest, itsButtonGivesFalseAndDismissalNone) {
     QObject* view = w.openedView();
     ASSERT_NE(view, nullptr);
     perform(w, view, GetParam().gesture, "sheetButton");
-    EXPECT_EQ(blockingWait(std::move(task)), GetParam().expected);
+    EXPECT_EQ(resultOf(std::move(task)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SingleActionSheetTest,
@@ -57,7 +57,7 @@ TEST(SingleActionSheet, aPressBesideTheCardDismissesItAndAPressOnItDoesNot) {
     EXPECT_TRUE(view->property("visible").toBool());
     const QPointF beside = card->mapToScene(QPointF(-20, card->height() / 2));
     QTest::mouseClick(w.window(), Qt::LeftButton, {}, beside.toPoint());
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(SingleActionSheet, warningUsesTheErrorContainerColours) {
@@ -75,7 +75,7 @@ TEST(SingleActionSheet, warningUsesTheErrorContainerColours) {
         EXPECT_EQ(child(view, "sheetCard")->property("background").value<QColor>() == container,
                   warning);
         click(child(view, "sheetButton"));
-        EXPECT_EQ(blockingWait(std::move(task)), false);
+        EXPECT_EQ(resultOf(std::move(task)), false);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_P(SheetCardWidthTest, isAtMost400WideAndCentred) {
     // It stands on the bottom edge of the window.
     EXPECT_NEAR(card->mapToScene(QPointF(0, card->height())).y(), 700.0, 0.5);
     QTest::keyClick(w.window(), Qt::Key_Escape);
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SheetCardWidthTest,
@@ -145,7 +145,7 @@ TEST_P(UploadSummarySheetTest, showsALineOnlyForCountsAboveZero) {
               QStringLiteral("Size: 10.0 MB\nTime: 4s\nSpeed: 2.5 MB/s"));
     EXPECT_EQ(textOf(view, "sheetButton"), t.inbox().clearUploadedFiles());
     click(child(view, "sheetButton"));
-    EXPECT_EQ(blockingWait(std::move(task)), true);
+    EXPECT_EQ(resultOf(std::move(task)), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, UploadSummarySheetTest,
@@ -160,7 +160,7 @@ TEST(UploadSummarySheet, dismissedGivesNone) {
     auto task = w.service().uploadSummary(QStringLiteral("Pixel"), 1, 0, 1, 1);
     ASSERT_NE(w.openedView(), nullptr);
     QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
+    EXPECT_EQ(resultOf(std::move(task)), std::nullopt);
 }
 
 TEST(InfoTooltip, wrapsALongTextAt300) {

@@ -26,15 +26,13 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    x: 0
-    width: parent ? parent.width : 0
+    // As wide as its card, so that a press beside the card is outside the sheet.
+    width: parent ? Math.min(parent.width, 400) : 0
+    x: parent ? (parent.width - width) / 2 : 0
     height: Math.min(implicitHeight, parent ? parent.height - topGap : implicitHeight)
     y: parent ? parent.height - height : 0
 
-    // The popup spans the width of the window; a press on it beside the card is outside too.
-    background: MouseArea {
-        onClicked: sheet.close()
-    }
+    background: null
 
     enter: Transition {
         NumberAnimation {
