@@ -36,7 +36,7 @@ public:
 
     struct Call {
         Kind kind;
-        QString title;  // also the upload summary's alias and the snack bar's text
+        QString title;                // also the upload summary's alias and the snack bar's text
         std::optional<QString> text;  // confirm's text, overwrite's names, the sheet's text
         QString initialValue;         // textInput
         QString hint;                 // pin
@@ -58,9 +58,7 @@ public:
     void answerOverwrite(std::optional<bool> value) {
         answer(Kind::overwriteFiles, toAnswer(value));
     }
-    void answerTextInput(std::optional<QString> value) {
-        answer(Kind::textInput, toAnswer(value));
-    }
+    void answerTextInput(std::optional<QString> value) { answer(Kind::textInput, toAnswer(value)); }
     void answerPin(std::optional<QString> value) { answer(Kind::pin, toAnswer(value)); }
     void answerSingleAction(std::optional<bool> value) {
         answer(Kind::singleActionSheet, toAnswer(value));
@@ -110,23 +108,29 @@ public:
 
     QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
                                             bool digitsOnly) override {
-        Call call{.kind = Kind::pin, .hint = hint, .hintIsError = hintIsError,
-                  .digitsOnly = digitsOnly};
+        Call call{
+            .kind = Kind::pin, .hint = hint, .hintIsError = hintIsError, .digitsOnly = digitsOnly};
         co_return asText(take(std::move(call)));
     }
 
     QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
-                                                       QString buttonLabel,
-                                                       bool warning) override {
-        Call call{.kind = Kind::singleActionSheet, .title = title, .text = text,
-                  .buttonLabel = buttonLabel, .warning = warning};
+                                                       QString buttonLabel, bool warning) override {
+        Call call{.kind = Kind::singleActionSheet,
+                  .title = title,
+                  .text = text,
+                  .buttonLabel = buttonLabel,
+                  .warning = warning};
         co_return asBool(take(std::move(call)));
     }
 
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
                                                    qint64 totalBytes, qint64 elapsedMs) override {
-        Call call{.kind = Kind::uploadSummary, .title = alias, .sent = sent, .failed = failed,
-                  .totalBytes = totalBytes, .elapsedMs = elapsedMs};
+        Call call{.kind = Kind::uploadSummary,
+                  .title = alias,
+                  .sent = sent,
+                  .failed = failed,
+                  .totalBytes = totalBytes,
+                  .elapsedMs = elapsedMs};
         co_return asBool(take(std::move(call)));
     }
 

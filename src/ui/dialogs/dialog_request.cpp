@@ -17,9 +17,13 @@ DialogRequest::~DialogRequest() {
     }
 }
 
-void DialogRequest::accept(const QVariant& value) { finish(value); }
+void DialogRequest::accept(const QVariant& value) {
+    finish(value);
+}
 
-void DialogRequest::dismiss() { finish(std::nullopt); }
+void DialogRequest::dismiss() {
+    finish(std::nullopt);
+}
 
 void DialogRequest::finish(std::optional<QVariant> answer) {
     if (m_state->finished) return;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace quendrel {
 

@@ -5,7 +5,9 @@ namespace quendrel {
 namespace {
 
 // Only ASCII digits: a PIN typed with other scripts' numerals would not match on the peer.
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 }  // namespace
 
@@ -16,7 +18,9 @@ QValidator::State DigitsOnlyValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
-void DigitsOnlyValidator::fixup(QString& input) const { input = keepDigits(input); }
+void DigitsOnlyValidator::fixup(QString& input) const {
+    input = keepDigits(input);
+}
 
 QString DigitsOnlyValidator::keepDigits(const QString& text, int* pos) {
     QString digits;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QValidator>
 #include <QtQml/qqmlregistration.h>
+#include <QValidator>
 
 namespace quendrel {
 

@@ -38,7 +38,9 @@ void QmlDialogService::attach(QQuickItem* host) {
     if (wasMounted != navigatorMounted()) emit navigatorMountedChanged();
 }
 
-void QmlDialogService::detach() { attach(nullptr); }
+void QmlDialogService::detach() {
+    attach(nullptr);
+}
 
 QQuickItem* QmlDialogService::findHost(QObject* root) {
     if (!root) return nullptr;
@@ -48,7 +50,9 @@ QQuickItem* QmlDialogService::findHost(QObject* root) {
     return root->findChild<QQuickItem*>(QLatin1String(hostObjectName));
 }
 
-bool QmlDialogService::navigatorMounted() const { return !m_host.isNull(); }
+bool QmlDialogService::navigatorMounted() const {
+    return !m_host.isNull();
+}
 
 QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(QString kind, QVariantMap params) {
     if (!m_host) {
@@ -79,7 +83,7 @@ QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(QString kind, QVarian
 }
 
 QCoro::Task<std::optional<bool>> QmlDialogService::confirm(QString title,
-                                                          std::optional<QString> text) {
+                                                           std::optional<QString> text) {
     const auto& t = currentTranslations();
     QVariantMap params{
         {QStringLiteral("title"), title},
@@ -111,7 +115,7 @@ QCoro::Task<std::optional<bool>> QmlDialogService::overwriteFiles(std::optional<
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogService::textInput(QString title,
-                                                               QString initialValue) {
+                                                                QString initialValue) {
     const auto& t = currentTranslations();
     QVariantMap params{
         {QStringLiteral("title"), title},
@@ -126,7 +130,7 @@ QCoro::Task<std::optional<QString>> QmlDialogService::textInput(QString title,
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogService::pin(QString hint, bool hintIsError,
-                                                         bool digitsOnly) {
+                                                          bool digitsOnly) {
     const auto& t = currentTranslations();
     QVariantMap params{
         {QStringLiteral("title"), t.password().passwordShort()},
@@ -146,8 +150,8 @@ QCoro::Task<std::optional<QString>> QmlDialogService::pin(QString hint, bool hin
 }
 
 QCoro::Task<std::optional<bool>> QmlDialogService::singleActionSheet(QString title, QString text,
-                                                                    QString buttonLabel,
-                                                                    bool warning) {
+                                                                     QString buttonLabel,
+                                                                     bool warning) {
     QVariantMap params{
         {QStringLiteral("title"), title},
         {QStringLiteral("text"), text},
@@ -162,10 +166,10 @@ QCoro::Task<std::optional<bool>> QmlDialogService::singleActionSheet(QString tit
 }
 
 QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, int sent,
-                                                                int failed, qint64 totalBytes,
-                                                                qint64 elapsedMs) {
-    const UploadSummaryTexts texts = UploadSummaryTexts::make(currentTranslations(), alias, sent,
-                                                              failed, totalBytes, elapsedMs);
+                                                                 int failed, qint64 totalBytes,
+                                                                 qint64 elapsedMs) {
+    const UploadSummaryTexts texts =
+        UploadSummaryTexts::make(currentTranslations(), alias, sent, failed, totalBytes, elapsedMs);
     QVariantMap params{
         {QStringLiteral("title"), texts.title},
         {QStringLiteral("sentLine"), texts.sentLine},

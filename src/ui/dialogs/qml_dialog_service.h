@@ -43,8 +43,7 @@ public:
     QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
                                             bool digitsOnly) override;
     QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
-                                                       QString buttonLabel,
-                                                       bool warning) override;
+                                                       QString buttonLabel, bool warning) override;
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
                                                    qint64 totalBytes, qint64 elapsedMs) override;
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;

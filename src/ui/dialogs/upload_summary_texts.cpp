@@ -1,6 +1,6 @@
 #include "dialogs/upload_summary_texts.h"
 
-#include "dialogs/file_size_format.h"
+#include "common/formatting.h"
 #include "translations.h"
 
 namespace quendrel {

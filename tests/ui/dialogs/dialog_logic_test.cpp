@@ -4,7 +4,7 @@
 
 #include "dialogs/dialog_request.h"
 #include "dialogs/digits_only_validator.h"
-#include "dialogs/file_size_format.h"
+#include "common/formatting.h"
 #include "dialogs/upload_summary_texts.h"
 #include "locale_settings.h"
 #include "support/fake_dialog_service.h"
@@ -35,9 +35,8 @@ TEST(FileSizeFormat, roundsHalfAwayFromZeroInEachUnit) {
 TEST(UploadSummaryTexts, durationsAndSpeed) {
     const auto& t = currentTranslations();
     const std::pair<qint64, const char*> durations[] = {
-        {0, "0ms"},         {650, "650ms"},          {4000, "4s"},
-        {59999, "59s"},     {60000, "1m 0s"},        {125000, "2m 5s"},
-        {3725000, "1h 2m 5s"}, {7200000, "2h 0m 0s"},
+        {0, "0ms"},       {650, "650ms"},    {4000, "4s"},          {59999, "59s"},
+        {60000, "1m 0s"}, {125000, "2m 5s"}, {3725000, "1h 2m 5s"}, {7200000, "2h 0m 0s"},
     };
     for (const auto& [ms, text] : durations) {
         EXPECT_EQ(UploadSummaryTexts::durationText(t, ms), QString::fromLatin1(text)) << ms;
@@ -125,9 +124,9 @@ TEST(FakeDialogService, answersInScriptedOrderThenDismissesAndRecordsEverything)
     EXPECT_EQ(blockingWait(dialogs.confirm(QStringLiteral("Cancel?"), std::nullopt)), true);
     EXPECT_EQ(blockingWait(dialogs.overwriteFiles(QStringLiteral("a"))), std::nullopt);
     int pressed = 0;
-    dialogs.showInfoSnackBar(QStringLiteral("Sent"),
-                             DialogService::SnackBarAction{QStringLiteral("Add"),
-                                                           [&pressed] { ++pressed; }});
+    dialogs.showInfoSnackBar(
+        QStringLiteral("Sent"),
+        DialogService::SnackBarAction{QStringLiteral("Add"), [&pressed] { ++pressed; }});
     dialogs.showErrorSnackBar(QStringLiteral("Boom"));
 
     ASSERT_EQ(dialogs.count(Kind::pin), 3);

@@ -20,7 +20,9 @@ struct YesNoCase {
     std::optional<bool> expected;
 };
 
-void PrintTo(const YesNoCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const YesNoCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfirmDialogTest : public ::testing::TestWithParam<YesNoCase> {};
 
@@ -127,7 +129,9 @@ struct TextCase {
     QString expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextInputDialogTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -152,12 +156,12 @@ TEST_P(TextInputDialogTest, submitsTheTextTrimmed) {
     EXPECT_EQ(resultOf(std::move(task)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextInputDialogTest,
-    ::testing::Values(TextCase{"blanksAround", "  My PC  ", false, "My PC"},
-                      TextCase{"onlyBlanks", "   ", false, ""},
-                      TextCase{"enterSubmits", " Desk top ", true, "Desk top"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextInputDialogTest,
+                         ::testing::Values(TextCase{"blanksAround", "  My PC  ", false, "My PC"},
+                                           TextCase{"onlyBlanks", "   ", false, ""},
+                                           TextCase{"enterSubmits", " Desk top ", true,
+                                                    "Desk top"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextInputDialog, cancelAndDismissalGiveNone) {
     for (const Gesture gesture : {Gesture::button, Gesture::escape, Gesture::pressOutside}) {
@@ -210,7 +214,8 @@ TEST(PinDialog, digitsOnlyDropsEveryOtherCharacterTypedInsertedOrPasted) {
     EXPECT_TRUE(DialogWindow::waitFor([&] { return field->property("activeFocus").toBool(); }));
     typeText(w.window(), QStringLiteral("12a3"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("123"));
-    QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 3), Q_ARG(QString, QStringLiteral("4 x-5")));
+    QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 3),
+                              Q_ARG(QString, QStringLiteral("4 x-5")));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("12345"));
     QGuiApplication::clipboard()->setText(QStringLiteral("6.7e8"));
     ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("6.7e8"));
@@ -249,9 +254,8 @@ TEST(PinDialog, theEyeButtonShowsAndHidesTheTextAndItsTooltipFollows) {
         int echoMode;
         QString tip;
     };
-    const Step steps[] = {{2, t.deviceList().show()},
-                          {0, t.deviceList().hide()},
-                          {2, t.deviceList().show()}};
+    const Step steps[] = {
+        {2, t.deviceList().show()}, {0, t.deviceList().hide()}, {2, t.deviceList().show()}};
     for (const auto& step : steps) {
         EXPECT_EQ(field->property("echoMode").toInt(), step.echoMode);  // 2 password, 0 normal
         EXPECT_EQ(eye->property("tip").toString(), step.tip);
@@ -266,8 +270,8 @@ TEST(PinDialog, theHintIsDrawnInTheErrorColourOnlyWhenAskedTo) {
     for (const bool hintIsError : {false, true}) {
         DialogWindow w;
         ASSERT_TRUE(w.ok());
-        auto task = w.service().pin(QStringLiteral("Incorrect <i>password</i>"), hintIsError,
-                                    false);
+        auto task =
+            w.service().pin(QStringLiteral("Incorrect <i>password</i>"), hintIsError, false);
         QObject* view = w.openedView();
         ASSERT_NE(view, nullptr);
         QObject* hint = child(view, "hintLabel");

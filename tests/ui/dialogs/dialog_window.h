@@ -31,7 +31,8 @@ ApplicationWindow {
     Material.theme: Material.THEME
     DialogHost { id: dialogHost }
 }
-)").replace("THEME", dark ? "Dark" : "Light");
+)")
+                                   .replace("THEME", dark ? "Dark" : "Light");
         m_engine.loadData(qml, QUrl(QStringLiteral("qrc:/quendrel-tests/DialogWindow.qml")));
         if (m_engine.rootObjects().isEmpty()) return;
         m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_support.h"
-#include "translations.h"
 #include "locale_settings.h"
+#include "translations.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
@@ -18,7 +18,9 @@ struct SheetCase {
     std::optional<bool> expected;
 };
 
-void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SheetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SingleActionSheetTest : public ::testing::TestWithParam<SheetCase> {};
 
@@ -85,7 +87,9 @@ struct CardCase {
     qreal cardX;
 };
 
-void PrintTo(const CardCase& c, std::ostream* os) { *os << "window " << c.windowWidth; }
+void PrintTo(const CardCase& c, std::ostream* os) {
+    *os << "window " << c.windowWidth;
+}
 
 class SheetCardWidthTest : public ::testing::TestWithParam<CardCase> {};
 
@@ -118,7 +122,9 @@ struct SummaryCase {
     bool failedShown;
 };
 
-void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UploadSummarySheetTest : public ::testing::TestWithParam<SummaryCase> {};
 
@@ -167,9 +173,9 @@ TEST(InfoTooltip, wrapsALongTextAt300) {
     DialogWindow w;
     ASSERT_TRUE(w.ok());
     QQmlComponent component(&w.engine());
-    component.setData(QByteArrayLiteral(
-                          "import QtQuick\nimport Quendrel\nInfoTooltip { x: 100; y: 100 }"),
-                      QUrl(QStringLiteral("qrc:/quendrel-tests/Tip.qml")));
+    component.setData(
+        QByteArrayLiteral("import QtQuick\nimport Quendrel\nInfoTooltip { x: 100; y: 100 }"),
+        QUrl(QStringLiteral("qrc:/quendrel-tests/Tip.qml")));
     struct Case {
         QString text;
         bool wraps;

@@ -65,9 +65,9 @@ TEST(SnackBar, itsActionRunsTheHandlerOnceAndReplacesTheCloseButton) {
     DialogWindow w;
     ASSERT_TRUE(w.ok());
     int pressed = 0;
-    w.service().showInfoSnackBar(QStringLiteral("Sent"),
-                                 DialogService::SnackBarAction{QStringLiteral("Add files"),
-                                                               [&pressed] { ++pressed; }});
+    w.service().showInfoSnackBar(
+        QStringLiteral("Sent"),
+        DialogService::SnackBarAction{QStringLiteral("Add files"), [&pressed] { ++pressed; }});
     QPointer<QObject> bar = shownSnackBar(w);
     ASSERT_NE(bar, nullptr);
     QObject* action = child(bar, "snackBarAction");

@@ -3,13 +3,13 @@
 
 #include <functional>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "dialog_window.h"
 
@@ -42,7 +42,11 @@ bool save(DialogWindow& w, const QDir& out, const char* name) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Offscreen there is no OpenGL; the software renderer then draws everything but the Material
+    // shadows. Under X (xvfb-run) the real renderer is used.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
