@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     dialogs.attach(QmlDialogService::findHost(window));
+    QObject::connect(&home, &HomeViewModel::closeOverlaysRequested, &dialogs,
+                     &QmlDialogService::closeAll);
     windows.setupWindow(window);
     if (!startsHidden(arguments)) window->show();
 

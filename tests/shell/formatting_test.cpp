@@ -25,6 +25,10 @@ TEST(Formatting, BadgeDeviceNamesAndBreakpoint) {
     EXPECT_EQ(countBadgeText(250), "99+");
     EXPECT_EQ(deviceTypeName(DeviceType::thisDevice), "This Device");
     EXPECT_EQ(deviceTypeName(DeviceType::linux), "Linux");
+    EXPECT_EQ(appIconAsset(1), "assets/img/app_icon-256.png");
+    EXPECT_EQ(appIconAsset(2), "assets/img/app_icon-512.png");
+    EXPECT_EQ(appIconAsset(2.01), "assets/img/app_icon-1024..png");
+    EXPECT_EQ(appIconAsset(2.5), "assets/img/app_icon-1024..png");
     EXPECT_TRUE(isMobileLayout(699.9));
     EXPECT_FALSE(isMobileLayout(700));
 }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include "common/formatting.h"
 #include "log/logger.h"
 #include "platform/platform.h"
 
@@ -11,6 +12,10 @@ AppShell::AppShell(std::function<void()> quit, QObject* parent)
     : QObject(parent), m_quit(std::move(quit)), m_iconFontFamily(loadIconFont()) {}
 
 bool AppShell::isLinux() const { return checkPlatform() == Platform::linux; }
+
+QString AppShell::appIconSource(double devicePixelRatio) const {
+    return QStringLiteral("qrc:/") + appIconAsset(devicePixelRatio);
+}
 
 void AppShell::quit() {
     if (m_quit) m_quit();

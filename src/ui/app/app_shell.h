@@ -20,6 +20,8 @@ public:
     bool isLinux() const;
 
     Q_INVOKABLE void quit();
+    // "qrc:/assets/img/app_icon-…png" for a 256 box at that pixel ratio.
+    Q_INVOKABLE QString appIconSource(double devicePixelRatio) const;
 
     // Loads the Material icon font (Debian's package installs it); gives
     // its family, or an empty text when it is missing.

@@ -36,6 +36,13 @@ QString countBadgeText(int count) {
     return count < 100 ? QString::number(count) : QStringLiteral("99+");
 }
 
+QString appIconAsset(double devicePixelRatio) {
+    const double pixels = 256 * devicePixelRatio;
+    if (pixels <= 256) return QStringLiteral("assets/img/app_icon-256.png");
+    if (pixels <= 512) return QStringLiteral("assets/img/app_icon-512.png");
+    return QStringLiteral("assets/img/app_icon-1024..png");  // the file's name has two dots
+}
+
 bool isMobileLayout(double windowWidth) { return windowWidth < 700; }
 
 }  // namespace quendrel

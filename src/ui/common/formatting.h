@@ -12,6 +12,8 @@ QString formatFileSize(qint64 bytes);
 QString deviceTypeName(DeviceType type);
 // The text of an unread badge: none below 1, "99+" from 100 on.
 QString countBadgeText(int count);
+// The app icon file for a 256-pixel box at a device pixel ratio.
+QString appIconAsset(double devicePixelRatio);
 // The one breakpoint of the layout: narrower than 700 is the phone layout.
 bool isMobileLayout(double windowWidth);
 

@@ -240,3 +240,11 @@ void QmlDialogService::showSnackBar(QVariantMap params, std::optional<SnackBarAc
 }
 
 }  // namespace quendrel
+
+namespace quendrel {
+
+void QmlDialogService::closeAll() {
+    if (m_host) QMetaObject::invokeMethod(m_host, "closeAll");
+}
+
+}  // namespace quendrel

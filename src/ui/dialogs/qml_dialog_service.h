@@ -30,6 +30,8 @@ public:
     // while it goes away are answered with none.
     Q_INVOKABLE void attach(QQuickItem* host);
     Q_INVOKABLE void detach();
+    // Dismisses every dialog and sheet that is open.
+    Q_INVOKABLE void closeAll();
     QQuickItem* host() const { return m_host; }
 
     // The DialogHost below `root` (a window or its content item), or null.

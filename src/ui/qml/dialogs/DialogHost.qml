@@ -44,6 +44,18 @@ Item {
             "uploadSummary": uploadSummaryView
         })
 
+    // Views open now; closing them all (files were dropped) dismisses each.
+    property var openViews: []
+
+    function closeAll() {
+        const views = openViews
+        openViews = []
+        for (const view of views) {
+            if (view)
+                view.close()
+        }
+    }
+
     function openDialog(kind, params, request) {
         const component = views[kind]
         if (!component) {
@@ -60,6 +72,7 @@ Item {
         if (!view)
             return null
         lastView = view
+        openViews = openViews.filter(v => v).concat([view])
         view.open()
         return view
     }

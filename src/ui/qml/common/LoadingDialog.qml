@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A spinner over the window while a platform picker opens; only its opener
+// closes it.
+Popup {
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    background: Item {}
+    BusyIndicator { running: true }
+}

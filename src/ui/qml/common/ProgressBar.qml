@@ -1,0 +1,16 @@
+import QtQuick
+
+// A transfer's progress: a rounded bar, 10 high, in the primary colour.
+Rectangle {
+    property real value: 0  // 0 to 1
+    implicitHeight: 10
+    radius: height / 2
+    color: theme.surfaceVariant
+    Rectangle {
+        objectName: "progressFill"
+        height: parent.height
+        width: parent.width * Math.max(0, Math.min(1, value))
+        radius: parent.radius
+        color: theme.primary
+    }
+}
