@@ -23,6 +23,7 @@
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
+#include "theme/dynamic_colors.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
 #include "tray/tray_helper.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     overrides.persistence = persistence.get();
     overrides.deviceRawInfo = rawDeviceInfo();
     overrides.appArguments = arguments;
-    overrides.dynamicColors = std::optional<DynamicColors>{};  // Qt 6.4 reads no accent colour here
+    overrides.dynamicColors = getDynamicColors();
     StateContainer container(overrides);
 
     TrayHelper tray;

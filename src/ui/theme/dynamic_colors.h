@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+
+#include "records/device_info.h"
+
+namespace quendrel {
+
+// The system's accent colour as both seeds, when the desktop portal offers
+// one (org.freedesktop.appearance accent-color); none otherwise.
+std::optional<DynamicColors> getDynamicColors();
+
+}  // namespace quendrel
