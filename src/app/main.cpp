@@ -129,30 +129,30 @@ int main(int argc, char** argv) {
     if (!startsHidden(arguments)) window->show();
 
     PowerEvents power;
-    // The rest of start-up runs once the first frame is on screen.
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &home,
-        [&] {
-            container.changeTab(HomeTab::send);
-            container.networkStateProvider().refresh();
-            home.markInitialised();
-            QObject::connect(&power, &PowerEvents::event, &home, [&network](const QString& name) {
-                if (name == QLatin1String("sleep") || name == QLatin1String("terminate_app")) {
-                    startDetached(network.announceExit(), QStringLiteral("Init"),
-                                  QStringLiteral("Announcing the exit"));
-                } else if (name == QLatin1String("woke_up")) {
-                    startDetached(network.refreshAndAnnounce(), QStringLiteral("Init"),
-                                  QStringLiteral("Announcing this device"));
-                }
-            });
-        },
-        Qt::SingleShotConnection);
-    if (startsHidden(arguments)) {
-        // Hidden at start: no frame is drawn until the window is shown.
-        QTimer::singleShot(0, &home, [&] {
-            container.networkStateProvider().refresh();
-            home.markInitialised();
+    // The rest of start-up runs once the first frame is on screen (at once
+    // when the window starts hidden), and only once.
+    bool started = false;
+    auto postStartInit = [&] {
+        if (started) return;
+        started = true;
+        container.changeTab(HomeTab::send);
+        container.networkStateProvider().refresh();
+        home.markInitialised();
+        QObject::connect(&power, &PowerEvents::event, &home, [&network](const QString& name) {
+            if (name == QLatin1String("sleep") || name == QLatin1String("terminate_app")) {
+                startDetached(network.announceExit(), QStringLiteral("Init"),
+                              QStringLiteral("Announcing the exit"));
+            } else if (name == QLatin1String("woke_up")) {
+                startDetached(network.refreshAndAnnounce(), QStringLiteral("Init"),
+                              QStringLiteral("Announcing this device"));
+            }
         });
+    };
+    if (startsHidden(arguments)) {
+        QTimer::singleShot(0, &home, postStartInit);
+    } else {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &home, postStartInit,
+                         Qt::SingleShotConnection);
     }
     return app.exec();
 }
