@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench_store.h"
 #include "state/receive_history_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
@@ -21,14 +22,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const int total = argc > 2 ? std::atoi(argv[2]) : 10000;
-    QTemporaryDir dir(QDir(parent).filePath(QStringLiteral("history-bench-XXXXXX")));
-
-    PersistenceOptions options;
-    options.directory = dir.path();
-    options.makeIdentity = [] { return StoredSecurityContext{"k", "c", "f"}; };
-    auto persistence = blockingWait(PersistenceService::initialize(options));
+    bench::BenchStore store(parent, QStringLiteral("history-bench"));
     ContainerOverrides overrides;
-    overrides.persistence = persistence.get();
+    overrides.persistence = store.service.get();
     StateContainer container(overrides);
     ReceiveHistoryNotifier& history = container.receiveHistoryProvider();
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench_store.h"
 #include "store/persistence_service.h"
 #include "util/blocking_wait.h"
 
@@ -27,11 +28,8 @@ HistoryEntry entry(int n) {
 }
 
 double microsPerAdd(const QString& parent, int size, int adds) {
-    QTemporaryDir dir(QDir(parent).filePath(QStringLiteral("store-bench-XXXXXX")));
-    PersistenceOptions options;
-    options.directory = dir.path();
-    options.makeIdentity = [] { return StoredSecurityContext{"k", "c", "f"}; };
-    auto service = blockingWait(PersistenceService::initialize(options));
+    bench::BenchStore store(parent, QStringLiteral("store-bench"));
+    PersistenceService* service = store.service.get();
 
     HistoryList history;
     for (int i = 0; i < size; ++i) history.append(entry(i));
