@@ -28,7 +28,7 @@ void WindowController::setupWindow(QWindow* window) {
     window->setMinimumSize(minimumWindowSize.toSize());
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QSizeF available = primary ? QSizeF(primary->availableSize()) : largestDefaultWindowSize;
-    WindowGeometry stored = m_geometry.persistenceGeometry();
+    WindowGeometry stored = m_geometry.storedGeometry();
     if (!m_geometry.positionsKnown()) {
         // Without positions only the size is kept; the system places the window.
         const QSizeF size = stored.size.value_or(defaultWindowSize(available));

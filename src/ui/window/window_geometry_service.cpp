@@ -19,7 +19,7 @@ QList<QSizeF> WindowGeometryService::screenSizes() {
     return sizes;
 }
 
-WindowGeometry WindowGeometryService::persistenceGeometry() const {
+WindowGeometry WindowGeometryService::storedGeometry() const {
     return m_persistence.getWindowGeometry();
 }
 

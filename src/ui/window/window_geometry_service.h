@@ -28,7 +28,7 @@ public:
     bool positionsKnown() const { return m_positionsKnown; }
 
     static QList<QSizeF> screenSizes();
-    WindowGeometry persistenceGeometry() const;
+    WindowGeometry storedGeometry() const;
 
 private:
     PersistenceService& m_persistence;
