@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -8,7 +9,6 @@
 #include <QQuickWindow>
 #include <QSysInfo>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "app/app_shell.h"
 #include "app/power_events.h"
@@ -42,7 +42,8 @@ namespace {
 
 DeviceInfo rawDeviceInfo() {
     const Platform platform = checkPlatform();
-    if (platform == Platform::windows) return DeviceInfo{DeviceType::windows, QStringLiteral("Windows")};
+    if (platform == Platform::windows)
+        return DeviceInfo{DeviceType::windows, QStringLiteral("Windows")};
     const DeviceType type = platform == Platform::macos ? DeviceType::mac : DeviceType::linux;
     return DeviceInfo{type, QSysInfo::prettyProductName()};
 }
@@ -109,6 +110,13 @@ int main(int argc, char** argv) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Qt's own texts and formats follow the app's locale.
+    auto applyPlatformLocale = [&engine] {
+        QLocale::setDefault(toQLocale(currentLocale()));
+        engine.setUiLanguage(languageTag(currentLocale()));
+    };
+    applyPlatformLocale();
+    QObject::connect(&translations, &TranslationProvider::changed, &engine, applyPlatformLocale);
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("home"), &home);
     context->setContextProperty(QStringLiteral("theme"), &theme);
