@@ -19,6 +19,7 @@ namespace quendrel {
 namespace {
 
 using testing::ContainerFixture;
+using testing::spin;
 
 Device device(const QString& name, const QString& ip, DeviceType type = DeviceType::android) {
     return Device{
@@ -134,12 +135,6 @@ TEST_F(SelectionTest, AFailingConverterAddsNothingOfItsBatch) {
     };
     EXPECT_THROW(add({"/ok.png", "/bad.png"}, failing), std::runtime_error);
     EXPECT_EQ(selection().value().size(), 1);
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 TEST_F(SelectionTest, EmptyingTheSelectionClearsTheCaches) {

@@ -24,12 +24,7 @@ namespace quendrel {
 namespace {
 
 using testing::ContainerFixture;
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using testing::spin;
 
 FavoriteDevice favorite(const QString& name) {
     return FavoriteDevice{.id = "id-" + name,

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "core/store_test_support.h"
 #include "platform/gallery.h"
 #include "state/image_cache.h"
@@ -9,6 +12,13 @@
 #include "state/transfer_hooks.h"
 
 namespace quendrel::testing {
+
+// Lets the event loop run for a while (timers, queued work).
+inline void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 struct CountingImageCache : ImageCache {
     int clears = 0;
