@@ -3,4 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
-xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/shell/home_screenshots" "$here"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/ui/shell/home_screenshots" "$here"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store_test_support.h"
+#include "support/store_fixture.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {

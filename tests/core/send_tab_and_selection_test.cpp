@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/state_test_support.h"
+#include "support/state_fixture.h"
 #include "platform/clear_cache_action.h"
 #include "platform/cross_file_converters.h"
 #include "state/favorites_notifier.h"

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "core/state_test_support.h"
+#include "support/state_fixture.h"
 #include "log/logs_notifier.h"
 #include "security/security_context.h"
 #include "state/favorites_notifier.h"

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "dialogs/qml_dialog_service.h"
+#include "support/event_loop.h"
 
 namespace quendrel {
 
@@ -70,7 +71,7 @@ ApplicationWindow {
     }
 
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        return QTest::qWaitFor(condition, timeoutMs);
+        return testing::waitUntil(condition, timeoutMs);
     }
 
 private:

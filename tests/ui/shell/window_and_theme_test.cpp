@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/state_test_support.h"
+#include "support/state_fixture.h"
 #include "state/settings_notifier.h"
 #include "theme/theme_controller.h"
 #include "tray/tray_helper.h"

@@ -2,23 +2,14 @@
 
 #include <memory>
 
-#include <QEventLoop>
-#include <QTimer>
-
-#include "core/store_test_support.h"
+#include "support/event_loop.h"
+#include "support/store_fixture.h"
 #include "platform/gallery.h"
 #include "state/image_cache.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 
 namespace quendrel::testing {
-
-// Lets the event loop run for a while (timers, queued work).
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct CountingImageCache : ImageCache {
     int clears = 0;

@@ -1,10 +1,9 @@
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include "shell/home_harness.h"
+#include "ui/shell/home_harness.h"
+#include "support/event_loop.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "util/blocking_wait.h"
@@ -14,11 +13,7 @@ namespace {
 
 using testing::HomeHarness;
 
-void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+void settle() { testing::spin(50); }
 
 TEST(HomeShell, LayoutSwitchesAt700) {
     struct Case {
@@ -52,12 +47,14 @@ TEST(HomeShell, TabsTitlesAndServerFailure) {
     settle();
     EXPECT_TRUE(h.shown("errorButton"));
 
-    h.dialogs.sheetAnswer = std::nullopt;  // dismissed: nothing happens
+    using Kind = FakeDialogService::Kind;
+    h.dialogs.answerSingleAction(std::nullopt);  // dismissed: nothing happens
     blockingWait(h.home.runServerFailure());
-    EXPECT_TRUE(h.dialogs.infos.isEmpty());
-    h.dialogs.sheetAnswer = false;  // its button restarts the server
+    EXPECT_EQ(h.dialogs.count(Kind::infoSnackBar), 0);
+    h.dialogs.answerSingleAction(false);  // its button restarts the server
     blockingWait(h.home.runServerFailure());
-    EXPECT_EQ(h.dialogs.infos, QStringList{"Server restarted"});
+    ASSERT_EQ(h.dialogs.count(Kind::infoSnackBar), 1);
+    EXPECT_EQ(h.dialogs.callsOf(Kind::infoSnackBar)[0].title, "Server restarted");
 }
 
 TEST(HomeShell, UnreadBadgeAndDroppedFolders) {

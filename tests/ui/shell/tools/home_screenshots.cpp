@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "shell/home_harness.h"
+#include "ui/shell/home_harness.h"
 
 using namespace quendrel;
 

@@ -8,38 +8,19 @@
 #include <QQuickWindow>
 
 #include "app/app_shell.h"
-#include "core/state_test_support.h"
+#include "support/state_fixture.h"
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
+#include "support/fake_dialog_service.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
 
 namespace quendrel::testing {
 
-// Answers every question with "dismissed" and remembers the messages.
-struct SilentDialogs : DialogService {
-    QStringList infos, errors;
-    std::optional<bool> sheetAnswer;
-    bool navigatorMounted() const override { return true; }
-    QCoro::Task<std::optional<bool>> confirm(QString, std::optional<QString>) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString>) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> textInput(QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pin(QString, bool, bool) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<bool>> singleActionSheet(QString, QString, QString, bool) override {
-        co_return std::optional<bool>(sheetAnswer);
-    }
-    QCoro::Task<std::optional<bool>> uploadSummary(QString, int, int, qint64, qint64) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<> pairingRequest(FavoriteDevice) override { co_return; }
-    void showInfoSnackBar(QString text, std::optional<SnackBarAction>) override { infos << text; }
-    void showErrorSnackBar(QString text) override { errors << text; }
-};
-
 // The home shell in a window of its own, over a throwaway container.
 struct HomeHarness {
     ContainerFixture fx;
-    SilentDialogs dialogs;
+    FakeDialogService dialogs;
     TranslationProvider translations;
     HomeViewModel home{*fx.container, dialogs, translations};
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};

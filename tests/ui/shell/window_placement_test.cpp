@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store_test_support.h"
+#include "support/store_fixture.h"
 #include "util/blocking_wait.h"
 #include "window/window_geometry_service.h"
 #include "window/window_placement.h"
