@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-PACKAGES := cmake g++ make pkg-config openssl python3 \
+PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript \
 	qml6-module-qttest qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models \
@@ -13,7 +13,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
 	libgtest-dev libgmock-dev
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test sanitize run bench format clean
 
 deps:
 	@missing=""; \
@@ -40,6 +40,21 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+		-DQUENDREL_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
+		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS) -E '^format_check$$'
+
+format:
+	bash scripts/format.sh
+
 run: build
 	$(BUILD)/src/app/quendrel $(ARGS)
 
@@ -47,4 +62,4 @@ bench: build
 	bash bench/run_all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

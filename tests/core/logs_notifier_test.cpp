@@ -1,4 +1,4 @@
-#include "log/logs_notifier.h"
+#include "state/logs_notifier.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "support/state_fixture.h"
-#include "log/logs_notifier.h"
+#include "state/logs_notifier.h"
 #include "security/security_context.h"
 #include "state/favorites_notifier.h"
 #include "state/network_state_notifier.h"

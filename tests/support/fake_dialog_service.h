@@ -93,24 +93,24 @@ public:
 
     QCoro::Task<std::optional<bool>> confirm(QString title, std::optional<QString> text) override {
         Call call{.kind = Kind::confirm, .title = title, .text = text};
-        co_return asBool(take(std::move(call)));
+        co_return take<bool>(std::move(call));
     }
 
     QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString> names) override {
         Call call{.kind = Kind::overwriteFiles, .text = names};
-        co_return asBool(take(std::move(call)));
+        co_return take<bool>(std::move(call));
     }
 
     QCoro::Task<std::optional<QString>> textInput(QString title, QString initialValue) override {
         Call call{.kind = Kind::textInput, .title = title, .initialValue = initialValue};
-        co_return asText(take(std::move(call)));
+        co_return take<QString>(std::move(call));
     }
 
     QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
                                             bool digitsOnly) override {
         Call call{
             .kind = Kind::pin, .hint = hint, .hintIsError = hintIsError, .digitsOnly = digitsOnly};
-        co_return asText(take(std::move(call)));
+        co_return take<QString>(std::move(call));
     }
 
     QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
@@ -120,7 +120,7 @@ public:
                   .text = text,
                   .buttonLabel = buttonLabel,
                   .warning = warning};
-        co_return asBool(take(std::move(call)));
+        co_return take<bool>(std::move(call));
     }
 
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
@@ -131,7 +131,7 @@ public:
                   .failed = failed,
                   .totalBytes = totalBytes,
                   .elapsedMs = elapsedMs};
-        co_return asBool(take(std::move(call)));
+        co_return take<bool>(std::move(call));
     }
 
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override {
@@ -165,25 +165,21 @@ private:
         if (m_onAsk) m_onAsk(m_calls.back());
     }
 
-    Answer take(Call call) {
+    // The next scripted answer of the call's kind, as a T; none when the queue is empty or the
+    // answer is the dismissal.
+    template <class T>
+    std::optional<T> take(Call call) {
         record(call);
         auto& queue = m_answers[call.kind];
-        if (queue.empty()) return std::monostate{};
-        Answer next = std::move(queue.front());
+        if (queue.empty()) return std::nullopt;
+        std::optional<T> value;
+        if (const T* scripted = std::get_if<T>(&queue.front())) {
+            value = *scripted;
+        } else if (!std::holds_alternative<std::monostate>(queue.front())) {
+            throw std::logic_error("FakeDialogService: an answer of the wrong kind was scripted");
+        }
         queue.pop_front();
-        return next;
-    }
-
-    static std::optional<bool> asBool(const Answer& answer) {
-        if (std::holds_alternative<std::monostate>(answer)) return std::nullopt;
-        if (const bool* value = std::get_if<bool>(&answer)) return *value;
-        throw std::logic_error("FakeDialogService: a text was scripted for a yes/no question");
-    }
-
-    static std::optional<QString> asText(const Answer& answer) {
-        if (std::holds_alternative<std::monostate>(answer)) return std::nullopt;
-        if (const QString* value = std::get_if<QString>(&answer)) return *value;
-        throw std::logic_error("FakeDialogService: a yes/no was scripted for a text question");
+        return value;
     }
 
     bool m_mounted = true;

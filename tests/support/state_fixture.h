@@ -5,7 +5,7 @@
 #include "support/event_loop.h"
 #include "support/store_fixture.h"
 #include "platform/gallery.h"
-#include "state/image_cache.h"
+#include "platform/image_cache.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "records/enum_info.h"
+#include "util/enum_info.h"
 
 namespace quendrel {
 

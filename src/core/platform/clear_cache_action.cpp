@@ -13,7 +13,7 @@
 #include "platform/cross_file_converters.h"
 #include "platform/gallery.h"
 #include "platform/platform.h"
-#include "state/image_cache.h"
+#include "platform/image_cache.h"
 
 namespace quendrel {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "records/enum_info.h"
+#include "util/enum_info.h"
 
 namespace quendrel {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "records/enum_info.h"
+#include "util/enum_info.h"
 
 namespace quendrel {
 

@@ -19,7 +19,7 @@
 #include <QString>
 
 #include "records/date_time.h"
-#include "records/enum_info.h"
+#include "util/enum_info.h"
 #include "records/json.h"
 #include "records/ordered_map.h"
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "state/image_cache.h"
+#include "platform/image_cache.h"
 #include "state/settings_notifier.h"
 #include "store/persistence_service.h"
 #include "util/uuid.h"
