@@ -44,7 +44,8 @@ public:
     enum class Kind { text = 1, integer = 2, real = 3, boolean = 4, list = 5 };
 
     // Opens or creates the database file (mode 0600: it holds the private
-    // key). Fails with StoreError naming the file.
+    // key). Fails with StoreError naming the file, also when the file can
+    // only be read.
     static std::unique_ptr<PreferencesStore> open(const QString& path);
     ~PreferencesStore();
 
