@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -105,6 +107,49 @@ TEST_F(PersistenceServiceTest, UnreadableStoreFailsNamingTheFileExceptOnWindows)
     QFile old(QDir(fx.dir.path()).filePath(kept.first()));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), garbage);
+}
+
+TEST_F(PersistenceServiceTest, WritingAnUnchangedValueCommitsNothing) {
+    using Write = std::function<QCoro::Task<>(PersistenceService&)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"alias", [](PersistenceService& s) { return s.storeAlias("Desk"); }},
+        {"port", [](PersistenceService& s) { return s.storePort(5001); }},
+        {"multicast port", [](PersistenceService& s) { return s.storeMulticastPort(5002); }},
+        {"no multicast port",
+         [](PersistenceService& s) { return s.storeMulticastPort(std::nullopt); }},
+        {"scan range", [](PersistenceService& s) { return s.storeScanIpRange("10.0.0.0/24"); }},
+        {"theme", [](PersistenceService& s) { return s.storeThemeMode(ThemeMode::dark); }},
+        {"colour",
+         [](PersistenceService& s) { return s.storePrimaryColor(QColor::fromRgba(0xff4caf50)); }},
+        {"locale", [](PersistenceService& s) { return s.storeLocale(AppLocale::de); }},
+        {"password", [](PersistenceService& s) { return s.storePasswordHash(QString("ab12")); }},
+        {"switch", [](PersistenceService& s) { return s.storeGridView(false); }},
+        {"hidden kinds", [](PersistenceService& s) { return s.storeHideDeviceTypes(6); }},
+        {"window x", [](PersistenceService& s) { return s.storeWindowX(12.5); }},
+        {"window width", [](PersistenceService& s) { return s.storeWindowWidth(800); }},
+        {"favorites",
+         [](PersistenceService& s) {
+             return s.setFavorites({FavoriteDevice{.id = "e", .fingerprint = "f", .alias = "a"}});
+         }},
+    };
+    auto service = fx.open();
+    PersistenceService& s = *service;
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const qint64 commits = s.store().commitCount();
+        blockingWait(write(s));
+        EXPECT_EQ(s.store().commitCount(), commits + 1);
+        blockingWait(write(s));
+        EXPECT_EQ(s.store().commitCount(), commits + 1);
+    }
+
+    auto reopened = fx.open();
+    EXPECT_EQ(reopened->getAlias(), "Desk");
+    EXPECT_EQ(reopened->getPort(), 5001);
+    EXPECT_EQ(reopened->getPrimaryColor(), QColor::fromRgba(0xff4caf50));
+    EXPECT_EQ(reopened->getWindowGeometry().size, std::nullopt);
+    blockingWait(reopened->storeWindowHeight(600));
+    EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
 }
 
 TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {

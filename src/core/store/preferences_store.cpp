@@ -202,6 +202,8 @@ std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
 }
 
 void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {
+    // An unchanged value costs no commit and no sync to the disk.
+    if (const auto it = m_entries.find(key); it != m_entries.end() && it->second == value) return;
     Transaction transaction(*this);
     Statement stmt{
         prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};
