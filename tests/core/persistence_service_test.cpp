@@ -1,8 +1,13 @@
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,40 @@ namespace quendrel {
 namespace {
 
 using testing::StoreFixture;
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Overwrites the pages that hold the stored lists, leaving the entries
+// readable, as a disk that lost part of the file would.
+void spoilListPages(const QString& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    std::vector<qint64> pages;
+    qint64 pageSize = 0;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage FROM sqlite_schema WHERE tbl_name = 'list_rows' AND "
+                       "rootpage > 0",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) pageSize = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_GT(pageSize, 0);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    for (qint64 page : pages) {
+        ASSERT_TRUE(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(pageSize, '\xee'));
+    }
+}
 
 class PersistenceServiceTest : public ::testing::Test {
 protected:
@@ -82,29 +121,124 @@ TEST_F(PersistenceServiceTest, AnIncompleteIdentityIsReplacedWhole) {
 }
 
 TEST_F(PersistenceServiceTest, UnreadableStoreFailsNamingTheFileExceptOnWindows) {
-    QDir().mkpath(fx.dir.path());
-    const QByteArray garbage(4096, 'G');
-    {
-        QFile file(fx.storePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
+    struct Case {
+        const char* name;
+        std::function<void(StoreFixture&)> spoil;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](StoreFixture& store) {
+             QFile file(store.storePath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'G'));
+         }},
+        {"a stored list that cannot be read",
+         [](StoreFixture& store) {
+             store.open();
+             spoilListPages(store.storePath());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersistenceService::setFirstStart(false);
+        StoreFixture store;
+        c.spoil(store);
+        const QByteArray stored = contentsOf(store.storePath());
+        try {
+            store.open(Platform::linux);
+            ADD_FAILURE() << "an unreadable store was opened";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(QString(e.what()).contains(store.storePath())) << e.what();
+            EXPECT_TRUE(QString(e.what()).contains("could not be initialised")) << e.what();
+        }
+
+        auto service = store.open(Platform::windows);
+        EXPECT_TRUE(PersistenceService::isFirstStart());
+        EXPECT_TRUE(service->store().contains("fingerprint"));
+        const QStringList kept =
+            QDir(store.dir.path()).entryList({"preferences.sqlite3.unreadable-*"});
+        ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
+        EXPECT_EQ(contentsOf(QDir(store.dir.path()).filePath(kept.first())), stored);
     }
-    try {
-        fx.open(Platform::linux);
-        FAIL() << "an unreadable store was opened";
-    } catch (const StoreError& e) {
-        EXPECT_TRUE(QString(e.what()).contains(fx.storePath())) << e.what();
-        EXPECT_TRUE(QString(e.what()).contains("could not be initialised")) << e.what();
+}
+
+TEST_F(PersistenceServiceTest, IdentityEntriesOfTheWrongKindCountAsMissing) {
+    struct Case {
+        const char* key;
+        std::function<void(PreferencesStore&, const QString&)> spoil;
+    };
+    const Case cases[] = {
+        {"key", [](PreferencesStore& s, const QString& key) { s.setInt(key, 7); }},
+        {"cert", [](PreferencesStore& s, const QString& key) { s.setBool(key, true); }},
+        {"fingerprint", [](PreferencesStore& s, const QString& key) { s.setDouble(key, 1.5); }},
+        {"fingerprint",
+         [](PreferencesStore& s, const QString& key) {
+             s.remove(key);
+             s.editList(key, ListEdit{.insertedRows = {{1, "{}"}}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        StoreFixture store;
+        c.spoil(store.open()->store(), c.key);
+        auto again = store.open();
+        EXPECT_EQ(store.identitiesMade, 2);
+        EXPECT_EQ(again->getSecurityContext(),
+                  (StoredSecurityContext{"key2", "cert2", "fingerprint2"}));
+        EXPECT_EQ(store.open()->getSecurityContext().certificateHash, "fingerprint2");
+    }
+}
+
+TEST_F(PersistenceServiceTest, AnUploadPathOfTheWrongKindReadsAsTheDefaultFolder) {
+    const QString inbox = QDir(fx.dir.path()).filePath("Inbox");
+    auto service = fx.open();
+    service->store().setInt("upload_path", 3);
+    EXPECT_EQ(service->getUploadPath(), inbox);
+    service->store().setBool("upload_path", false);
+    EXPECT_EQ(fx.open()->getUploadPath(), inbox);
+}
+
+TEST_F(PersistenceServiceTest, WritingAnUnchangedValueCommitsNothing) {
+    using Write = std::function<QCoro::Task<>(PersistenceService&)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"alias", [](PersistenceService& s) { return s.storeAlias("Desk"); }},
+        {"port", [](PersistenceService& s) { return s.storePort(5001); }},
+        {"multicast port", [](PersistenceService& s) { return s.storeMulticastPort(5002); }},
+        {"no multicast port",
+         [](PersistenceService& s) { return s.storeMulticastPort(std::nullopt); }},
+        {"scan range", [](PersistenceService& s) { return s.storeScanIpRange("10.0.0.0/24"); }},
+        {"theme", [](PersistenceService& s) { return s.storeThemeMode(ThemeMode::dark); }},
+        {"colour",
+         [](PersistenceService& s) { return s.storePrimaryColor(QColor::fromRgba(0xff4caf50)); }},
+        {"locale", [](PersistenceService& s) { return s.storeLocale(AppLocale::de); }},
+        {"password", [](PersistenceService& s) { return s.storePasswordHash(QString("ab12")); }},
+        {"switch", [](PersistenceService& s) { return s.storeGridView(false); }},
+        {"hidden kinds", [](PersistenceService& s) { return s.storeHideDeviceTypes(6); }},
+        {"window x", [](PersistenceService& s) { return s.storeWindowX(12.5); }},
+        {"window width", [](PersistenceService& s) { return s.storeWindowWidth(800); }},
+        {"favorites",
+         [](PersistenceService& s) {
+             return s.setFavorites({FavoriteDevice{.id = "e", .fingerprint = "f", .alias = "a"}});
+         }},
+    };
+    auto service = fx.open();
+    PersistenceService& s = *service;
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const qint64 commits = s.store().commitCount();
+        blockingWait(write(s));
+        EXPECT_EQ(s.store().commitCount(), commits + 1);
+        blockingWait(write(s));
+        EXPECT_EQ(s.store().commitCount(), commits + 1);
     }
 
-    auto service = fx.open(Platform::windows);
-    EXPECT_TRUE(PersistenceService::isFirstStart());
-    EXPECT_TRUE(service->store().contains("fingerprint"));
-    const QStringList kept = QDir(fx.dir.path()).entryList({"preferences.sqlite3.unreadable-*"});
-    ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
-    QFile old(QDir(fx.dir.path()).filePath(kept.first()));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), garbage);
+    auto reopened = fx.open();
+    EXPECT_EQ(reopened->getAlias(), "Desk");
+    EXPECT_EQ(reopened->getPort(), 5001);
+    EXPECT_EQ(reopened->getPrimaryColor(), QColor::fromRgba(0xff4caf50));
+    EXPECT_EQ(reopened->getWindowGeometry().size, std::nullopt);
+    blockingWait(reopened->storeWindowHeight(600));
+    EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
 }
 
 TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {

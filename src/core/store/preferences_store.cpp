@@ -52,13 +52,16 @@ QByteArray columnBytes(sqlite3_stmt* stmt, int column) {
     return QByteArray(data, sqlite3_column_bytes(stmt, column));
 }
 
+// Creates the file owner-only before SQLite does (its journal files copy the
+// mode), and gives an existing one and its journal files back to their
+// owner: SQLite opens a file its owner may not write read-only, without a
+// word, and every later write would fail.
 void restrictToOwner(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    // Journal files that are not there need nothing.
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((native + suffix).constData(), 0600);
 }
 
 }  // namespace
@@ -105,13 +108,17 @@ void PreferencesStore::openDatabase() {
     }
     QFile::setPermissions(info.absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // Create it owner-only before SQLite does: its journal files copy the mode.
     restrictToOwner(m_path);
 
     const QByteArray native = QFile::encodeName(m_path);
     if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         fail(QStringLiteral("Cannot open"));
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        throw StoreError(QStringLiteral("The preferences store %1 cannot be written, only read")
+                             .arg(m_path)
+                             .toStdString());
     }
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA journal_mode=WAL");
@@ -195,6 +202,8 @@ std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
 }
 
 void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {
+    // An unchanged value costs no commit and no sync to the disk.
+    if (const auto it = m_entries.find(key); it != m_entries.end() && it->second == value) return;
     Transaction transaction(*this);
     Statement stmt{
         prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};

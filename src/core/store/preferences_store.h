@@ -38,13 +38,15 @@ struct ListEdit {
 // The persistent key-value store under the settings: an SQLite database
 // whose entries are all read into memory when it opens. Readers answer from
 // memory; every writer returns once its change is committed, so a crash or a
-// kill never leaves half a write behind.
+// kill never leaves half a write behind. Writing what is already stored
+// commits nothing.
 class PreferencesStore {
 public:
     enum class Kind { text = 1, integer = 2, real = 3, boolean = 4, list = 5 };
 
     // Opens or creates the database file (mode 0600: it holds the private
-    // key). Fails with StoreError naming the file.
+    // key). Fails with StoreError naming the file, also when the file can
+    // only be read.
     static std::unique_ptr<PreferencesStore> open(const QString& path);
     ~PreferencesStore();
 
