@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store_test_support.h"
+#include "support/store_fixture.h"
 #include "store/preferences_store.h"
 
 namespace quendrel {
