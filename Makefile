@@ -42,10 +42,12 @@ test: build
 
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
+# Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
+# uninitialised reads that cannot happen.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-		-DQUENDREL_SANITIZE=ON
+		-DQUENDREL_SANITIZE=ON -DQUENDREL_WERROR=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
