@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "records/cross_file.h"
 #include "records/device.h"
 #include "records/favorite_device.h"
@@ -316,6 +320,60 @@ TEST(RecordJson, PreUploadRequestPasswordKeyHasThreeEss) {
     EXPECT_THROW(
         read(R"(,"files":{"f1":{"id":"f1","fileName":"a.png","size":"1","fileType":"image/png"}})"),
         RecordReadError);
+}
+
+// `depth` containers, each holding the next: "[[[]]]" or {"a":{"a":{}}}.
+std::string nested(int depth, bool objects) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += objects ? R"({"a":)" : "[";
+    text += objects ? "{}" : "[]";
+    for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+    return text;
+}
+
+TEST(RecordJson, DeepNestingIsRefusedWhileParsing) {
+    const char* registerBody = R"({"alias":"a","fingerprint":"f","version":"F10","ignored":)";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool reads;
+    };
+    // nested(n) holds n + 1 containers; under the ignored key the body adds one more.
+    const Case cases[] = {
+        {"arrays at the limit", nested(maxJsonDepth - 1, false), true},
+        {"arrays one past the limit", nested(maxJsonDepth, false), false},
+        {"objects at the limit", nested(maxJsonDepth - 1, true), true},
+        {"objects one past the limit", nested(maxJsonDepth, true), false},
+        {"fifty thousand arrays", nested(50000, false), false},
+        {"fifty thousand objects", nested(50000, true), false},
+        {"unclosed arrays", std::string(50000, '['), false},
+        {"under an ignored key at the limit", registerBody + nested(maxJsonDepth - 2, false) + "}",
+         true},
+        {"under an ignored key one past the limit",
+         registerBody + nested(maxJsonDepth - 1, false) + "}", false},
+        {"fifty thousand under an ignored key", registerBody + nested(50000, true) + "}", false},
+        // A text field takes other values as their JSON text, which is written recursively.
+        {"half a million under a text field",
+         R"({"fingerprint":"f","version":"F10","alias":)" + nested(500000, false) + "}", false},
+        {"brackets inside texts do not nest",
+         registerBody + ("\"" + std::string(50000, '[') + "\\\"" + std::string(50000, '{') + "\"}"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reads) {
+            EXPECT_NO_THROW(parseJson(c.text));
+        } else {
+            EXPECT_THROW(parseJson(c.text), RecordReadError);
+        }
+        if (c.text.find(R"("version":"F10")") != std::string::npos) {
+            if (c.reads) {
+                EXPECT_EQ(fromJsonText<RegisterDto>(c.text).fingerprint, "f");
+            } else {
+                EXPECT_THROW(fromJsonText<RegisterDto>(c.text), RecordReadError);
+            }
+        }
+    }
 }
 
 TEST(RecordJson, DatesWithAndWithoutZone) {

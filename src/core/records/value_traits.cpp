@@ -4,14 +4,6 @@
 
 namespace quendrel {
 
-Json parseJson(std::string_view text) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw RecordReadError(std::string("Malformed JSON: ") + e.what());
-    }
-}
-
 namespace detail {
 
 qint64 readWholeNumber(const Json& j) {
