@@ -33,8 +33,10 @@ template <class T, class Enable = void>
 struct ValueTraits;
 
 namespace detail {
+// A number, or a text holding one, cut to a whole number; ConversionError
+// when it is not one or lies outside qint64.
 qint64 readWholeNumber(const Json& j);
-}
+}  // namespace detail
 
 template <>
 struct ValueTraits<QString> {
