@@ -487,6 +487,40 @@ TEST(RecordJson, DoublesMustBeFinite) {
     EXPECT_EQ(ValueTraits<double>::fromJson(Json(" 2.5 ")), 2.5);
 }
 
+TEST(RecordJson, NullWhereATextIsRequiredFailsTheRead) {
+    const char* failures[] = {
+        R"({"sessionId":"s","files":{"a":"t","b":null}})",
+        R"({"sessionId":"s","files":{"b":null}})",
+    };
+    for (const char* f : failures) {
+        try {
+            fromJsonText<PreUploadResponseDto>(f);
+            ADD_FAILURE() << f << " was read";
+        } catch (const RecordReadError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Parameter files ")) << e.what();
+        }
+    }
+    EXPECT_THROW(ValueTraits<QList<QString>>::fromJson(parseJson(R"(["a",null])")),
+                 ConversionError);
+    EXPECT_THROW(ValueTraits<std::set<QString>>::fromJson(parseJson(R"([null])")), ConversionError);
+    EXPECT_THROW(ValueTraits<QList<bool>>::fromJson(parseJson(R"([true,null])")), ConversionError);
+    EXPECT_THROW(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",null])")),
+                 ConversionError);
+
+    // Other values stay lenient, and a nullable text still takes null.
+    const auto read = fromJsonText<PreUploadResponseDto>(
+        R"({"sessionId":"s","files":{"a":"t","n":5,"o":{"x":[1]},"f":false}})");
+    EXPECT_EQ(*read.files.find("a"), "t");
+    EXPECT_EQ(*read.files.find("n"), "5");
+    EXPECT_EQ(*read.files.find("o"), R"({"x":[1]})");
+    EXPECT_EQ(*read.files.find("f"), "false");
+    EXPECT_EQ(ValueTraits<QList<std::optional<QString>>>::fromJson(parseJson(R"(["a",null])")),
+              (QList<std::optional<QString>>{"a", std::nullopt}));
+    EXPECT_EQ(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",3])")),
+              (QList<DeviceType>{DeviceType::mac, DeviceType::unknown}));
+    EXPECT_FALSE(fromJsonText<NotifyDto>(R"({"pairId":"p","code":1,"text":null})").text);
+}
+
 TEST(RecordJson, DatesWithAndWithoutZone) {
     struct Case {
         const char* text;

@@ -46,10 +46,15 @@ qint64 readWholeNumber(const Json& j) {
     throw ConversionError("expected a whole number");
 }
 
+void requireValue(const Json& j, const char* kind) {
+    if (j.is_null()) throw ConversionError(std::string("expected ") + kind + ", got null");
+}
+
 }  // namespace detail
 
 QString ValueTraits<QString>::fromJson(const Json& j) {
     if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>());
+    detail::requireValue(j, "a text");
     return QString::fromStdString(j.dump());
 }
 
@@ -57,6 +62,7 @@ bool ValueTraits<bool>::fromJson(const Json& j) {
     if (j.is_boolean()) return j.get<bool>();
     if (j.is_number()) return j.get<double>() != 0;
     if (j.is_string()) return j.get_ref<const std::string&>() == "true";
+    detail::requireValue(j, "true or false");
     return false;
 }
 
