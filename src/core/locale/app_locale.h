@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "records/enum_info.h"
+#include "records/value_traits.h"
 
 namespace quendrel {
 
@@ -57,6 +58,15 @@ std::optional<AppLocale> localeFromTag(const QString& tag);
 // The form a platform locale takes in text:
 // "Locale{languageCode: zh, scriptCode: Hans, countryCode: null}".
 QString platformLocaleText(AppLocale locale);
+
+// Inside a record's text form (the settings on the log page) a locale shows
+// as a platform locale does, not as an enumeration value.
+template <>
+struct ValueTraits<AppLocale> {
+    static QString toText(AppLocale v) { return platformLocaleText(v); }
+    static bool equal(AppLocale a, AppLocale b) { return a == b; }
+    static size_t hash(AppLocale v) { return std::hash<int>{}(static_cast<int>(v)); }
+};
 
 // The best value for a language with optional script and region.
 AppLocale matchLocale(const QString& language, const std::optional<QString>& script,
