@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "records/cross_file.h"
 #include "records/device.h"
 #include "records/favorite_device.h"
@@ -316,6 +320,205 @@ TEST(RecordJson, PreUploadRequestPasswordKeyHasThreeEss) {
     EXPECT_THROW(
         read(R"(,"files":{"f1":{"id":"f1","fileName":"a.png","size":"1","fileType":"image/png"}})"),
         RecordReadError);
+}
+
+// `depth` containers, each holding the next: "[[[]]]" or {"a":{"a":{}}}.
+std::string nested(int depth, bool objects) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += objects ? R"({"a":)" : "[";
+    text += objects ? "{}" : "[]";
+    for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+    return text;
+}
+
+TEST(RecordJson, DeepNestingIsRefusedWhileParsing) {
+    const char* registerBody = R"({"alias":"a","fingerprint":"f","version":"F10","ignored":)";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool reads;
+    };
+    // nested(n) holds n + 1 containers; under the ignored key the body adds one more.
+    const Case cases[] = {
+        {"arrays at the limit", nested(maxJsonDepth - 1, false), true},
+        {"arrays one past the limit", nested(maxJsonDepth, false), false},
+        {"objects at the limit", nested(maxJsonDepth - 1, true), true},
+        {"objects one past the limit", nested(maxJsonDepth, true), false},
+        {"fifty thousand arrays", nested(50000, false), false},
+        {"fifty thousand objects", nested(50000, true), false},
+        {"unclosed arrays", std::string(50000, '['), false},
+        {"under an ignored key at the limit", registerBody + nested(maxJsonDepth - 2, false) + "}",
+         true},
+        {"under an ignored key one past the limit",
+         registerBody + nested(maxJsonDepth - 1, false) + "}", false},
+        {"fifty thousand under an ignored key", registerBody + nested(50000, true) + "}", false},
+        // A text field takes other values as their JSON text, which is written recursively.
+        {"half a million under a text field",
+         R"({"fingerprint":"f","version":"F10","alias":)" + nested(500000, false) + "}", false},
+        {"brackets inside texts do not nest",
+         registerBody + ("\"" + std::string(50000, '[') + "\\\"" + std::string(50000, '{') + "\"}"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reads) {
+            EXPECT_NO_THROW(parseJson(c.text));
+        } else {
+            EXPECT_THROW(parseJson(c.text), RecordReadError);
+        }
+        if (c.text.find(R"("version":"F10")") != std::string::npos) {
+            if (c.reads) {
+                EXPECT_EQ(fromJsonText<RegisterDto>(c.text).fingerprint, "f");
+            } else {
+                EXPECT_THROW(fromJsonText<RegisterDto>(c.text), RecordReadError);
+            }
+        }
+    }
+}
+
+TEST(RecordJson, ValuesOutsideTheFieldsRangeFailTheRead) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* key;  // named by the error
+    };
+    auto registerDto = [](const char* port) {
+        return [port] {
+            fromJsonText<RegisterDto>(
+                std::string(R"({"alias":"a","fingerprint":"f","version":"F10","port":)") + port +
+                "}");
+        };
+    };
+    auto notify = [](const char* code) {
+        return [code] {
+            fromJsonText<NotifyDto>(std::string(R"({"pairId":"p","code":)") + code + "}");
+        };
+    };
+    auto history = [](const char* size, const char* timestamp) {
+        return [size, timestamp] {
+            fromJsonText<HistoryEntry>(
+                std::string(R"({"id":"h","fileName":"n","fileType":"image",)") + R"("fileSize":)" +
+                size + R"(,"timestamp":)" + timestamp + "}");
+        };
+    };
+    auto file = [](const char* size, const char* timestamp) {
+        return [size, timestamp] {
+            FileDtoMapper::decode(parseJson(
+                std::string(R"({"id":"i","fileName":"n","fileType":"image/png","size":)") + size +
+                R"(,"timestamp":)" + timestamp + "}"));
+        };
+    };
+    const Case cases[] = {
+        {"port 2^63", registerDto("9223372036854775808"), "port"},
+        {"port 2^64-1", registerDto("18446744073709551615"), "port"},
+        {"port -2^63-1", registerDto("-9223372036854775809"), "port"},
+        {"port 1e300", registerDto("1e300"), "port"},
+        {"port -1e300", registerDto("-1e300"), "port"},
+        {"port 2^64-1 as a text", registerDto(R"("18446744073709551615")"), "port"},
+        {"port 1e300 as a text", registerDto(R"("1e300")"), "port"},
+        {"port nan as a text", registerDto(R"("nan")"), "port"},
+        {"port inf as a text", registerDto(R"("inf")"), "port"},
+        {"code 2^63", notify("9223372036854775808"), "code"},
+        {"code 2^64-1", notify("18446744073709551615"), "code"},
+        {"code -2^63-1", notify("-9223372036854775809"), "code"},
+        {"code 1e300", notify("1e300"), "code"},
+        {"code -1e300", notify("-1e300"), "code"},
+        {"code 2^63 as a text", notify(R"("9223372036854775808")"), "code"},
+        {"code -2^63-1 as a text", notify(R"("-9223372036854775809")"), "code"},
+        {"fileSize 1e300", history("1e300", "0"), "fileSize"},
+        {"fileSize 2^64-1", history("18446744073709551615", "0"), "fileSize"},
+        {"timestamp 1e20 ms", history("1", "1e20"), "timestamp"},
+        {"timestamp -1e20 ms", history("1", "-1e20"), "timestamp"},
+        {"timestamp 2^63-1 ms", history("1", "9223372036854775807"), "timestamp"},
+        {"timestamp in the year 10000", history("1", "253402300800000"), "timestamp"},
+        {"FileDto size 2^63", file("9223372036854775808", "null"), "size"},
+        {"FileDto size 2^64-1", file("18446744073709551615", "null"), "size"},
+        {"FileDto timestamp 2^64-1", file("1", "18446744073709551615"), "timestamp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "was read";
+        } catch (const RecordReadError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(std::string("Parameter ") + c.key + " "))
+                << e.what();
+        }
+    }
+}
+
+TEST(RecordJson, ValuesAtTheEdgesOfTheRangeStillRead) {
+    auto code = [](const char* text) {
+        return fromJsonText<NotifyDto>(std::string(R"({"pairId":"p","code":)") + text + "}").code;
+    };
+    EXPECT_EQ(code("9223372036854775807"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(code("-9223372036854775808"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(code(R"("9223372036854775807")"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(code("9.2e18"), 9200000000000000000);
+    EXPECT_EQ(code("-1e3"), -1000);
+    EXPECT_EQ(fromJsonText<RegisterDto>(
+                  R"({"alias":"a","fingerprint":"f","version":"F10","port":"2147483647"})")
+                  .port,
+              2147483647);
+
+    const auto file = FileDtoMapper::decode(parseJson(
+        R"({"id":"i","fileName":"n","fileType":"image/png","size":9223372036854775807,"timestamp":-1})"));
+    EXPECT_EQ(file.size, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(file.timestamp, -1);
+
+    const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const QDateTime& date : {latest, earliest, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)}) {
+        const auto read = ValueTraits<QDateTime>::fromJson(Json(date.toMSecsSinceEpoch()));
+        EXPECT_EQ(read.toMSecsSinceEpoch(), date.toMSecsSinceEpoch())
+            << formatIsoDate(date).toStdString();
+        EXPECT_EQ(formatIsoDate(read), formatIsoDate(date));
+    }
+}
+
+TEST(RecordJson, DoublesMustBeFinite) {
+    EXPECT_THROW(parseJson("1e400"), RecordReadError);  // the parser refuses it
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const Json& j :
+         {Json(infinity), Json(-infinity), Json(std::nan("")), Json("nan"), Json("-inf")}) {
+        EXPECT_THROW(ValueTraits<double>::fromJson(j), ConversionError) << j.dump();
+    }
+    EXPECT_EQ(ValueTraits<double>::fromJson(parseJson("1e300")), 1e300);
+    EXPECT_EQ(ValueTraits<double>::fromJson(Json(" 2.5 ")), 2.5);
+}
+
+TEST(RecordJson, NullWhereATextIsRequiredFailsTheRead) {
+    const char* failures[] = {
+        R"({"sessionId":"s","files":{"a":"t","b":null}})",
+        R"({"sessionId":"s","files":{"b":null}})",
+    };
+    for (const char* f : failures) {
+        try {
+            fromJsonText<PreUploadResponseDto>(f);
+            ADD_FAILURE() << f << " was read";
+        } catch (const RecordReadError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Parameter files ")) << e.what();
+        }
+    }
+    EXPECT_THROW(ValueTraits<QList<QString>>::fromJson(parseJson(R"(["a",null])")),
+                 ConversionError);
+    EXPECT_THROW(ValueTraits<std::set<QString>>::fromJson(parseJson(R"([null])")), ConversionError);
+    EXPECT_THROW(ValueTraits<QList<bool>>::fromJson(parseJson(R"([true,null])")), ConversionError);
+    EXPECT_THROW(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",null])")),
+                 ConversionError);
+
+    // Other values stay lenient, and a nullable text still takes null.
+    const auto read = fromJsonText<PreUploadResponseDto>(
+        R"({"sessionId":"s","files":{"a":"t","n":5,"o":{"x":[1]},"f":false}})");
+    EXPECT_EQ(*read.files.find("a"), "t");
+    EXPECT_EQ(*read.files.find("n"), "5");
+    EXPECT_EQ(*read.files.find("o"), R"({"x":[1]})");
+    EXPECT_EQ(*read.files.find("f"), "false");
+    EXPECT_EQ(ValueTraits<QList<std::optional<QString>>>::fromJson(parseJson(R"(["a",null])")),
+              (QList<std::optional<QString>>{"a", std::nullopt}));
+    EXPECT_EQ(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",3])")),
+              (QList<DeviceType>{DeviceType::mac, DeviceType::unknown}));
+    EXPECT_FALSE(fromJsonText<NotifyDto>(R"({"pairId":"p","code":1,"text":null})").text);
 }
 
 TEST(RecordJson, DatesWithAndWithoutZone) {

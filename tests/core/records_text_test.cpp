@@ -50,8 +50,13 @@ TEST(RecordText, SecretsAndContentsNeverAppear) {
     EXPECT_TRUE(
         text.contains("multicastPort: null, fullNetScan: true, scanIpRange: null, "
                       "themeMode: ThemeMode.system, primaryColor: null, locale: null"));
+    // A locale shows as a platform locale does.
     EXPECT_TRUE(toString(with(settings, &SettingsState::locale, AppLocale::zhHans))
-                    .contains("locale: AppLocale.zhHans"));
+                    .contains(", locale: Locale{languageCode: zh, scriptCode: Hans, countryCode: "
+                              "null}, uploadPath: /in, "));
+    EXPECT_TRUE(toString(with(settings, &SettingsState::locale, AppLocale::de))
+                    .contains(", locale: Locale{languageCode: de, scriptCode: null, countryCode: "
+                              "null}, uploadPath: /in, "));
 
     const StoredSecurityContext identity{"MIIEsecretkey", "MIIcert", "ab"};
     EXPECT_FALSE(toString(identity).contains("secret"));

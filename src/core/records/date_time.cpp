@@ -43,6 +43,15 @@ std::optional<QDateTime> parseIsoDate(const QString& text) {
     return QDateTime(date, time, Qt::UTC).addSecs(-offset);
 }
 
+std::optional<QDateTime> dateFromEpochMSecs(qint64 msecs) {
+    static const qint64 earliest =
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    static const qint64 latest =
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    if (msecs < earliest || msecs > latest) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+}
+
 QString formatDateText(const QDateTime& value) {
     const bool utc = value.timeSpec() == Qt::UTC;
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +

@@ -15,6 +15,10 @@ QString formatIsoDate(const QDateTime& value);
 // or an offset gives a UTC date.
 std::optional<QDateTime> parseIsoDate(const QString& text);
 
+// A count of milliseconds since the epoch as a local date; none outside the
+// years 1 to 9999, which the JSON form writes in four digits.
+std::optional<QDateTime> dateFromEpochMSecs(qint64 msecs);
+
 // The text form of a date inside a record's text form.
 QString formatDateText(const QDateTime& value);
 

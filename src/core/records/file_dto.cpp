@@ -1,5 +1,7 @@
 #include "records/file_dto.h"
 
+#include <limits>
+
 #include <QHash>
 
 namespace quendrel {
@@ -111,6 +113,17 @@ std::optional<QString> optionalText(const Json& json, const char* key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
+qint64 wholeNumber(const Json& value, const char* key) {
+    if (!value.is_number_integer()) {
+        throw RecordReadError(std::string("Parameter ") + key + " must be a whole number.");
+    }
+    if (value.is_number_unsigned() &&
+        value.get<quint64>() > static_cast<quint64>(std::numeric_limits<qint64>::max())) {
+        throw RecordReadError(std::string("Parameter ") + key + " is out of range.");
+    }
+    return value.get<qint64>();
+}
+
 QString text(const Json& json, const char* key) {
     return QString::fromStdString(json.at(key).get<std::string>());
 }
@@ -159,19 +172,16 @@ FileDto FileDtoMapper::decode(const Json& json) {
     requireText(json, "fileName");
     const auto size = json.find("size");
     if (size == json.end() || size->is_null()) throw RecordReadError("Parameter size is missing.");
-    if (!size->is_number_integer()) throw RecordReadError("Parameter size must be a whole number.");
+    const qint64 sizeValue = wholeNumber(*size, "size");
 
     std::optional<qint64> timestamp;
     if (const auto it = json.find("timestamp"); it != json.end() && !it->is_null()) {
-        if (!it->is_number_integer()) {
-            throw RecordReadError("Parameter timestamp must be a whole number.");
-        }
-        timestamp = it->get<qint64>();
+        timestamp = wholeNumber(*it, "timestamp");
     }
     return FileDto{
         .id = text(json, "id"),
         .fileName = text(json, "fileName"),
-        .size = size->get<qint64>(),
+        .size = sizeValue,
         .fileType = fileTypeFromMime(text(json, "fileType")),
         .hash = optionalText(json, "hash"),
         .preview = optionalText(json, "preview"),

@@ -25,7 +25,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses JSON text, failing with RecordReadError on malformed input.
+// The deepest nesting of arrays and objects that a JSON text may have. Copying,
+// writing and comparing a Json recurse once per level, so a text nested
+// thousands deep would overflow the stack; no record comes near this.
+inline constexpr int maxJsonDepth = 64;
+
+// Parses JSON text, failing with RecordReadError on malformed input and on
+// nesting deeper than maxJsonDepth. Every Json made from outside text comes
+// from here.
 Json parseJson(std::string_view text);
 
 }  // namespace quendrel

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-#include "locale/app_locale.h"
+#include "records/app_locale_traits.h"
 #include "records/enums.h"
 #include "records/record.h"
 

@@ -33,8 +33,13 @@ template <class T, class Enable = void>
 struct ValueTraits;
 
 namespace detail {
+// A number, or a text holding one, cut to a whole number; ConversionError
+// when it is not one or lies outside qint64.
 qint64 readWholeNumber(const Json& j);
-}
+// Fails on null, where a value that can't be null is required: a text, a
+// flag or a name inside a list or map (a record's fields take null as missing).
+void requireValue(const Json& j, const char* kind);
+}  // namespace detail
 
 template <>
 struct ValueTraits<QString> {
@@ -117,11 +122,13 @@ struct ValueTraits<QColor> {
 template <JsonEnum E>
 struct ValueTraits<E> {
     static Json toJson(E v) { return enumName(v); }
-    // Any name that is not a value, or any other JSON type, reads as the fallback.
+    // Any name that is not a value, or any other JSON type but null, reads as
+    // the fallback.
     static E fromJson(const Json& j) {
         if (j.is_string()) {
             if (auto v = enumFromName<E>(j.get_ref<const std::string&>())) return *v;
         }
+        detail::requireValue(j, "a name");
         return EnumInfo<E>::fallback;
     }
     static QString toText(E v) { return enumText(v); }
