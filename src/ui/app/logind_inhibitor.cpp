@@ -1,6 +1,5 @@
 #include "app/logind_inhibitor.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -15,8 +14,8 @@ constexpr auto path = "/org/freedesktop/login1";
 constexpr auto interface = "org.freedesktop.login1.Manager";
 }  // namespace
 
-LogindInhibitor::LogindInhibitor(QString reason, QObject* parent)
-    : QObject(parent), m_reason(std::move(reason)) {}
+LogindInhibitor::LogindInhibitor(QString reason, QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_reason(std::move(reason)), m_bus(std::move(bus)) {}
 
 // Closing the descriptor (with m_lock) is what lets logind go on.
 LogindInhibitor::~LogindInhibitor() = default;
@@ -24,15 +23,14 @@ LogindInhibitor::~LogindInhibitor() = default;
 void LogindInhibitor::take() {
     m_wanted = true;
     if (m_lock.isValid() || m_pending) return;
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return;
+    if (!m_bus.isConnected()) return;
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
                                        QLatin1String(interface), QStringLiteral("Inhibit"));
     call << QStringLiteral("shutdown:sleep") << QStringLiteral("Quendrel") << m_reason
          << QStringLiteral("delay");
     // Asynchronous: the interface thread never waits on the bus.
-    m_pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(m_pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* watcher) {
                 watcher->deleteLater();

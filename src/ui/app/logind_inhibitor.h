@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,8 @@ namespace quendrel {
 class LogindInhibitor : public QObject, public PowerInhibitor {
     Q_OBJECT
 public:
-    explicit LogindInhibitor(QString reason, QObject* parent = nullptr);
+    explicit LogindInhibitor(QString reason, QDBusConnection bus = QDBusConnection::systemBus(),
+                             QObject* parent = nullptr);
     ~LogindInhibitor() override;
 
     void take() override;
@@ -26,6 +28,7 @@ public:
 
 private:
     QString m_reason;
+    QDBusConnection m_bus;
     QDBusUnixFileDescriptor m_lock;
     // A release before logind answers drops the lock as it arrives.
     bool m_wanted = false;
