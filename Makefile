@@ -8,7 +8,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript \
 	qml6-module-qttest qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtquick-shapes fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk \
-	xvfb xauth libgl1-mesa-dri \
+	xvfb xauth libgl1-mesa-dri trayer dbus-daemon \
 	qt6-base-dev qt6-declarative-dev qcoro-qt6-dev \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
 	libgtest-dev libgmock-dev

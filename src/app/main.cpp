@@ -10,7 +10,9 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "app/app_lifecycle.h"
 #include "app/app_shell.h"
+#include "app/logind_inhibitor.h"
 #include "app/power_events.h"
 #include "home/home_view_model.h"
 #include "locale_settings.h"
@@ -21,15 +23,11 @@
 #include "state/network_state_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
-#include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
 #include "theme/dynamic_colors.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
-#include "tray/tray_helper.h"
 #include "util/blocking_wait.h"
-#include "util/detached.h"
-#include "window/window_controller.h"
 #include "window/window_geometry_service.h"
 
 #include "dialogs/qml_dialog_service.h"
@@ -83,30 +81,17 @@ int main(int argc, char** argv) {
     overrides.dynamicColors = getDynamicColors();
     StateContainer container(overrides);
 
-    TrayHelper tray;
-    try {
-        tray.initTray();
-    } catch (const std::exception& e) {
-        log.warning(QStringLiteral("Initializing tray failed: ") + QString::fromUtf8(e.what()));
-    }
     WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,
                                    QGuiApplication::platformName() != QLatin1String("wayland"));
-    TransferHooks& network = container.transferHooks();
-    WindowController windows(geometry, container.settingsProvider(), tray,
-                             [&network] { return network.announceExit(); });
-    QObject::connect(&tray, &TrayHelper::showRequested, &windows, &WindowController::showWindow);
-    QObject::connect(&tray, &TrayHelper::quitRequested, &windows, [&windows] {
-        startDetached(windows.quitApp(), QStringLiteral("TrayHelper"), QStringLiteral("Quitting"));
-    });
+    AppLifecycle lifecycle(container, geometry,
+                           std::make_unique<LogindInhibitor>(
+                               QStringLiteral("Telling the other devices that this one leaves")));
 
     TranslationProvider translations;
     QmlDialogService dialogs;
     HomeViewModel home(container, dialogs, translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
-    AppShell shell([&windows] {
-        startDetached(windows.quitApp(), QStringLiteral("Init"), QStringLiteral("Quitting"));
-    });
-    QObject::connect(&translations, &TranslationProvider::changed, &tray, &TrayHelper::initTray);
+    AppShell shell([&lifecycle] { lifecycle.quit(); });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -133,8 +118,7 @@ int main(int argc, char** argv) {
     dialogs.attach(QmlDialogService::findHost(window));
     QObject::connect(&home, &HomeViewModel::closeOverlaysRequested, &dialogs,
                      &QmlDialogService::closeAll);
-    windows.setupWindow(window);
-    if (!startsHidden(arguments)) window->show();
+    lifecycle.attachWindow(window, startsHidden(arguments));
 
     PowerEvents power;
     // The rest of start-up runs once the first frame is on screen (at once
@@ -146,15 +130,7 @@ int main(int argc, char** argv) {
         container.changeTab(HomeTab::send);
         container.networkStateProvider().refresh();
         home.markInitialised();
-        QObject::connect(&power, &PowerEvents::event, &home, [&network](const QString& name) {
-            if (name == QLatin1String("sleep") || name == QLatin1String("terminate_app")) {
-                startDetached(network.announceExit(), QStringLiteral("Init"),
-                              QStringLiteral("Announcing the exit"));
-            } else if (name == QLatin1String("woke_up")) {
-                startDetached(network.refreshAndAnnounce(), QStringLiteral("Init"),
-                              QStringLiteral("Announcing this device"));
-            }
-        });
+        lifecycle.watchPower(power);
     };
     if (startsHidden(arguments)) {
         QTimer::singleShot(0, &home, postStartInit);

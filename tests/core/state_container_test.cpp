@@ -18,6 +18,7 @@
 #include "state/selected_files_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/task_queue.h"
+#include "support/state_fixture.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
@@ -117,21 +118,22 @@ TEST(SettingsNotifier, AFailedWriteLeavesTheValueAsItWas) {
     EXPECT_EQ(changes, 0);
 }
 
+QCoro::Task<> queuedJob(TaskQueue& queue, QStringList& trace, QString name, int ms) {
+    co_await queue.acquire();
+    TaskQueue::Turn turn(queue);
+    trace << name + " start";
+    QTimer timer;
+    timer.start(ms);
+    co_await timer;
+    trace << name + " end";
+}
+
 TEST(TaskQueue, RunsChangesOneAfterAnotherInOrder) {
     TaskQueue queue;
     QStringList trace;
-    auto job = [&](QString name, int ms) -> QCoro::Task<> {
-        co_await queue.acquire();
-        TaskQueue::Turn turn(queue);
-        trace << name + " start";
-        QTimer timer;
-        timer.start(ms);
-        co_await timer;
-        trace << name + " end";
-    };
-    auto a = job("a", 30);
-    auto b = job("b", 1);
-    auto c = job("c", 1);
+    auto a = queuedJob(queue, trace, "a", 30);
+    auto b = queuedJob(queue, trace, "b", 1);
+    auto c = queuedJob(queue, trace, "c", 1);
     blockingWait(std::move(a));
     blockingWait(std::move(b));
     blockingWait(std::move(c));
@@ -282,6 +284,19 @@ TEST(NetworkStateNotifier, OneTimerHoweverOftenRestarted) {
     fx.transfer.ips = {"10.0.0.7"};
     spin(150);
     EXPECT_EQ(network.value().localIps, QList<QString>{"10.0.0.7"});
+}
+
+// The reading answers only after the notifier is gone: its answer must touch nothing of it.
+TEST(NetworkStateNotifier, GoneWhileReadingTouchesNothingOfIt) {
+    ContainerFixture fx;
+    testing::Gate answered;
+    fx.transfer.slowReads = &answered;
+    fx.transfer.ips = {"192.168.1.20"};
+    auto network = std::make_unique<NetworkStateNotifier>(fx.transfer);
+    network->refresh();
+    ASSERT_EQ(fx.transfer.reads, 1);
+    network.reset();
+    answered.open();  // AddressSanitizer fails here on any touch of the dead notifier
 }
 
 TEST(ProgressNotifier, ValuesBySessionAndFile) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "platform/dialog_service.h"
+#include "support/gate.h"
 
 namespace quendrel {
 
@@ -67,6 +68,9 @@ public:
         answer(Kind::uploadSummary, toAnswer(value));
     }
     void setNavigatorMounted(bool mounted) { m_mounted = mounted; }
+    // From now on each answer waits for the gate to open, as a person who takes their time (the
+    // question is recorded at once); nullptr answers at once again.
+    void holdAnswersAt(testing::Gate* gate) { m_gate = gate; }
     // Runs as each question is asked, before it is answered: lets a test look at the state the
     // caller is in while it waits.
     void setOnAsk(std::function<void(const Call&)> onAsk) { m_onAsk = std::move(onAsk); }
@@ -93,24 +97,32 @@ public:
 
     QCoro::Task<std::optional<bool>> confirm(QString title, std::optional<QString> text) override {
         Call call{.kind = Kind::confirm, .title = title, .text = text};
-        co_return take<bool>(std::move(call));
+        const std::optional<bool> answer = take<bool>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString> names) override {
         Call call{.kind = Kind::overwriteFiles, .text = names};
-        co_return take<bool>(std::move(call));
+        const std::optional<bool> answer = take<bool>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<std::optional<QString>> textInput(QString title, QString initialValue) override {
         Call call{.kind = Kind::textInput, .title = title, .initialValue = initialValue};
-        co_return take<QString>(std::move(call));
+        const std::optional<QString> answer = take<QString>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<std::optional<QString>> pin(QString hint, bool hintIsError,
                                             bool digitsOnly) override {
         Call call{
             .kind = Kind::pin, .hint = hint, .hintIsError = hintIsError, .digitsOnly = digitsOnly};
-        co_return take<QString>(std::move(call));
+        const std::optional<QString> answer = take<QString>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
@@ -120,7 +132,9 @@ public:
                   .text = text,
                   .buttonLabel = buttonLabel,
                   .warning = warning};
-        co_return take<bool>(std::move(call));
+        const std::optional<bool> answer = take<bool>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
@@ -131,7 +145,9 @@ public:
                   .failed = failed,
                   .totalBytes = totalBytes,
                   .elapsedMs = elapsedMs};
-        co_return take<bool>(std::move(call));
+        const std::optional<bool> answer = take<bool>(std::move(call));
+        co_await held();
+        co_return answer;
     }
 
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override {
@@ -165,6 +181,10 @@ private:
         if (m_onAsk) m_onAsk(m_calls.back());
     }
 
+    QCoro::Task<> held() {
+        if (m_gate) co_await *m_gate;
+    }
+
     // The next scripted answer of the call's kind, as a T; none when the queue is empty or the
     // answer is the dismissal.
     template <class T>
@@ -183,6 +203,7 @@ private:
     }
 
     bool m_mounted = true;
+    testing::Gate* m_gate = nullptr;
     std::function<void(const Call&)> m_onAsk;
     std::map<Kind, std::deque<Answer>> m_answers;
     std::vector<Call> m_calls;

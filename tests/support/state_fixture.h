@@ -1,13 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
-#include "support/event_loop.h"
-#include "support/store_fixture.h"
 #include "platform/gallery.h"
 #include "platform/image_cache.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
+#include "support/event_loop.h"
+#include "support/gate.h"
+#include "support/store_fixture.h"
 
 namespace quendrel::testing {
 
@@ -21,9 +23,32 @@ struct FakeTransfer : TransferHooks {
     int reads = 0;
     QList<Device> sentTo;
     std::optional<FavoriteDevice> lastFavorite;
+    int restarts = 0;
+    int deviceAnnouncements = 0;
+    int exitAnnouncements = 0;
+    // When set, the reading (or the exit announcement) waits for the test to open the gate: the
+    // call is counted at once, its answer comes then.
+    Gate* slowReads = nullptr;
+    Gate* slowExit = nullptr;
+
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override {
         ++reads;
+        if (slowReads) co_await *slowReads;
         co_return QList<QString>(ips);  // QCoro moves from an lvalue it returns
+    }
+    QCoro::Task<> restartServer() override {
+        ++restarts;
+        co_return;
+    }
+    QCoro::Task<> refreshAndAnnounce() override {
+        ++deviceAnnouncements;
+        co_return;
+    }
+    bool exitFails = false;
+    QCoro::Task<> announceExit() override {
+        ++exitAnnouncements;
+        if (slowExit) co_await *slowExit;
+        if (exitFails) throw std::runtime_error("no route to the network");
     }
     QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile>,
                                    Device target) override {

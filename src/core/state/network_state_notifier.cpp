@@ -1,5 +1,7 @@
 #include "state/network_state_notifier.h"
 
+#include <QPointer>
+
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
 
@@ -22,10 +24,12 @@ void NetworkStateNotifier::refresh() {
 
 QCoro::Task<> NetworkStateNotifier::fetch() {
     // One reading at a time: a slow one is never overtaken by the next tick.
+    const QPointer<NetworkStateNotifier> self(this);
     co_await m_queue.acquire();
+    if (!self) co_return;
     TaskQueue::Turn turn(m_queue);
     const auto ips = co_await m_hooks.readLocalIps();
-    if (!ips) co_return;
+    if (!self || !ips) co_return;
     if (value().initialized && value().localIps == *ips) co_return;
     replace(NetworkState{.localIps = *ips, .initialized = true});
 }

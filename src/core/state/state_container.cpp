@@ -18,6 +18,23 @@
 
 namespace quendrel {
 
+namespace {
+
+// Sends to `device`, as paired when it is one of `favorites`.
+QCoro::Task<> sendTo(TransferHooks& hooks, QList<CrossFile> files, QList<FavoriteDevice> favorites,
+                     Device device) {
+    std::optional<FavoriteDevice> paired;
+    for (const FavoriteDevice& f : favorites) {
+        if (f.fingerprint == device.fingerprint) {
+            paired = f;
+            break;
+        }
+    }
+    co_await hooks.startSendSession(paired, files, device);
+}
+
+}  // namespace
+
 StateContainer::StateContainer(ContainerOverrides overrides, QObject* parent)
     : QObject(parent), m_overrides(std::move(overrides)) {
     if (!m_overrides.transfer) {
@@ -186,15 +203,8 @@ ViewHolder<SendTabVm>& StateContainer::sendTabVmProvider() {
             const QList<CrossFile> files = vm.selectedFiles;
             const QList<FavoriteDevice> favorites = vm.favorites;
             TransferHooks* hooks = &transferHooks();
-            vm.onSend = [hooks, files, favorites](Device device) -> QCoro::Task<> {
-                std::optional<FavoriteDevice> paired;
-                for (const FavoriteDevice& f : favorites) {
-                    if (f.fingerprint == device.fingerprint) {
-                        paired = f;
-                        break;
-                    }
-                }
-                co_await hooks->startSendSession(paired, files, device);
+            vm.onSend = [hooks, files, favorites](Device device) {
+                return sendTo(*hooks, files, favorites, std::move(device));
             };
             return vm;
         };

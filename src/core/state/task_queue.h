@@ -1,6 +1,9 @@
 #pragma once
 
+#include <utility>
+
 #include <QObject>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,7 +31,8 @@ public:
         }
 
     private:
-        TaskQueue* m_queue;
+        // The queue's owner may be gone by the time a waiting turn ends.
+        QPointer<TaskQueue> m_queue;
     };
 
 signals:

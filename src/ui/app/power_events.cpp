@@ -21,11 +21,19 @@ PowerEvents::PowerEvents(QObject* parent) : QObject(parent) {
 }
 
 void PowerEvents::onPrepareForSleep(bool starting) {
-    emit event(starting ? QStringLiteral("sleep") : QStringLiteral("woke_up"));
+    if (starting) {
+        emit sleepStarting();
+    } else {
+        emit wokeUp();
+    }
 }
 
 void PowerEvents::onPrepareForShutdown(bool starting) {
-    if (starting) emit event(QStringLiteral("terminate_app"));
+    if (starting) {
+        emit shutdownStarting();
+    } else {
+        emit shutdownCancelled();
+    }
 }
 
 }  // namespace quendrel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 namespace quendrel {
 
@@ -15,8 +14,11 @@ public:
     bool connected() const { return m_connected; }
 
 signals:
-    // "sleep", "woke_up" or "terminate_app".
-    void event(const QString& name);
+    void sleepStarting();
+    void wokeUp();
+    void shutdownStarting();
+    // A shutdown that had begun was called off.
+    void shutdownCancelled();
 
 private slots:
     void onPrepareForSleep(bool starting);

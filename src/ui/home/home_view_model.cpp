@@ -1,6 +1,7 @@
 #include "home/home_view_model.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "common/formatting.h"
 #include "locale_settings.h"
@@ -40,9 +41,13 @@ int HomeViewModel::unreadCount() const {
     return count;
 }
 
-QString HomeViewModel::unreadBadge() const { return countBadgeText(unreadCount()); }
+QString HomeViewModel::unreadBadge() const {
+    return countBadgeText(unreadCount());
+}
 
-bool HomeViewModel::gridView() const { return m_container.settingsProvider().value().gridView; }
+bool HomeViewModel::gridView() const {
+    return m_container.settingsProvider().value().gridView;
+}
 
 bool HomeViewModel::serverFailed() const {
     return m_initialised && !m_container.serverProvider().value().has_value();
@@ -77,7 +82,9 @@ void HomeViewModel::changeTab(int index) {
     emit currentTabChanged();
 }
 
-bool HomeViewModel::isMobile(double windowWidth) const { return isMobileLayout(windowWidth); }
+bool HomeViewModel::isMobile(double windowWidth) const {
+    return isMobileLayout(windowWidth);
+}
 
 void HomeViewModel::toggleGridView() {
     startDetached(m_container.settingsProvider().setGridView(!gridView()), QStringLiteral("Init"),
@@ -91,23 +98,28 @@ void HomeViewModel::markInitialised() {
 }
 
 void HomeViewModel::showServerFailure() {
-    startDetached(runServerFailure(), QStringLiteral("Server"), QStringLiteral("Restarting the server"));
+    startDetached(runServerFailure(), QStringLiteral("Server"),
+                  QStringLiteral("Restarting the server"));
 }
 
 QCoro::Task<> HomeViewModel::runServerFailure() {
+    const QPointer<HomeViewModel> self(this);
     const Translations& t = currentTranslations();
     const std::optional<bool> answer = co_await m_dialogs.singleActionSheet(
         t.server().serverFailure(), t.server().serverFailureHint(), t.server().restartServerLabel(),
         true);
-    if (answer != false) co_return;  // only its button restarts
+    if (!self || answer != false) co_return;  // only its button restarts
     try {
         co_await m_container.transferHooks().restartServer();
+        if (!self) co_return;
         if (m_dialogs.navigatorMounted()) {
             m_dialogs.showInfoSnackBar(currentTranslations().server().serverRestarted());
         }
         co_await m_container.transferHooks().refreshAndAnnounce();
     } catch (const std::exception& e) {
-        if (m_dialogs.navigatorMounted()) m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        if (self && m_dialogs.navigatorMounted()) {
+            m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        }
     }
 }
 
@@ -122,8 +134,11 @@ QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
         if (!QFileInfo(path).isDir()) paths << path;  // folders are skipped silently
     }
     if (paths.isEmpty()) co_return;
-    std::function<QCoro::Task<CrossFile>(QString)> converter = &CrossFileConverters::convertDroppedFile;
+    std::function<QCoro::Task<CrossFile>(QString)> converter =
+        &CrossFileConverters::convertDroppedFile;
+    const QPointer<HomeViewModel> self(this);
     co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
+    if (!self) co_return;
     emit closeOverlaysRequested();
     changeTab(1);
 }

@@ -7,7 +7,6 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "platform/platform.h"
-#include "records/enums.h"
 
 namespace quendrel {
 
@@ -15,7 +14,9 @@ TrayHelper::TrayHelper(QObject* parent) : QObject(parent) {}
 
 TrayHelper::~TrayHelper() = default;
 
-bool TrayHelper::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TrayHelper::available() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void TrayHelper::destroyTray() {
     m_icon.reset();
@@ -34,11 +35,14 @@ void TrayHelper::initTray() {
         icon.setIsMask(checkPlatform() != Platform::windows);
         m_icon = std::make_unique<QSystemTrayIcon>(icon);
         m_menu = std::make_unique<QMenu>();
-        for (TrayEntry entry : {TrayEntry::open, TrayEntry::close}) {
-            const QString key = QLatin1String(enumName(entry));
-            const QString label = entry == TrayEntry::open ? t.tray().showApp() : t.tray().quit();
-            m_menu->addAction(label, this, [this, key] { handleTrayMenuItem(key); });
-        }
+        // Queued: the entry's menu is still inside its own click handling when it
+        // triggers, and quitting destroys that menu.
+        QAction* open = m_menu->addAction(t.tray().showApp());
+        open->setObjectName(QStringLiteral("trayOpen"));
+        connect(open, &QAction::triggered, this, &TrayHelper::showRequested, Qt::QueuedConnection);
+        QAction* quit = m_menu->addAction(t.tray().quit());
+        quit->setObjectName(QStringLiteral("trayQuit"));
+        connect(quit, &QAction::triggered, this, &TrayHelper::quitRequested, Qt::QueuedConnection);
         m_icon->setContextMenu(m_menu.get());
         m_icon->setToolTip(QStringLiteral("Quendrel"));
         connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](auto reason) {
@@ -52,12 +56,6 @@ void TrayHelper::initTray() {
         Logger(QStringLiteral("TrayHelper"))
             .warning(QStringLiteral("Failed to init tray"), QString::fromUtf8(e.what()));
     }
-}
-
-void TrayHelper::handleTrayMenuItem(const QString& key) {
-    const auto entry = enumFromName<TrayEntry>(key.toStdString());
-    if (entry == TrayEntry::open) emit showRequested();
-    if (entry == TrayEntry::close) emit quitRequested();
 }
 
 }  // namespace quendrel

@@ -23,11 +23,11 @@ public:
     // False when the desktop has no tray to show the icon in.
     bool available() const;
     bool shown() const { return m_icon != nullptr; }
-
-    // What choosing a menu entry does, by its key ("open", "close").
-    void handleTrayMenuItem(const QString& key);
+    // An icon sits in a tray, so a hidden window can be brought back from it.
+    bool reachable() const { return shown() && available(); }
 
 signals:
+    // Both come once the menu has closed, so a receiver may destroy the tray.
     void showRequested();
     void quitRequested();
 

@@ -1,5 +1,7 @@
 #include "window/window_controller.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,12 +18,20 @@ namespace quendrel {
 
 WindowController::WindowController(WindowGeometryService& geometry, SettingsNotifier& settings,
                                    TrayHelper& tray, std::function<QCoro::Task<>()> announceExit,
-                                   QObject* parent)
+                                   std::function<void()> leaveEventLoop, QObject* parent)
     : QObject(parent),
       m_geometry(geometry),
       m_settings(settings),
       m_tray(tray),
-      m_announceExit(std::move(announceExit)) {}
+      m_announceExit(std::move(announceExit)),
+      m_leaveEventLoop(std::move(leaveEventLoop)),
+      m_geometryTimer(this) {
+    if (!m_leaveEventLoop) m_leaveEventLoop = [] { QCoreApplication::exit(0); };
+    // Each write is a commit to disk; a drag sends dozens of moves a second.
+    m_geometryTimer.setSingleShot(true);
+    m_geometryTimer.setInterval(geometrySaveIntervalMs);
+    connect(&m_geometryTimer, &QTimer::timeout, this, &WindowController::saveGeometryChanges);
+}
 
 void WindowController::setupWindow(QWindow* window) {
     m_window = window;
@@ -52,12 +62,12 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event) {
     const QString logger = QStringLiteral("WindowWatcher");
     switch (event->type()) {
         case QEvent::Move:
-            startDetached(m_geometry.saveWindowPosition(m_window->position()), logger,
-                          QStringLiteral("Saving the window position"));
+            m_moved = true;
+            if (!m_geometryTimer.isActive()) m_geometryTimer.start();
             break;
         case QEvent::Resize:
-            startDetached(m_geometry.saveWindowSize(m_window->size()), logger,
-                          QStringLiteral("Saving the window size"));
+            m_resized = true;
+            if (!m_geometryTimer.isActive()) m_geometryTimer.start();
             break;
         case QEvent::Close:
             event->ignore();
@@ -69,15 +79,31 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void WindowController::saveGeometryChanges() {
+    m_geometryTimer.stop();
+    if (!m_window) return;
+    const QString logger = QStringLiteral("WindowWatcher");
+    if (std::exchange(m_moved, false)) {
+        startDetached(m_geometry.saveWindowPosition(m_window->position()), logger,
+                      QStringLiteral("Saving the window position"));
+    }
+    if (std::exchange(m_resized, false)) {
+        startDetached(m_geometry.saveWindowSize(m_window->size()), logger,
+                      QStringLiteral("Saving the window size"));
+    }
+}
+
 bool WindowController::closeHidesWindow() const {
-    return m_settings.value().closeToTray && m_tray.available() && m_tray.shown();
+    return m_settings.value().closeToTray && m_tray.reachable();
 }
 
 QCoro::Task<> WindowController::handleWindowClose() {
     if (!m_window) co_return;
-    const QPointF position = m_window->position();
-    const QSizeF size = m_window->size();
-    co_await m_geometry.saveWindowGeometry(position, size);
+    m_geometryTimer.stop();
+    m_moved = m_resized = false;
+    const QPointer<WindowController> self(this);
+    co_await m_geometry.saveWindowGeometry(m_window->position(), m_window->size());
+    if (!self) co_return;
     try {
         if (closeHidesWindow()) {
             hideWindow();
@@ -92,7 +118,8 @@ QCoro::Task<> WindowController::handleWindowClose() {
 
 void WindowController::showWindow() {
     if (!m_window) return;
-    if (m_window->windowStates() & Qt::WindowMinimized) m_window->setWindowStates(Qt::WindowNoState);
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(Qt::WindowNoState);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
@@ -103,9 +130,11 @@ void WindowController::hideWindow() {
 }
 
 QCoro::Task<> WindowController::quitApp() {
+    saveGeometryChanges();
     m_tray.destroyTray();
+    const QPointer<WindowController> self(this);
     if (m_announceExit) co_await m_announceExit();
-    QCoreApplication::exit(0);
+    if (self) m_leaveEventLoop();
 }
 
 }  // namespace quendrel

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <qcoro/qcorotask.h>
@@ -20,8 +21,14 @@ class WindowGeometryService;
 class WindowController : public QObject {
     Q_OBJECT
 public:
+    // Moving or resizing writes the geometry at most this often; closing writes it at once.
+    static constexpr int geometrySaveIntervalMs = 500;
+
+    // `leaveEventLoop` ends the program once quitting is done; the application's exit by
+    // default.
     WindowController(WindowGeometryService& geometry, SettingsNotifier& settings, TrayHelper& tray,
-                     std::function<QCoro::Task<>()> announceExit, QObject* parent = nullptr);
+                     std::function<QCoro::Task<>()> announceExit,
+                     std::function<void()> leaveEventLoop = {}, QObject* parent = nullptr);
 
     // Sizes and places `window` and starts watching it.
     void setupWindow(QWindow* window);
@@ -40,12 +47,18 @@ protected:
 
 private:
     QCoro::Task<> handleWindowClose();
+    // Writes what moved or resized since the last write, as the window is now.
+    void saveGeometryChanges();
 
     WindowGeometryService& m_geometry;
     SettingsNotifier& m_settings;
     TrayHelper& m_tray;
     std::function<QCoro::Task<>()> m_announceExit;
+    std::function<void()> m_leaveEventLoop;
     QPointer<QWindow> m_window;
+    QTimer m_geometryTimer;
+    bool m_moved = false;
+    bool m_resized = false;
 };
 
 }  // namespace quendrel

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/formatting.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/digits_only_validator.h"
-#include "common/formatting.h"
 #include "dialogs/upload_summary_texts.h"
 #include "locale_settings.h"
 #include "support/fake_dialog_service.h"
@@ -74,6 +74,10 @@ TEST(DigitsOnlyValidator, keepsOnlyAsciiDigitsAndMovesTheCursorWithThem) {
     }
 }
 
+QCoro::Task<std::optional<QVariant>> awaitAnswer(DialogRequest::Awaiter waiting) {
+    co_return co_await waiting;
+}
+
 TEST(DialogRequest, onlyTheFirstAnswerCounts) {
     struct Case {
         const char* name;
@@ -84,11 +88,7 @@ TEST(DialogRequest, onlyTheFirstAnswerCounts) {
                           {"dismissThenAccept", false, std::nullopt}};
     for (const auto& c : cases) {
         DialogRequest request;
-        auto waiter = [&]() -> QCoro::Task<std::optional<QVariant>> {
-            auto waiting = request.result();
-            co_return co_await waiting;
-        };
-        auto task = waiter();
+        auto task = awaitAnswer(request.result());
         if (c.acceptFirst) {
             request.accept(true);
             request.dismiss();
@@ -102,11 +102,7 @@ TEST(DialogRequest, onlyTheFirstAnswerCounts) {
 
 TEST(DialogRequest, oneDestroyedUnansweredResumesItsWaiterWithNone) {
     auto request = std::make_unique<DialogRequest>();
-    auto waiter = [&]() -> QCoro::Task<std::optional<QVariant>> {
-        auto waiting = request->result();
-        co_return co_await waiting;
-    };
-    auto task = waiter();
+    auto task = awaitAnswer(request->result());
     request.reset();
     EXPECT_EQ(blockingWait(std::move(task)), std::nullopt);
 }

@@ -1,12 +1,18 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include "support/state_fixture.h"
 #include "state/settings_notifier.h"
+#include "support/state_fixture.h"
 #include "theme/theme_controller.h"
 #include "tray/tray_helper.h"
 #include "util/blocking_wait.h"
+#include "util/detached.h"
 #include "window/window_controller.h"
 #include "window/window_geometry_service.h"
 
@@ -50,12 +56,8 @@ TEST(WindowController, OpensWhereItWasAndNeverHidesWithoutATray) {
     blockingWait(fx.persistence->storeWindowY(30));
     WindowGeometryService geometry(*fx.persistence, [] { return QList<QSizeF>{{1920, 1080}}; });
     TrayHelper tray;
-    bool announced = false;
     WindowController controller(geometry, fx.container->settingsProvider(), tray,
-                                [&announced]() -> QCoro::Task<> {
-                                    announced = true;
-                                    co_return;
-                                });
+                                [&network = fx.transfer] { return network.announceExit(); });
     QWindow window;
     controller.setupWindow(&window);
     EXPECT_EQ(window.size(), QSize(700, 650));
@@ -66,6 +68,67 @@ TEST(WindowController, OpensWhereItWasAndNeverHidesWithoutATray) {
     ASSERT_TRUE(fx.container->settingsProvider().value().closeToTray);
     EXPECT_FALSE(tray.available() && tray.shown());
     EXPECT_FALSE(controller.closeHidesWindow());
+}
+
+// Moves and resizes as the window system reports them: the window is where the event says.
+void moveAndResize(QWindow& window, QPoint position, QSize size) {
+    const QPoint oldPosition = window.position();
+    const QSize oldSize = window.size();
+    window.setPosition(position);
+    window.resize(size);
+    QMoveEvent move(position, oldPosition);
+    QCoreApplication::sendEvent(&window, &move);
+    QResizeEvent resize(size, oldSize);
+    QCoreApplication::sendEvent(&window, &resize);
+}
+
+struct ControllerFixture {
+    testing::ContainerFixture fx;
+    WindowGeometryService geometry{*fx.persistence, [] { return QList<QSizeF>{{1920, 1080}}; }};
+    TrayHelper tray;
+    int quits = 0;
+    std::unique_ptr<WindowController> controller = std::make_unique<WindowController>(
+        geometry, fx.container->settingsProvider(), tray,
+        [&network = fx.transfer] { return network.announceExit(); }, [this] { ++quits; });
+    QWindow window;
+
+    ControllerFixture() { controller->setupWindow(&window); }
+    qint64 commits() const { return fx.persistence->store().commitCount(); }
+};
+
+TEST(WindowController, ADragWritesTheLastGeometryOnceAndClosingWritesAtOnce) {
+    ControllerFixture f;
+    const qint64 before = f.commits();
+    for (int i = 1; i <= 60; ++i) moveAndResize(f.window, {100 + i, 50 + i}, {600 + i, 550 + i});
+    EXPECT_EQ(f.commits(), before);  // nothing while the moves keep coming
+    ASSERT_TRUE(testing::waitUntil([&] { return f.commits() > before; }));
+    EXPECT_LE(f.commits() - before, 4);  // x, y, width and height, once each
+    WindowGeometry stored = f.fx.persistence->getWindowGeometry();
+    EXPECT_EQ(stored.position, QPointF(160, 110));
+    EXPECT_EQ(stored.size, QSizeF(660, 610));
+
+    // No tray to hide into: closing quits, and writes where the window is first.
+    moveAndResize(f.window, {300, 200}, {700, 650});
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&f.window, &close);
+    stored = f.fx.persistence->getWindowGeometry();
+    EXPECT_EQ(stored.position, QPointF(300, 200));
+    EXPECT_EQ(stored.size, QSizeF(700, 650));
+    EXPECT_EQ(f.quits, 1);
+    for (const QTimer* timer : f.controller->findChildren<QTimer*>()) {
+        EXPECT_FALSE(timer->isActive());  // nothing left to write later
+    }
+}
+
+TEST(WindowController, GoneWhileTheExitIsAnnouncedEndsNothing) {
+    ControllerFixture f;
+    testing::Gate announced;
+    f.fx.transfer.slowExit = &announced;
+    startDetached(f.controller->quitApp(), QStringLiteral("Test"), QStringLiteral("Quitting"));
+    ASSERT_EQ(f.fx.transfer.exitAnnouncements, 1);
+    f.controller.reset();
+    announced.open();
+    EXPECT_EQ(f.quits, 0);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "app/app_lifecycle.h"
+
+#include <QWindow>
+
+#include "app/power_inhibitor.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
+                           std::unique_ptr<PowerInhibitor> inhibitor, LocaleSettings& locale,
+                           QObject* parent)
+    : QObject(parent),
+      m_windows(geometry, container.settingsProvider(), m_tray,
+                [&network = container.transferHooks()] { return network.announceExit(); }),
+      m_localeWatcher(locale.state()),
+      m_power(container.transferHooks(), std::move(inhibitor)) {
+    m_tray.initTray();
+    // The entries' labels follow the locale.
+    connect(&locale.state(), &LocaleState::changed, &m_tray, &TrayHelper::initTray);
+    connect(&m_tray, &TrayHelper::showRequested, &m_windows, &WindowController::showWindow);
+    connect(&m_tray, &TrayHelper::quitRequested, this, &AppLifecycle::quit);
+}
+
+void AppLifecycle::attachWindow(QWindow* window, bool startHidden) {
+    m_windows.setupWindow(window);
+    // Hidden with no tray icon, nothing could ever bring the window back.
+    if (!startHidden || !m_tray.reachable()) window->show();
+}
+
+void AppLifecycle::watchPower(PowerEvents& events) {
+    m_power.watch(events);
+}
+
+void AppLifecycle::quit() {
+    startDetached(m_windows.quitApp(), QStringLiteral("Init"), QStringLiteral("Quitting"));
+}
+
+}  // namespace quendrel
