@@ -8,7 +8,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "support/state_fixture.h"
 #include "state/logs_notifier.h"
 #include "security/security_context.h"
 #include "state/favorites_notifier.h"
