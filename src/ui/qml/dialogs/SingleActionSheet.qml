@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // A message with one button, which closes the sheet with false.
 ModalBottomSheet {
@@ -13,7 +14,6 @@ ModalBottomSheet {
 
     BottomSheetFrame {
         anchors.fill: parent
-        host: sheet.host
         title: sheet.title
         subtitle: sheet.text
         warning: sheet.warning
@@ -24,8 +24,7 @@ ModalBottomSheet {
             Layout.fillWidth: true
             highlighted: true
             text: sheet.buttonLabel
-            Material.accent: sheet.warning && sheet.host ? sheet.host.errorColor
-                                                         : sheet.Material.accent
+            Material.accent: sheet.warning ? Theme.error : sheet.Material.accent
             onClicked: sheet.answer(false)
         }
     }
