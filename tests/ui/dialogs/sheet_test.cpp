@@ -230,6 +230,30 @@ TEST(ModalViews, theDimBehindDialogsAndSheetsDarkensInBothThemes) {
     }
 }
 
+TEST(ModalViews, filledButtonLabelsReadOnTheirFillInBothThemes) {
+    for (const bool dark : {false, true}) {
+        for (const bool warning : {false, true}) {
+            DialogWindow w(620, 860, dark);
+            ASSERT_TRUE(w.ok());
+            auto task = w.service().singleActionSheet(QStringLiteral("T"), QStringLiteral("S"),
+                                                      QStringLiteral("Restart"), warning);
+            QObject* view = w.openedView();
+            ASSERT_NE(view, nullptr);
+            QObject* button = child(view, "sheetButton");
+            ASSERT_NE(button, nullptr);
+            auto* label = button->property("contentItem").value<QQuickItem*>();
+            auto* fill = button->property("background").value<QQuickItem*>();
+            ASSERT_TRUE(label && fill);
+            const QColor fillColor = fill->property("color").value<QColor>();
+            EXPECT_EQ(fillColor, warning ? w.theme().error() : w.theme().primary());
+            EXPECT_GE(testing::contrastOf(label->property("color").value<QColor>(), fillColor), 4.5)
+                << "dark " << dark << " warning " << warning;
+            click(button);
+            EXPECT_EQ(resultOf(std::move(task)), false);
+        }
+    }
+}
+
 TEST(InfoTooltip, readsLightOnDarkGreyInBothThemes) {
     for (const bool dark : {false, true}) {
         DialogWindow w(620, 860, dark);

@@ -76,9 +76,8 @@ AppDialog {
             text: dialog.cancelLabel
             onClicked: dialog.dismiss()
         },
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: dialog.okLabel
             onClicked: dialog.submit()
         }

@@ -19,12 +19,12 @@ ModalBottomSheet {
         warning: sheet.warning
         onDragDismissed: sheet.close()
 
-        Button {
+        FilledButton {
             objectName: "sheetButton"
             Layout.fillWidth: true
-            highlighted: true
             text: sheet.buttonLabel
-            Material.accent: sheet.warning ? Theme.error : sheet.Material.accent
+            fillColor: sheet.warning ? Theme.error : Theme.primary
+            labelColor: sheet.warning ? Theme.onError : Theme.onPrimary
             onClicked: sheet.answer(false)
         }
     }

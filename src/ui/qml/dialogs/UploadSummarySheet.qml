@@ -50,11 +50,10 @@ ModalBottomSheet {
             opacity: 0.7
         }
 
-        Button {
+        FilledButton {
             objectName: "sheetButton"
             Layout.fillWidth: true
             Layout.topMargin: 5
-            highlighted: true
             text: sheet.buttonLabel
             onClicked: sheet.answer(true)
         }

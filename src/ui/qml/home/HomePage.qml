@@ -114,6 +114,9 @@ Page {
             anchors.fill: parent
             Label {
                 objectName: "drawerHeader"
+                width: parent.width
+                // Set rather than implied by the text, so that mirrored layouts turn it too.
+                horizontalAlignment: Text.AlignLeft
                 text: Texts.appName
                 textFormat: Text.PlainText
                 font.pixelSize: 24
