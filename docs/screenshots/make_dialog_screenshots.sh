@@ -1,6 +1,7 @@
 #!/bin/sh
-# Renders every dialog, sheet and snack bar in a 620 x 860 light window into
-# docs/screenshots/dialog-<name>.png. Builds the tool first when needed.
+# Renders every dialog, sheet and snack bar in a 620 x 860 window into
+# docs/screenshots/dialog-<name>.png (light) and dialog-<name>-dark.png (dark).
+# Builds the tool first when needed.
 # Usage: docs/screenshots/make_dialog_screenshots.sh [build directory]
 set -eu
 

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QSysInfo>
 #include <QTimer>
@@ -14,6 +13,8 @@
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
 #include "app/power_events.h"
+#include "common/engine_singleton.h"
+#include "common/ui_texts.h"
 #include "home/home_view_model.h"
 #include "locale_settings.h"
 #include "log/logger.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
 
     TranslationProvider translations;
     QmlDialogService dialogs;
-    HomeViewModel home(container, dialogs, translations);
+    HomeViewModel home(container, dialogs);
+    UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
 
@@ -102,11 +104,10 @@ int main(int argc, char** argv) {
     };
     applyPlatformLocale();
     QObject::connect(&translations, &TranslationProvider::changed, &engine, applyPlatformLocale);
-    QQmlContext* context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("home"), &home);
-    context->setContextProperty(QStringLiteral("theme"), &theme);
-    context->setContextProperty(QStringLiteral("appShell"), &shell);
-    context->setContextProperty(QStringLiteral("translations"), &translations);
+    EngineSingleton<HomeViewModel>::provide(engine, home);
+    EngineSingleton<ThemeController>::provide(engine, theme);
+    EngineSingleton<AppShell>::provide(engine, shell);
+    EngineSingleton<UiTexts>::provide(engine, texts);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

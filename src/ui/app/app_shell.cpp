@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include "common/engine_singleton.h"
 #include "common/formatting.h"
 #include "log/logger.h"
 #include "platform/platform.h"
@@ -10,6 +11,10 @@ namespace quendrel {
 
 AppShell::AppShell(std::function<void()> quit, QObject* parent)
     : QObject(parent), m_quit(std::move(quit)), m_iconFontFamily(loadIconFont()) {}
+
+AppShell* AppShell::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<AppShell>::create(engine, scriptEngine);
+}
 
 bool AppShell::isLinux() const { return checkPlatform() == Platform::linux; }
 

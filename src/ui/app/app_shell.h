@@ -2,19 +2,27 @@
 
 #include <functional>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace quendrel {
 
 // What the QML root needs of the program itself: the icon font and quitting.
 class AppShell : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     Q_PROPERTY(bool isLinux READ isLinux CONSTANT)
 
 public:
     explicit AppShell(std::function<void()> quit, QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static AppShell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString iconFontFamily() const { return m_iconFontFamily; }
     bool isLinux() const;

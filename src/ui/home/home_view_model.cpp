@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "common/engine_singleton.h"
 #include "common/formatting.h"
 #include "locale_settings.h"
 #include "platform/cross_file_converters.h"
@@ -13,13 +14,11 @@
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
-#include "translation_provider.h"
 #include "util/detached.h"
 
 namespace quendrel {
 
-HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs,
-                             TranslationProvider& translations, QObject* parent)
+HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     m_lastGridView = gridView();
     connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
@@ -32,7 +31,10 @@ HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs,
         m_lastGridView = gridView();
         emit gridViewChanged();
     });
-    connect(&translations, &TranslationProvider::changed, this, &HomeViewModel::textsChanged);
+}
+
+HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<HomeViewModel>::create(engine, scriptEngine);
 }
 
 int HomeViewModel::unreadCount() const {
@@ -51,27 +53,6 @@ bool HomeViewModel::gridView() const {
 
 bool HomeViewModel::serverFailed() const {
     return m_initialised && !m_container.serverProvider().value().has_value();
-}
-
-QStringList HomeViewModel::tabTitles() const {
-    const Translations& t = currentTranslations();
-    return {t.inbox().inbox(), t.uploadResults().upload(), t.devices().devicesLabel()};
-}
-
-QVariantMap HomeViewModel::texts() const {
-    const Translations& t = currentTranslations();
-    return {
-        {QStringLiteral("appName"), t.appName()},
-        {QStringLiteral("menu"), t.common().menu()},
-        {QStringLiteral("error"), t.common().error()},
-        {QStringLiteral("settings"), t.settings().settings()},
-        {QStringLiteral("about"), t.about().about()},
-        {QStringLiteral("dropHint"), t.addFiles().addFilesToUpload()},
-        {QStringLiteral("addDevice"), t.addDevice().addDevice()},
-        {QStringLiteral("uploadOptions"), t.uploadResults().uploadOptions()},
-        {QStringLiteral("listView"), t.inbox().viewMode().listView()},
-        {QStringLiteral("gridView"), t.inbox().gridViewLabel()},
-    };
 }
 
 void HomeViewModel::changeTab(int index) {

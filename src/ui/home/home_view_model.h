@@ -1,33 +1,36 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
-#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace quendrel {
 
 class DialogService;
 class StateContainer;
-class TranslationProvider;
 
 // What the home shell shows and does: the tab, the unread badge, the
 // server-failure entry, the floating button's meaning, dropped files.
 class HomeViewModel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Home)
+    QML_SINGLETON
     Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
     Q_PROPERTY(QString unreadBadge READ unreadBadge NOTIFY unreadCountChanged)
     Q_PROPERTY(bool gridView READ gridView NOTIFY gridViewChanged)
     Q_PROPERTY(bool serverFailed READ serverFailed NOTIFY serverFailedChanged)
     Q_PROPERTY(bool initialised READ initialised NOTIFY serverFailedChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
-    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY textsChanged)
 
 public:
-    HomeViewModel(StateContainer& container, DialogService& dialogs,
-                  TranslationProvider& translations, QObject* parent = nullptr);
+    HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static HomeViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     int currentTab() const { return m_currentTab; }
     int unreadCount() const;
@@ -35,8 +38,6 @@ public:
     bool gridView() const;
     bool serverFailed() const;
     bool initialised() const { return m_initialised; }
-    QVariantMap texts() const;
-    QStringList tabTitles() const;
 
     Q_INVOKABLE void changeTab(int index);
     Q_INVOKABLE bool isMobile(double windowWidth) const;
@@ -54,7 +55,6 @@ signals:
     void unreadCountChanged();
     void gridViewChanged();
     void serverFailedChanged();
-    void textsChanged();
     // Everything above the home page should close (files were dropped).
     void closeOverlaysRequested();
 

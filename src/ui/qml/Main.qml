@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
-import "dialogs"
-import "home"
+import Quendrel
 
 ApplicationWindow {
     id: window
@@ -9,26 +8,33 @@ ApplicationWindow {
     width: 620
     height: 860
     visible: false
-    title: home.texts.appName
+    title: Texts.appName
 
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.primary: theme.primary
-    Material.accent: theme.primary
-    Material.background: theme.background
-    Material.foreground: theme.onSurface
+    // Right-to-left locales mirror the whole window, its popups included.
+    LayoutMirroring.enabled: Texts.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
-    readonly property QtObject appTheme: theme
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.onSurface
 
-    HomePage { anchors.fill: parent }
+    HomePage {
+        id: homePage
+        anchors.fill: parent
+    }
 
     DialogHost {
         anchors.fill: parent
-        theme: window.appTheme
+        bottomInset: homePage.bottomBarHeight
     }
 
     Shortcut {
         sequence: "Ctrl+Q"
-        enabled: appShell.isLinux
-        onActivated: appShell.quit()
+        // A modal dialog or sheet holds the focus in a scope of its own; quitting still works.
+        context: Qt.ApplicationShortcut
+        enabled: AppShell.isLinux
+        onActivated: AppShell.quit()
     }
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "common/engine_singleton.h"
 #include "state/settings_notifier.h"
 
 namespace quendrel {
@@ -14,6 +15,17 @@ ThemeController::ThemeController(SettingsNotifier& settings,
     connect(&m_settings, &HolderBase::changed, this, &ThemeController::update);
     if (qApp) qApp->installEventFilter(this);
     update();
+}
+
+ThemeController* ThemeController::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<ThemeController>::create(engine, scriptEngine);
+}
+
+QColor ThemeController::scrim() const {
+    // Material's scrim: the scheme's (black) scrim role at 32 %, in both brightnesses.
+    QColor color = m_scheme.scrim;
+    color.setAlphaF(0.32f);
+    return color;
 }
 
 QColor ThemeController::selectSeed(std::optional<QColor> accent,

@@ -2,12 +2,16 @@
 
 #include <optional>
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 
 #include "records/device_info.h"
 #include "records/enums.h"
 #include "theme/color_scheme.h"
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace quendrel {
 
@@ -18,6 +22,8 @@ class SettingsNotifier;
 // asks for. QML binds to the properties; the seed logic lives here.
 class ThemeController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
@@ -37,12 +43,17 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor outline READ outline NOTIFY changed)
     Q_PROPERTY(QColor inverseSurface READ inverseSurface NOTIFY changed)
     Q_PROPERTY(QColor inverseOnSurface READ inverseOnSurface NOTIFY changed)
+    Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
+    // Laid translucent over the window behind modal drawers, dialogs and sheets.
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
 
 public:
     static constexpr QRgb defaultSeed = 0xFF2196F3;
 
     ThemeController(SettingsNotifier& settings, std::optional<DynamicColors> dynamicColors,
                     QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static ThemeController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // The seed of one brightness: the accent colour wins over the system's.
     static QColor selectSeed(std::optional<QColor> accent,
@@ -69,6 +80,8 @@ public:
     QColor outline() const { return m_scheme.outline; }
     QColor inverseSurface() const { return m_scheme.inverseSurface; }
     QColor inverseOnSurface() const { return m_scheme.inverseOnSurface; }
+    QColor inversePrimary() const { return m_scheme.inversePrimary; }
+    QColor scrim() const;
 
     // Lets screenshots and tests force a brightness whatever the system says.
     void setSystemDark(std::optional<bool> dark);

@@ -277,7 +277,7 @@ TEST(PinDialog, theHintIsDrawnInTheErrorColourOnlyWhenAskedTo) {
         QObject* hint = child(view, "hintLabel");
         ASSERT_NE(hint, nullptr);
         EXPECT_EQ(hint->property("text").toString(), QStringLiteral("Incorrect <i>password</i>"));
-        const QColor error = w.host()->property("errorColor").value<QColor>();
+        const QColor error = w.theme().error();
         EXPECT_EQ(hint->property("color").value<QColor>() == error, hintIsError);
         click(child(view, "cancelButton"));
         EXPECT_EQ(resultOf(std::move(task)), std::nullopt);

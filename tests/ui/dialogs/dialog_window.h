@@ -11,17 +11,23 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "common/engine_singleton.h"
 #include "dialogs/qml_dialog_service.h"
+#include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/store_fixture.h"
+#include "theme/theme_controller.h"
 
 namespace quendrel {
 
-// A window holding a DialogHost with a QmlDialogService attached, as Main.qml will have it;
-// shared by the dialog tests and the screenshot tool.
+// A window holding a DialogHost with a QmlDialogService attached, in the app's theme as
+// Main.qml has it; shared by the dialog tests and the screenshot tool.
 class DialogWindow {
 public:
     explicit DialogWindow(int width = 1000, int height = 700, bool dark = false) {
+        m_theme.setSystemDark(dark);
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        EngineSingleton<ThemeController>::provide(m_engine, m_theme);
         const QByteArray qml = QByteArrayLiteral(R"(
 import QtQuick
 import QtQuick.Controls.Material
@@ -29,11 +35,14 @@ import Quendrel
 
 ApplicationWindow {
     visible: true
-    Material.theme: Material.THEME
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.onSurface
     DialogHost { id: dialogHost }
 }
-)")
-                                   .replace("THEME", dark ? "Dark" : "Light");
+)");
         m_engine.loadData(qml, QUrl(QStringLiteral("qrc:/quendrel-tests/DialogWindow.qml")));
         if (m_engine.rootObjects().isEmpty()) return;
         m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
@@ -53,6 +62,7 @@ ApplicationWindow {
     QQuickItem* host() const { return m_service.host(); }
     QmlDialogService& service() { return m_service; }
     QQmlEngine& engine() { return m_engine; }
+    const ThemeController& theme() const { return m_theme; }
 
     // The view opened last by the service, once its opening transition is over.
     QObject* openedView(int timeoutMs = 5000) const {
@@ -75,6 +85,10 @@ ApplicationWindow {
     }
 
 private:
+    testing::StoreFixture m_store;
+    std::unique_ptr<PersistenceService> m_persistence = m_store.open();
+    SettingsNotifier m_settings{*m_persistence};
+    ThemeController m_theme{m_settings, std::nullopt};
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
     QmlDialogService m_service;

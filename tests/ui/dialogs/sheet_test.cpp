@@ -6,6 +6,7 @@
 
 #include "dialog_test_support.h"
 #include "locale_settings.h"
+#include "support/overlay_probe.h"
 #include "translations.h"
 #include "util/blocking_wait.h"
 
@@ -73,7 +74,7 @@ TEST(SingleActionSheet, warningUsesTheErrorContainerColours) {
         EXPECT_EQ(textOf(view, "sheetTitle"), QStringLiteral("<b>T</b>"));
         EXPECT_EQ(textOf(view, "sheetSubtitle"), QStringLiteral("S"));
         EXPECT_EQ(textOf(view, "sheetButton"), QStringLiteral("B"));
-        const QColor container = w.host()->property("errorContainerColor").value<QColor>();
+        const QColor container = w.theme().errorContainer();
         EXPECT_EQ(child(view, "sheetCard")->property("background").value<QColor>() == container,
                   warning);
         click(child(view, "sheetButton"));
@@ -144,8 +145,7 @@ TEST_P(UploadSummarySheetTest, showsALineOnlyForCountsAboveZero) {
                   t.uploadResults().filesUploadedSuccessfully(GetParam().sent));
     }
     if (GetParam().failedShown) {
-        EXPECT_EQ(child(view, "failedLine")->property("color").value<QColor>(),
-                  w.host()->property("errorColor").value<QColor>());
+        EXPECT_EQ(child(view, "failedLine")->property("color").value<QColor>(), w.theme().error());
     }
     EXPECT_EQ(textOf(view, "statsText"),
               QStringLiteral("Size: 10.0 MB\nTime: 4s\nSpeed: 2.5 MB/s"));
@@ -202,6 +202,82 @@ TEST(InfoTooltip, wrapsALongTextAt300) {
         if (c.wraps) {
             EXPECT_DOUBLE_EQ(label->property("width").toReal(), 300.0);
         }
+    }
+}
+
+TEST(ModalViews, theDimBehindDialogsAndSheetsDarkensInBothThemes) {
+    for (const bool dark : {false, true}) {
+        for (const bool sheet : {false, true}) {
+            DialogWindow w(620, 860, dark);
+            ASSERT_TRUE(w.ok());
+            auto task =
+                sheet ? w.service().singleActionSheet(QStringLiteral("T"), QStringLiteral("S"),
+                                                      QStringLiteral("B"), false)
+                      : w.service().confirm(QStringLiteral("T"), std::nullopt);
+            ASSERT_NE(w.openedView(), nullptr);
+            QQuickItem* dim = nullptr;
+            ASSERT_TRUE(
+                DialogWindow::waitFor([&] { return (dim = testing::shownDim(w.window())); }));
+            const QColor color = dim->property("color").value<QColor>();
+            const QColor behind = w.theme().background();
+            EXPECT_LT(color.lightnessF(), 0.25) << "dark " << dark << " sheet " << sheet;
+            EXPECT_LT(testing::toneOf(testing::over(color, dim->opacity(), behind)),
+                      testing::toneOf(behind))
+                << "dark " << dark << " sheet " << sheet;
+            QTest::keyClick(w.window(), Qt::Key_Escape);
+            (void)resultOf(std::move(task));
+        }
+    }
+}
+
+TEST(ModalViews, filledButtonLabelsReadOnTheirFillInBothThemes) {
+    for (const bool dark : {false, true}) {
+        for (const bool warning : {false, true}) {
+            DialogWindow w(620, 860, dark);
+            ASSERT_TRUE(w.ok());
+            auto task = w.service().singleActionSheet(QStringLiteral("T"), QStringLiteral("S"),
+                                                      QStringLiteral("Restart"), warning);
+            QObject* view = w.openedView();
+            ASSERT_NE(view, nullptr);
+            QObject* button = child(view, "sheetButton");
+            ASSERT_NE(button, nullptr);
+            auto* label = button->property("contentItem").value<QQuickItem*>();
+            auto* fill = button->property("background").value<QQuickItem*>();
+            ASSERT_TRUE(label && fill);
+            const QColor fillColor = fill->property("color").value<QColor>();
+            EXPECT_EQ(fillColor, warning ? w.theme().error() : w.theme().primary());
+            EXPECT_GE(testing::contrastOf(label->property("color").value<QColor>(), fillColor), 4.5)
+                << "dark " << dark << " warning " << warning;
+            click(button);
+            EXPECT_EQ(resultOf(std::move(task)), false);
+        }
+    }
+}
+
+TEST(InfoTooltip, readsLightOnDarkGreyInBothThemes) {
+    for (const bool dark : {false, true}) {
+        DialogWindow w(620, 860, dark);
+        ASSERT_TRUE(w.ok());
+        QQmlComponent component(&w.engine());
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Quendrel\n"
+                                            "InfoTooltip { x: 100; y: 100; text: \"Hint\" }"),
+                          QUrl(QStringLiteral("qrc:/quendrel-tests/Tip.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+        auto* tip = qobject_cast<QQuickItem*>(object.get());
+        tip->setParentItem(w.window()->contentItem());
+        tip->setProperty("pressShown", true);
+        auto* toolTip = tip->property("tooltip").value<QObject*>();
+        ASSERT_NE(toolTip, nullptr);
+        ASSERT_TRUE(DialogWindow::waitFor([&] { return toolTip->property("opened").toBool(); }));
+        auto* text = toolTip->property("contentItem").value<QQuickItem*>();
+        auto* background = toolTip->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(text && background);
+        const QColor textColor = text->property("color").value<QColor>();
+        const QColor shown = testing::over(background->property("color").value<QColor>(),
+                                           background->opacity(), w.theme().background());
+        EXPECT_GT(testing::toneOf(textColor), testing::toneOf(shown)) << "dark " << dark;
+        EXPECT_GE(testing::contrastOf(textColor, shown), 4.5) << "dark " << dark;
     }
 }
 

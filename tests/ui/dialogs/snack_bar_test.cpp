@@ -20,11 +20,11 @@ TEST(SnackBar, infoAndErrorDifferInIconColoursAndCloseButton) {
     struct Case {
         bool error;
         const char* icon;
-        const char* background;  // the host's colour it must use
+        QColor (ThemeController::*background)() const;  // the theme's colour it must use
         bool closeShown;
     };
-    const Case cases[] = {{false, "info", "inverseSurfaceColor", true},
-                          {true, "error", "errorColor", true}};
+    const Case cases[] = {{false, "info", &ThemeController::inverseSurface, true},
+                          {true, "error", &ThemeController::error, true}};
     for (const auto& c : cases) {
         DialogWindow w;
         ASSERT_TRUE(w.ok());
@@ -39,8 +39,7 @@ TEST(SnackBar, infoAndErrorDifferInIconColoursAndCloseButton) {
         EXPECT_EQ(child(bar, "snackBarText")->property("textFormat").toInt(), Qt::PlainText);
         EXPECT_EQ(child(bar, "snackBarIcon")->property("name").toString(),
                   QString::fromLatin1(c.icon));
-        EXPECT_EQ(bar->property("backgroundColor").value<QColor>(),
-                  w.host()->property(c.background).value<QColor>());
+        EXPECT_EQ(bar->property("backgroundColor").value<QColor>(), (w.theme().*c.background)());
         EXPECT_EQ(child(bar, "snackBarClose")->property("visible").toBool(), c.closeShown);
         EXPECT_FALSE(child(bar, "snackBarAction")->property("visible").toBool());
         EXPECT_EQ(bar->property("duration").toInt(), 4000);

@@ -3,15 +3,18 @@
 #include <memory>
 
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "app/app_shell.h"
-#include "support/state_fixture.h"
+#include "common/engine_singleton.h"
+#include "common/ui_texts.h"
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
+#include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
+#include "support/state_fixture.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
 
@@ -22,18 +25,21 @@ struct HomeHarness {
     ContainerFixture fx;
     FakeDialogService dialogs;
     TranslationProvider translations;
-    HomeViewModel home{*fx.container, dialogs, translations};
+    HomeViewModel home{*fx.container, dialogs};
+    UiTexts texts{translations};
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};
-    AppShell shell{[] {}};
+    int quits = 0;
+    AppShell shell{[this] { ++quits; }};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
     explicit HomeHarness(QSize size, bool dark = false) {
         theme.setSystemDark(dark);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.rootContext()->setContextProperty(QStringLiteral("home"), &home);
-        engine.rootContext()->setContextProperty(QStringLiteral("theme"), &theme);
-        engine.rootContext()->setContextProperty(QStringLiteral("appShell"), &shell);
+        EngineSingleton<HomeViewModel>::provide(engine, home);
+        EngineSingleton<UiTexts>::provide(engine, texts);
+        EngineSingleton<ThemeController>::provide(engine, theme);
+        EngineSingleton<AppShell>::provide(engine, shell);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {
@@ -45,15 +51,42 @@ struct HomeHarness {
     QQuickItem* item(const char* name) const {
         return window ? window->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
     }
-    // Every item of that name in the visual tree (delegates included).
-    QList<QQuickItem*> items(const char* name) const {
+    // Every item of that name in the visual tree below `root`, by default the whole window
+    // with its popups (delegates included).
+    QList<QQuickItem*> items(const char* name, QQuickItem* root = nullptr) const {
         QList<QQuickItem*> found;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
             if (item->objectName() == QLatin1String(name)) found << item;
             for (QQuickItem* child : item->childItems()) walk(child);
         };
-        if (window) walk(window->contentItem());
+        if (!root && window) root = window->contentItem();
+        if (root) walk(root);
         return found;
+    }
+    // The first shown item of that name below `root`, or null.
+    QQuickItem* shownItem(const char* name, QQuickItem* root = nullptr) const {
+        for (QQuickItem* i : items(name, root)) {
+            if (i->isVisible()) return i;
+        }
+        return nullptr;
+    }
+    QObject* object(const char* name) const {
+        return window ? window->findChild<QObject*>(QLatin1String(name)) : nullptr;
+    }
+
+    // The item's centre in window coordinates.
+    static QPoint centreOf(const QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // A real press and release at the item's centre.
+    void click(const QQuickItem* item) const {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+    }
+    // Keys reach the window's items only once it is active.
+    bool activate() const {
+        if (!window) return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
     }
     bool anyShown(const char* name) const {
         for (QQuickItem* i : items(name)) {

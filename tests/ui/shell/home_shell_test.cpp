@@ -1,11 +1,14 @@
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/home_harness.h"
-#include "support/event_loop.h"
+#include "dialogs/qml_dialog_service.h"
+#include "locale_settings.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
+#include "support/event_loop.h"
+#include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
@@ -13,7 +16,9 @@ namespace {
 
 using testing::HomeHarness;
 
-void settle() { testing::spin(50); }
+void settle() {
+    testing::spin(50);
+}
 
 TEST(HomeShell, LayoutSwitchesAt700) {
     struct Case {
@@ -61,7 +66,8 @@ TEST(HomeShell, UnreadBadgeAndDroppedFolders) {
     HomeHarness h(QSize(620, 860));
     auto& history = h.fx.container->receiveHistoryProvider();
     for (int i = 0; i < 3; ++i) {
-        blockingWait(history.addEntry("P", QStringLiteral("f%1").arg(i), 1, FileType::other, std::nullopt));
+        blockingWait(
+            history.addEntry("P", QStringLiteral("f%1").arg(i), 1, FileType::other, std::nullopt));
     }
     EXPECT_EQ(h.home.unreadBadge(), "3");
     settle();
@@ -69,6 +75,85 @@ TEST(HomeShell, UnreadBadgeAndDroppedFolders) {
 
     blockingWait(h.home.dropFiles({QUrl::fromLocalFile(h.fx.store.dir.path())}));  // a folder only
     EXPECT_TRUE(h.fx.container->selectedFilesProvider().value().isEmpty());
+}
+
+TEST(HomeShell, ControlQQuitsWhileAModalDialogIsOpen) {
+    HomeHarness h(QSize(620, 860));
+    ASSERT_TRUE(h.activate());
+    QmlDialogService dialogs;
+    dialogs.attach(QmlDialogService::findHost(h.window));
+    auto task = dialogs.confirm(QStringLiteral("Delete?"), std::nullopt);
+    QObject* view = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        view = dialogs.host()->property("lastView").value<QObject*>();
+        return view && view->property("opened").toBool();
+    }));
+
+    QTest::keyClick(h.window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(h.quits, h.shell.isLinux() ? 1 : 0);
+    EXPECT_TRUE(view->property("visible").toBool());  // the dialog itself took no key
+    QTest::keyClick(h.window, Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return task.isReady(); }));
+}
+
+TEST(HomeShell, WideningClosesTheDrawerAndFreesThePage) {
+    HomeHarness h(QSize(620, 860));
+    ASSERT_NE(h.window, nullptr);
+    settle();
+    QObject* drawer = h.object("drawer");
+    ASSERT_NE(drawer, nullptr);
+    h.click(h.item("menuButton"));
+    ASSERT_TRUE(testing::waitUntil([&] { return drawer->property("opened").toBool(); }));
+
+    h.window->resize(1000, 860);
+    EXPECT_TRUE(testing::waitUntil([&] { return !drawer->property("visible").toBool(); }));
+    settle();
+    QQuickItem* inbox = h.shownItem("destination0", h.item("sidePanel"));
+    ASSERT_NE(inbox, nullptr);
+    h.click(inbox);
+    EXPECT_EQ(h.home.currentTab(), 0);
+}
+
+// Puts English back whatever the test did.
+struct LocaleGuard {
+    ~LocaleGuard() { applyLocale(AppLocale::en); }
+};
+
+TEST(HomeShell, RightToLeftLocalesMirrorTheLayout) {
+    LocaleGuard guard;
+    struct Case {
+        AppLocale locale;
+        bool mirrored;
+    };
+    const Case cases[] = {{AppLocale::en, false}, {AppLocale::ar, true}, {AppLocale::en, false}};
+    HomeHarness wide(QSize(1000, 700));
+    HomeHarness narrow(QSize(620, 860));
+    wide.home.changeTab(0);  // the Inbox in grid view: the button shows the list icon
+    ASSERT_TRUE(wide.home.gridView());
+    QObject* drawer = narrow.object("drawer");
+    ASSERT_NE(drawer, nullptr);
+    for (const Case& c : cases) {
+        applyLocale(c.locale);
+        settle();
+        QQuickItem* panel = wide.item("sidePanel");
+        ASSERT_NE(panel, nullptr);
+        const qreal panelX = panel->mapToScene(QPointF(0, 0)).x();
+        EXPECT_EQ(panelX, c.mirrored ? 1000 - panel->width() : 0) << int(c.locale);
+        QQuickItem* icon = wide.item("floatingIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->property("name").toString(), "view_list");
+        EXPECT_EQ(icon->property("mirrored").toBool(), c.mirrored) << int(c.locale);
+        // The floating button stands at the end edge.
+        EXPECT_EQ(HomeHarness::centreOf(wide.item("floatingButton")).x() < 500, c.mirrored);
+
+        narrow.click(narrow.item("menuButton"));
+        ASSERT_TRUE(testing::waitUntil([&] { return drawer->property("opened").toBool(); }));
+        const qreal drawerX = drawer->property("x").toReal();
+        const qreal drawerWidth = drawer->property("width").toReal();
+        EXPECT_EQ(drawerX, c.mirrored ? 620 - drawerWidth : 0) << int(c.locale);
+        QMetaObject::invokeMethod(drawer, "close");
+        ASSERT_TRUE(testing::waitUntil([&] { return !drawer->property("visible").toBool(); }));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Opens each dialog, sheet and snack bar in a 620 x 860 light window and saves a picture of it
-// as <out>/dialog-<name>.png.
+// Opens each dialog, sheet and snack bar in a 620 x 860 window and saves a picture of it as
+// <out>/dialog-<name>.png in the light theme and <out>/dialog-<name>-dark.png in the dark one.
 
 #include <functional>
 
@@ -25,7 +25,7 @@ struct Shot {
     std::function<void(QObject* view)> prepare;
 };
 
-bool save(DialogWindow& w, const QDir& out, const char* name) {
+bool save(DialogWindow& w, const QDir& out, const QString& name) {
     // Let the opening transitions finish before the picture is taken.
     QTest::qWait(400);
     const QImage image = w.window()->grabWindow();
@@ -126,19 +126,23 @@ int main(int argc, char** argv) {
     };
 
     int failures = 0;
-    for (const auto& shot : shots) {
-        DialogWindow w(620, 860, false);
-        if (!w.ok()) return 2;
-        shot.open(w);
-        QObject* view = QString::fromLatin1(shot.name).startsWith(QLatin1String("snack"))
-                            ? w.snackBar()
-                            : w.openedView();
-        if (!view) {
-            ++failures;
-            continue;
+    for (const bool dark : {false, true}) {
+        for (const auto& shot : shots) {
+            DialogWindow w(620, 860, dark);
+            if (!w.ok()) return 2;
+            shot.open(w);
+            QObject* view = QString::fromLatin1(shot.name).startsWith(QLatin1String("snack"))
+                                ? w.snackBar()
+                                : w.openedView();
+            if (!view) {
+                ++failures;
+                continue;
+            }
+            if (shot.prepare) shot.prepare(view);
+            const QString name =
+                QLatin1String(shot.name) + (dark ? QStringLiteral("-dark") : QString());
+            if (!save(w, out, name)) ++failures;
         }
-        if (shot.prepare) shot.prepare(view);
-        if (!save(w, out, shot.name)) ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

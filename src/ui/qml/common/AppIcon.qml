@@ -1,16 +1,18 @@
 import QtQuick
+import Quendrel
 
 // The app icon in a centred box, the file picked for the screen's pixel ratio.
 Item {
+    id: box
     property real size: 256
     implicitWidth: size
     implicitHeight: size
     Image {
         anchors.centerIn: parent
-        width: size
-        height: size
+        width: box.size
+        height: box.size
         fillMode: Image.PreserveAspectFit
-        source: appShell.appIconSource(Screen.devicePixelRatio)
+        source: AppShell.appIconSource(Screen.devicePixelRatio)
         smooth: true
         mipmap: true
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Quendrel
 
 // The unread count at the top-end corner of an icon; nothing below 1.
 Item {
@@ -11,25 +12,25 @@ Item {
     Item { id: holder; anchors.fill: parent }
 
     Rectangle {
+        id: badge
         objectName: "countBadge"
         visible: root.text.length > 0
-        color: theme.error
+        color: Theme.error
         radius: height / 2
         height: 16
         width: Math.max(16, label.implicitWidth + 8)
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.rightMargin: -width / 2
-        anchors.topMargin: -4
         Text {
             id: label
             anchors.centerIn: parent
             text: root.text
-            color: theme.onError
+            color: Theme.onError
             font.pixelSize: 11
             textFormat: Text.PlainText
         }
         // Slides in when it appears; goes at once.
-        NumberAnimation on anchors.topMargin { running: visible; from: -12; to: -4; duration: 500 }
+        NumberAnimation on anchors.topMargin { running: badge.visible; from: -12; to: -4; duration: 500 }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Quendrel
 
 // A scrolling page whose content is centred and at most `maxContentWidth`
 // wide; the padding depends on the layout.
@@ -10,7 +11,7 @@ Flickable {
     property real widePadding: 0
     property bool touchScrolling: false
     default property alias children: column.data
-    readonly property real padding: home.isMobile(Window.width) ? narrowPadding : widePadding
+    readonly property real padding: Home.isMobile(Window.width) ? narrowPadding : widePadding
 
     contentWidth: width
     contentHeight: Math.max(height, column.implicitHeight + 2 * padding)

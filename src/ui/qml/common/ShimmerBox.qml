@@ -19,7 +19,13 @@ Item {
         sourceComponent: Item {
             id: band
             clip: true
-            property real progress: 0
+            property real progress
+            // Qt 6.4's linter does not follow ids into a Loader's inline component, which is
+            // always built in this file's context.
+            // qmllint disable unqualified
+            readonly property color faint: Qt.rgba(box.shimmerColor.r, box.shimmerColor.g, box.shimmerColor.b, 0.05)
+            readonly property color peak: Qt.rgba(box.shimmerColor.r, box.shimmerColor.g, box.shimmerColor.b, box.shimmerOpacity)
+            // qmllint enable unqualified
             SequentialAnimation on progress {
                 loops: Animation.Infinite
                 NumberAnimation { from: 0; to: 1; duration: 1800 }
@@ -33,9 +39,9 @@ Item {
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: band.progress; color: Qt.rgba(box.shimmerColor.r, box.shimmerColor.g, box.shimmerColor.b, 0.05) }
-                    GradientStop { position: Math.min(1, band.progress + 0.2); color: Qt.rgba(box.shimmerColor.r, box.shimmerColor.g, box.shimmerColor.b, box.shimmerOpacity) }
-                    GradientStop { position: Math.min(1, band.progress + 0.4); color: Qt.rgba(box.shimmerColor.r, box.shimmerColor.g, box.shimmerColor.b, 0.05) }
+                    GradientStop { position: band.progress; color: band.faint }
+                    GradientStop { position: Math.min(1, band.progress + 0.2); color: band.peak }
+                    GradientStop { position: Math.min(1, band.progress + 0.4); color: band.faint }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }

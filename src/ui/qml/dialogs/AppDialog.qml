@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // The frame of the app's dialogs. Title and body scroll together when the window is too low;
 // the buttons stay in view below them. Views opened by the dialog host answer through
@@ -8,8 +10,7 @@ import QtQuick.Layouts
 Dialog {
     id: dialog
 
-    property QtObject host: null
-    property QtObject request: null
+    property DialogRequest request: null
     property bool destroyOnClose: false
     // Set as soon as closing starts: a submit during the exit transition must not count.
     property bool closing: false
@@ -36,6 +37,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width - 32 : maxContentWidth,
@@ -46,6 +48,9 @@ Dialog {
         visible: false
     }
 
+    // The aliases above reach into this content, so it is built at once on purpose; nothing
+    // replaces it, so there is no style default whose creation deferring would spare.
+    // qmllint disable deferred-property-id
     contentItem: ColumnLayout {
         spacing: 20
 

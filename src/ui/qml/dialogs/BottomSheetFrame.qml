@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Material
+import Quendrel
 
 // A sheet card in the colours of its kind, in a scroll view for sheets taller than the window.
 Flickable {
     id: frame
 
-    property QtObject host: null
     property string title
     property string subtitle
     property bool warning: false
@@ -35,12 +34,8 @@ Flickable {
         leftPadding: frame.padding
         rightPadding: frame.padding
         bottomInset: frame.bottomInset
-        background: frame.host ? (frame.warning ? frame.host.errorContainerColor
-                                                : frame.host.raisedSurfaceColor)
-                               : Material.dialogColor
-        foreground: frame.host ? (frame.warning ? frame.host.onErrorContainerColor
-                                                : frame.host.onSurfaceColor)
-                               : Material.foreground
+        background: frame.warning ? Theme.errorContainer : Theme.surfaceVariant
+        foreground: frame.warning ? Theme.onErrorContainer : Theme.onSurface
         onDragDismissed: frame.dragDismissed()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // A yes/no question: true from the filled button, false from cancel, none when dismissed.
 AppDialog {
@@ -27,9 +28,8 @@ AppDialog {
             text: dialog.cancelLabel
             onClicked: dialog.answer(false)
         },
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: dialog.okLabel
             onClicked: dialog.answer(true)
         }

@@ -1,39 +1,24 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import Quendrel
 
 // The window's navigator for dialogs, sheets and snack bars. The C++ dialog service opens every
 // view through openDialog() and showSnackBar(); the views are drawn on the window's overlay,
-// so where this item sits in the window does not matter. Bind `theme` to the app's colour
-// scheme; without one the Material defaults below are used.
+// so where this item sits in the window does not matter. Their colours come from the app's
+// theme.
 Item {
     id: host
 
     objectName: "dialogHost"
 
-    property QtObject theme: null
-    readonly property bool dark: theme ? theme.dark : Material.theme === Material.Dark
-    readonly property color errorColor: theme ? theme.error : (dark ? "#f2b8b5" : "#b3261e")
-    readonly property color onErrorColor: theme ? theme.onError : (dark ? "#601410" : "#ffffff")
-    readonly property color errorContainerColor: theme ? theme.errorContainer
-                                                       : (dark ? "#8c1d18" : "#f9dedc")
-    readonly property color onErrorContainerColor: theme ? theme.onErrorContainer
-                                                         : (dark ? "#f9dedc" : "#410e0b")
-    readonly property color raisedSurfaceColor: theme ? theme.surfaceVariant
-                                                      : Material.dialogColor
-    readonly property color onSurfaceColor: theme ? theme.onSurface : Material.foreground
-    readonly property color inverseSurfaceColor: theme ? theme.inverseSurface
-                                                       : (dark ? "#e6e1e5" : "#313033")
-    readonly property color inverseOnSurfaceColor: theme ? theme.inverseOnSurface
-                                                         : (dark ? "#313033" : "#f4eff4")
-    readonly property color inversePrimaryColor: dark ? Qt.darker(Material.accent, 1.4)
-                                                      : Qt.lighter(Material.accent, 1.6)
+    // The part of the window's bottom edge that snack bars keep clear of (a bottom bar).
+    property real bottomInset: 0
     readonly property string iconFontFamily: iconFont.status === FontLoader.Ready
                                              ? iconFont.name : "Material Icons"
 
     // The view opened last and the snack bar on screen, for tests and screenshots.
     property QtObject lastView: null
-    property QtObject currentSnackBar: null
+    property SnackBar currentSnackBar: null
 
     readonly property var views: ({
             "confirm": confirmView,
@@ -63,7 +48,6 @@ Item {
             return null
         }
         const properties = Object.assign({}, params, {
-                                             "host": host,
                                              "request": request,
                                              "destroyOnClose": true,
                                              "parent": Overlay.overlay
@@ -82,9 +66,9 @@ Item {
         if (currentSnackBar)
             currentSnackBar.destroy()
         const properties = Object.assign({}, params, {
-                                             "host": host,
                                              "request": request,
                                              "destroyOnClose": true,
+                                             "bottomClearance": Qt.binding(() => host.bottomInset),
                                              "parent": Overlay.overlay
                                          })
         const bar = snackBarView.createObject(host, properties)

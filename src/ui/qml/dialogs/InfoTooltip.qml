@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Quendrel
 
 // A small info icon; hovering or a long press shows `text` below it, wrapped at 300.
 Item {
@@ -31,22 +32,21 @@ Item {
         onTapped: tip.pressShown = false
     }
 
-    ToolTip {
+    AppToolTip {
         id: toolTip
         objectName: "infoToolTip"
         visible: hover.hovered || tip.pressShown
         y: tip.height + 4
         x: (tip.width - width) / 2
-        width: Math.min(tip.maxTextWidth, tipLabel.implicitWidth) + leftPadding + rightPadding
+        width: Math.min(tip.maxTextWidth, contentItem.implicitWidth) + leftPadding + rightPadding
         onClosed: tip.pressShown = false
 
         contentItem: Label {
-            id: tipLabel
             objectName: "infoToolTipText"
             text: tip.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: toolTip.Material.toolTextColor
+            color: toolTip.Material.foreground
         }
     }
 }

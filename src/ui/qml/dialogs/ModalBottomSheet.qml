@@ -1,13 +1,14 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quendrel
 
 // Opens its content (a BottomSheetFrame) as a modal sheet on the bottom edge of the window.
 // Escape, a press beside or above the card and a swipe down close it without an answer.
 Popup {
     id: sheet
 
-    property QtObject host: null
-    property QtObject request: null
+    property DialogRequest request: null
     property bool destroyOnClose: false
     // Set as soon as closing starts: a submit during the exit transition must not count.
     property bool closing: false
@@ -23,6 +24,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    Overlay.modal: Scrim {}
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0

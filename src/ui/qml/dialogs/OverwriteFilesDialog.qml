@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // Whether to replace files that exist already: yes true, no false; cancel gives up, so it
 // closes without an answer just like a dismissal.
@@ -35,9 +36,8 @@ AppDialog {
             text: dialog.noLabel
             onClicked: dialog.answer(false)
         },
-        Button {
+        FilledButton {
             objectName: "cancelButton"
-            highlighted: true
             text: dialog.cancelLabel
             onClicked: dialog.dismiss()
         }

@@ -16,7 +16,6 @@ AppDialog {
     property string hideLabel
     property string cancelLabel
     property string okLabel
-    readonly property color errorColor: host ? host.errorColor : Material.color(Material.Red)
 
     function submit() {
         answer(field.text)
@@ -51,9 +50,11 @@ AppDialog {
                 color: Material.foreground
                 opacity: 0.7
             }
-            ToolTip.text: tip
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
+            AppToolTip {
+                text: eyeButton.tip
+                visible: eyeButton.hovered
+                delay: 500
+            }
             onClicked: dialog.shown = !dialog.shown
         }
     }
@@ -65,7 +66,7 @@ AppDialog {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         visible: text !== ""
-        color: dialog.hintIsError ? dialog.errorColor : Material.foreground
+        color: dialog.hintIsError ? Theme.error : Material.foreground
     }
 
     actions: [
@@ -75,9 +76,8 @@ AppDialog {
             text: dialog.cancelLabel
             onClicked: dialog.dismiss()
         },
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: dialog.okLabel
             onClicked: dialog.submit()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // A message with one button, which closes the sheet with false.
 ModalBottomSheet {
@@ -13,19 +14,17 @@ ModalBottomSheet {
 
     BottomSheetFrame {
         anchors.fill: parent
-        host: sheet.host
         title: sheet.title
         subtitle: sheet.text
         warning: sheet.warning
         onDragDismissed: sheet.close()
 
-        Button {
+        FilledButton {
             objectName: "sheetButton"
             Layout.fillWidth: true
-            highlighted: true
             text: sheet.buttonLabel
-            Material.accent: sheet.warning && sheet.host ? sheet.host.errorColor
-                                                         : sheet.Material.accent
+            fillColor: sheet.warning ? Theme.error : Theme.primary
+            labelColor: sheet.warning ? Theme.onError : Theme.onPrimary
             onClicked: sheet.answer(false)
         }
     }

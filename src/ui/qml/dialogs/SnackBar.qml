@@ -1,15 +1,16 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // A toast on the bottom edge for 4 s: an icon, the message and either an action or a close
 // button. Swiping it down closes it early.
 Popup {
     id: bar
 
-    property QtObject host: null
     // Accepted when the action is pressed; the opener runs the action's handler.
-    property QtObject request: null
+    property DialogRequest request: null
     property bool destroyOnClose: false
     property string text
     property bool error: false
@@ -17,19 +18,17 @@ Popup {
     property bool showCloseIcon: true
     property string closeLabel
     property int duration: 4000
-    readonly property color backgroundColor: host ? (error ? host.errorColor
-                                                           : host.inverseSurfaceColor)
-                                                  : (error ? "#b3261e" : "#313033")
-    readonly property color foregroundColor: host ? (error ? host.onErrorColor
-                                                           : host.inverseOnSurfaceColor)
-                                                  : "#f4eff4"
+    // Kept clear at the bottom of the window: the narrow layout's bottom bar.
+    property real bottomClearance: 0
+    readonly property color backgroundColor: error ? Theme.error : Theme.inverseSurface
+    readonly property color foregroundColor: error ? Theme.onError : Theme.inverseOnSurface
 
     parent: Overlay.overlay
     modal: false
     focus: false
     closePolicy: Popup.NoAutoClose
     x: 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - bottomClearance - height : 0
     width: parent ? parent.width : 0
     padding: 0
     leftPadding: 16
@@ -42,7 +41,8 @@ Popup {
         color: bar.backgroundColor
     }
 
-    contentItem: RowLayout {
+    RowLayout {
+        anchors.fill: parent
         spacing: 12
 
         transform: Translate {
@@ -72,7 +72,7 @@ Popup {
             visible: bar.actionLabel !== ""
             flat: true
             text: bar.actionLabel
-            Material.foreground: bar.host ? bar.host.inversePrimaryColor : "#d0bcff"
+            Material.foreground: Theme.inversePrimary
             onClicked: {
                 if (bar.request)
                     bar.request.accept(true)
@@ -81,6 +81,7 @@ Popup {
         }
 
         ToolButton {
+            id: closeButton
             objectName: "snackBarClose"
             visible: bar.showCloseIcon
             focusPolicy: Qt.NoFocus
@@ -89,9 +90,11 @@ Popup {
                 color: bar.foregroundColor
                 size: 20
             }
-            ToolTip.text: bar.closeLabel
-            ToolTip.visible: hovered && bar.closeLabel !== ""
-            ToolTip.delay: 500
+            AppToolTip {
+                text: bar.closeLabel
+                visible: closeButton.hovered && bar.closeLabel !== ""
+                delay: 500
+            }
             onClicked: bar.close()
         }
     }

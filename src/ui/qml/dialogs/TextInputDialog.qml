@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // One line of text. OK and Enter hand the field's text back; the opener trims it.
 AppDialog {
@@ -31,9 +32,8 @@ AppDialog {
             text: dialog.cancelLabel
             onClicked: dialog.dismiss()
         },
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: dialog.okLabel
             onClicked: dialog.submit()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quendrel
 
 // The end of an upload: counts, size, time and speed, all worked out by the opener. Its button
 // closes with true, which clears the files that were sent.
@@ -15,7 +16,6 @@ ModalBottomSheet {
 
     BottomSheetFrame {
         anchors.fill: parent
-        host: sheet.host
         title: sheet.title
         onDragDismissed: sheet.close()
 
@@ -37,7 +37,7 @@ ModalBottomSheet {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: sheet.host ? sheet.host.errorColor : Material.color(Material.Red)
+            color: Theme.error
         }
 
         Label {
@@ -50,11 +50,10 @@ ModalBottomSheet {
             opacity: 0.7
         }
 
-        Button {
+        FilledButton {
             objectName: "sheetButton"
             Layout.fillWidth: true
             Layout.topMargin: 5
-            highlighted: true
             text: sheet.buttonLabel
             onClicked: sheet.answer(true)
         }

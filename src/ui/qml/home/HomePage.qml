@@ -1,7 +1,8 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import "../common"
+import Quendrel
 
 // The tab shell: app bar, drawer and bottom bar on narrow windows, a side
 // panel on wide ones; the page of the current tab; the floating button;
@@ -9,78 +10,91 @@ import "../common"
 Page {
     id: page
     objectName: "homePage"
-    readonly property bool mobile: home.isMobile(width)
+    readonly property bool mobile: Home.isMobile(width)
     property bool dragging: false
     readonly property var tabIcons: ["inbox", "file_upload", "devices"]
+    // What the narrow layout's bottom bar takes of the window's height.
+    readonly property real bottomBarHeight: bottomBar.visible ? bottomBar.height : 0
 
-    function choose(index) {
+    function choose(index: int) {
         drawer.close()
-        if (index >= 0 && index <= 2) home.changeTab(index)
-        else if (index === 5) home.showServerFailure()
+        if (index >= 0 && index <= 2) Home.changeTab(index)
+        else if (index === 5) Home.showServerFailure()
     }
+
+    // The drawer belongs to the narrow layout; left open while the window widens it would stay
+    // modal with nothing to close it.
+    onMobileChanged: if (!mobile) drawer.close()
 
     header: ToolBar {
         objectName: "appBar"
         visible: page.mobile
         height: visible ? implicitHeight : 0
-        Material.background: theme.surface
-        Material.foreground: theme.onSurface
+        Material.background: Theme.surface
+        Material.foreground: Theme.onSurface
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                id: menuButton
                 objectName: "menuButton"
-                contentItem: Icon { name: "menu"; color: theme.onSurface }
-                ToolTip.text: home.texts.menu
-                ToolTip.visible: hovered
+                contentItem: Icon { name: "menu"; color: Theme.onSurface }
+                AppToolTip { text: Texts.menu; visible: menuButton.hovered }
                 onClicked: drawer.open()
             }
             Label {
                 objectName: "appBarTitle"
-                text: home.tabTitles[home.currentTab]
+                text: Texts.tabTitles[Home.currentTab]
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 Layout.fillWidth: true
             }
             ToolButton {
-                objectName: home.serverFailed ? "errorButton" : "settingsButton"
+                id: statusButton
+                objectName: Home.serverFailed ? "errorButton" : "settingsButton"
                 contentItem: Icon {
-                    name: home.serverFailed ? "error" : "settings"
-                    color: home.serverFailed ? theme.error : theme.onSurface
+                    name: Home.serverFailed ? "error" : "settings"
+                    color: Home.serverFailed ? Theme.error : Theme.onSurface
                 }
-                ToolTip.text: home.serverFailed ? home.texts.error : home.texts.settings
-                ToolTip.visible: hovered
-                onClicked: if (home.serverFailed) home.showServerFailure()
+                AppToolTip {
+                    text: Home.serverFailed ? Texts.error : Texts.settings
+                    visible: statusButton.hovered
+                }
+                onClicked: if (Home.serverFailed) Home.showServerFailure()
             }
         }
     }
 
     footer: TabBar {
+        id: bottomBar
         objectName: "bottomBar"
         visible: page.mobile
         height: visible ? implicitHeight : 0
-        currentIndex: home.currentTab
-        Material.background: theme.surface
+        currentIndex: Home.currentTab
+        Material.background: Theme.surface
         Repeater {
-            model: 3
+            model: page.tabIcons
             TabButton {
+                id: tab
+                required property int index
+                required property string modelData
                 objectName: "bottomTab" + index
-                onClicked: page.choose(index)
+                onClicked: Home.changeTab(index)
                 contentItem: Column {
                     spacing: 2
                     CountBadge {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: index === 0 && home.currentTab !== 0 ? home.unreadBadge : ""
+                        text: tab.index === 0 && Home.currentTab !== 0 ? Home.unreadBadge : ""
                         Icon {
-                            name: page.tabIcons[index]
-                            color: home.currentTab === index ? theme.primary : theme.onSurfaceVariant
+                            name: tab.modelData
+                            color: Home.currentTab === tab.index ? Theme.primary : Theme.onSurfaceVariant
                         }
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: home.tabTitles[index]
+                        text: Texts.tabTitles[tab.index]
                         textFormat: Text.PlainText
                         font.pixelSize: 12
-                        color: home.currentTab === index ? theme.primary : theme.onSurfaceVariant
+                        color: Home.currentTab === tab.index ? Theme.primary : Theme.onSurfaceVariant
                     }
                 }
             }
@@ -93,11 +107,17 @@ Page {
         width: Math.min(304, page.width * 0.8)
         height: page.height
         interactive: page.mobile
+        // The start edge: the right one in right-to-left layouts.
+        edge: mirrored ? Qt.RightEdge : Qt.LeftEdge
+        Overlay.modal: Scrim {}
         Column {
             anchors.fill: parent
             Label {
                 objectName: "drawerHeader"
-                text: home.texts.appName
+                width: parent.width
+                // Set rather than implied by the text, so that mirrored layouts turn it too.
+                horizontalAlignment: Text.AlignLeft
+                text: Texts.appName
                 textFormat: Text.PlainText
                 font.pixelSize: 24
                 padding: 24
@@ -119,12 +139,12 @@ Page {
             visible: !page.mobile
             Layout.preferredWidth: 220
             Layout.fillHeight: true
-            color: theme.surface
+            color: Theme.surface
             NavigationList {
                 anchors.fill: parent
                 anchors.topMargin: 24
                 wide: true
-                showError: home.serverFailed
+                showError: Home.serverFailed
                 onChosen: index => page.choose(index)
             }
         }
@@ -133,33 +153,43 @@ Page {
             objectName: "tabPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: home.currentTab
+            currentIndex: Home.currentTab
             Repeater {
-                model: 3
-                TabPage { title: home.tabTitles[index]; iconName: page.tabIcons[index] }
+                model: page.tabIcons
+                TabPage {
+                    required property int index
+                    required property string modelData
+                    title: Texts.tabTitles[index]
+                    iconName: modelData
+                }
             }
         }
     }
 
     RoundButton {
+        id: floatingButton
         objectName: "floatingButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
         width: 56
         height: 56
-        Material.background: theme.primaryContainer
+        Material.background: Theme.primaryContainer
         contentItem: Icon {
-            name: home.currentTab === 2 ? "add"
-                : home.currentTab === 1 ? "tune"
-                : (home.gridView ? "view_list" : "grid_view")
-            color: theme.onPrimaryContainer
+            objectName: "floatingIcon"
+            name: Home.currentTab === 2 ? "add"
+                : Home.currentTab === 1 ? "tune"
+                : (Home.gridView ? "view_list" : "grid_view")
+            directional: name === "view_list"
+            color: Theme.onPrimaryContainer
         }
-        ToolTip.visible: hovered
-        ToolTip.text: home.currentTab === 2 ? home.texts.addDevice
-            : home.currentTab === 1 ? home.texts.uploadOptions
-            : (home.gridView ? home.texts.listView : home.texts.gridView)
-        onClicked: if (home.currentTab === 0) home.toggleGridView()
+        AppToolTip {
+            visible: floatingButton.hovered
+            text: Home.currentTab === 2 ? Texts.addDevice
+                : Home.currentTab === 1 ? Texts.uploadOptions
+                : (Home.gridView ? Texts.listView : Texts.gridView)
+        }
+        onClicked: if (Home.currentTab === 0) Home.toggleGridView()
     }
 
     DropArea {
@@ -168,7 +198,7 @@ Page {
         onExited: page.dragging = false
         onDropped: drop => {
             page.dragging = false
-            home.filesDropped(drop.urls)
+            Home.filesDropped(drop.urls)
         }
     }
 
@@ -176,12 +206,12 @@ Page {
         objectName: "dropLayer"
         anchors.fill: parent
         visible: page.dragging
-        color: theme.surface
+        color: Theme.surface
         Column {
             anchors.centerIn: parent
             spacing: 12
-            Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "add"; size: 96; color: theme.primary }
-            Label { text: home.texts.dropHint; textFormat: Text.PlainText; font.pixelSize: 18 }
+            Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "add"; size: 96; color: Theme.primary }
+            Label { text: Texts.dropHint; textFormat: Text.PlainText; font.pixelSize: 18 }
         }
     }
 }

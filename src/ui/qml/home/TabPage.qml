@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Material
-import "../common"
+import Quendrel
 
 // One tab's page. Its contents belong to the tab itself.
 Item {
+    id: tabPage
     property string title
     property string iconName
     objectName: "tabPage"
@@ -12,7 +13,7 @@ Item {
         anchors.centerIn: parent
         spacing: 12
         opacity: 0.6
-        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: iconName; size: 64; color: theme.onSurfaceVariant }
-        Label { anchors.horizontalCenter: parent.horizontalCenter; text: title; textFormat: Text.PlainText; font.pixelSize: 20 }
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: tabPage.iconName; size: 64; color: Theme.onSurfaceVariant }
+        Label { anchors.horizontalCenter: parent.horizontalCenter; text: tabPage.title; textFormat: Text.PlainText; font.pixelSize: 20 }
     }
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace quendrel {
+
+class TranslationProvider;
+
+// The texts the screens show, in the current locale, and the direction they read in; every
+// property changes with the locale.
+class UiTexts : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Texts)
+    QML_SINGLETON
+    Q_PROPERTY(QString appName READ appName NOTIFY changed)
+    Q_PROPERTY(QString menu READ menu NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString settings READ settings NOTIFY changed)
+    Q_PROPERTY(QString about READ about NOTIFY changed)
+    Q_PROPERTY(QString dropHint READ dropHint NOTIFY changed)
+    Q_PROPERTY(QString addDevice READ addDevice NOTIFY changed)
+    Q_PROPERTY(QString uploadOptions READ uploadOptions NOTIFY changed)
+    Q_PROPERTY(QString listView READ listView NOTIFY changed)
+    Q_PROPERTY(QString gridView READ gridView NOTIFY changed)
+    // The titles of the home tabs, by tab index.
+    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
+
+public:
+    explicit UiTexts(TranslationProvider& translations, QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static UiTexts* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    QString appName() const;
+    QString menu() const;
+    QString error() const;
+    QString settings() const;
+    QString about() const;
+    QString dropHint() const;
+    QString addDevice() const;
+    QString uploadOptions() const;
+    QString listView() const;
+    QString gridView() const;
+    QStringList tabTitles() const;
+    bool rightToLeft() const;
+
+signals:
+    void changed();
+
+private:
+    TranslationProvider& m_translations;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,89 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QStyleHints>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/qml_dialog_service.h"
+#include "support/event_loop.h"
+#include "support/overlay_probe.h"
+#include "ui/shell/home_harness.h"
+
+namespace quendrel {
+namespace {
+
+using testing::contrastOf;
+using testing::HomeHarness;
+using testing::over;
+using testing::toneOf;
+
+TEST(ShellLooks, TooltipsReadLightOnDarkGreyInBothThemes) {
+    // As on a desktop with a mouse; the offscreen platform leaves hovering off.
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    for (const bool dark : {false, true}) {
+        HomeHarness h(QSize(620, 860), dark);
+        ASSERT_TRUE(h.activate());
+        testing::spin(50);
+        QTest::mouseMove(h.window, HomeHarness::centreOf(h.item("menuButton")));
+        QQuickItem* tip = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const QList<QQuickItem*> shown = testing::shownPopups(h.window);
+            tip = shown.isEmpty() ? nullptr : shown.last();
+            return tip && tip->opacity() > 0.99;
+        })) << "dark "
+            << dark;
+        auto* text = tip->property("contentItem").value<QQuickItem*>();
+        auto* background = tip->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(text && background);
+        EXPECT_EQ(text->property("text").toString(), h.texts.menu());
+        const QColor textColor = text->property("color").value<QColor>();
+        const QColor shown = over(background->property("color").value<QColor>(),
+                                  background->opacity(), h.theme.surface());
+        EXPECT_GT(toneOf(textColor), toneOf(shown)) << "dark " << dark;  // light on dark
+        EXPECT_GE(contrastOf(textColor, shown), 4.5) << "dark " << dark;
+    }
+}
+
+TEST(ShellLooks, TheDimBehindTheDrawerDarkensInBothThemes) {
+    for (const bool dark : {false, true}) {
+        HomeHarness h(QSize(620, 860), dark);
+        testing::spin(50);
+        QObject* drawer = h.object("drawer");
+        ASSERT_NE(drawer, nullptr);
+        h.click(h.item("menuButton"));
+        ASSERT_TRUE(testing::waitUntil([&] { return drawer->property("opened").toBool(); }));
+        QQuickItem* dim = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] { return (dim = testing::shownDim(h.window)); }));
+        const QColor color = dim->property("color").value<QColor>();
+        const QColor behind = h.theme.background();
+        EXPECT_LT(color.lightnessF(), 0.25) << "dark " << dark;
+        EXPECT_LT(toneOf(over(color, dim->opacity(), behind)), toneOf(behind)) << "dark " << dark;
+    }
+}
+
+TEST(ShellLooks, TheSnackBarStandsAboveTheBottomBar) {
+    for (const QSize size : {QSize(620, 860), QSize(1000, 700)}) {
+        HomeHarness h(size);
+        testing::spin(50);
+        QmlDialogService dialogs;
+        dialogs.attach(QmlDialogService::findHost(h.window));
+        dialogs.showInfoSnackBar(QStringLiteral("Saved"));
+        QObject* bar = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            bar = dialogs.host()->property("currentSnackBar").value<QObject*>();
+            return bar && bar->property("opened").toBool();
+        }));
+        const qreal bottom = bar->property("y").toReal() + bar->property("height").toReal();
+        QQuickItem* bottomBar = h.item("bottomBar");
+        ASSERT_NE(bottomBar, nullptr);
+        if (bottomBar->isVisible()) {
+            EXPECT_DOUBLE_EQ(bottom, bottomBar->mapToScene(QPointF(0, 0)).y()) << size.width();
+        } else {
+            EXPECT_DOUBLE_EQ(bottom, size.height()) << size.width();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quendrel
