@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/store_fixture.h"
 #include "store/preferences_store.h"
+#include "support/store_fixture.h"
 
 namespace quendrel {
 namespace {

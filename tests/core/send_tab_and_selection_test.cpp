@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/state_fixture.h"
 #include "platform/clear_cache_action.h"
 #include "platform/cross_file_converters.h"
 #include "state/favorites_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "state/send_tab_vm.h"
 #include "state/settings_notifier.h"
+#include "support/state_fixture.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "state/logs_notifier.h"
 #include "security/security_context.h"
 #include "state/favorites_notifier.h"
+#include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"

@@ -15,7 +15,8 @@ inline void spin(int ms) {
     loop.exec();
 }
 
-// Runs the event loop until `condition` holds or `timeoutMs` pass; gives the condition's last value.
+// Runs the event loop until `condition` holds or `timeoutMs` pass; gives the condition's last
+// value.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

@@ -12,8 +12,8 @@
 #include "log/logger.h"
 #include "platform/cross_file_converters.h"
 #include "platform/gallery.h"
-#include "platform/platform.h"
 #include "platform/image_cache.h"
+#include "platform/platform.h"
 
 namespace quendrel {
 

@@ -27,7 +27,8 @@ public:
     // Whether the app-wide navigator is there to open anything on.
     virtual bool navigatorMounted() const = 0;
 
-    virtual QCoro::Task<std::optional<bool>> confirm(QString title, std::optional<QString> text) = 0;
+    virtual QCoro::Task<std::optional<bool>> confirm(QString title,
+                                                     std::optional<QString> text) = 0;
     // true overwrite, false keep the existing files, none give up.
     virtual QCoro::Task<std::optional<bool>> overwriteFiles(std::optional<QString> names) = 0;
     virtual QCoro::Task<std::optional<QString>> textInput(QString title, QString initialValue) = 0;
@@ -40,8 +41,7 @@ public:
                                                                bool warning) = 0;
     // true from its button.
     virtual QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
-                                                           qint64 totalBytes,
-                                                           qint64 elapsedMs) = 0;
+                                                           qint64 totalBytes, qint64 elapsedMs) = 0;
     // Shows the incoming pairing request; completes when the page is closed.
     virtual QCoro::Task<> pairingRequest(FavoriteDevice candidate) = 0;
 

@@ -19,9 +19,9 @@
 #include <QString>
 
 #include "records/date_time.h"
-#include "util/enum_info.h"
 #include "records/json.h"
 #include "records/ordered_map.h"
+#include "util/enum_info.h"
 
 namespace quendrel {
 

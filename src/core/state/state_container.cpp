@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "state/logs_notifier.h"
 #include "platform/clear_cache_action.h"
 #include "platform/gallery.h"
-#include "state/favorites_notifier.h"
 #include "platform/image_cache.h"
+#include "state/favorites_notifier.h"
+#include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"

@@ -16,7 +16,9 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     return EngineSingleton<AppShell>::create(engine, scriptEngine);
 }
 
-bool AppShell::isLinux() const { return checkPlatform() == Platform::linux; }
+bool AppShell::isLinux() const {
+    return checkPlatform() == Platform::linux;
+}
 
 QString AppShell::appIconSource(double devicePixelRatio) const {
     return QStringLiteral("qrc:/") + appIconAsset(devicePixelRatio);
@@ -31,7 +33,8 @@ QString AppShell::loadIconFont() {
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         if (id < 0) {
-            Logger(QStringLiteral("Init")).warning(QStringLiteral("The Material icon font is missing"));
+            Logger(QStringLiteral("Init"))
+                .warning(QStringLiteral("The Material icon font is missing"));
             return QString();
         }
         return QFontDatabase::applicationFontFamilies(id).value(0);

@@ -43,6 +43,8 @@ QString appIconAsset(double devicePixelRatio) {
     return QStringLiteral("assets/img/app_icon-1024..png");  // the file's name has two dots
 }
 
-bool isMobileLayout(double windowWidth) { return windowWidth < 700; }
+bool isMobileLayout(double windowWidth) {
+    return windowWidth < 700;
+}
 
 }  // namespace quendrel

@@ -11,7 +11,9 @@ namespace quendrel {
 WindowGeometryService::WindowGeometryService(PersistenceService& persistence,
                                              std::function<QList<QSizeF>()> displays,
                                              bool positionsKnown)
-    : m_persistence(persistence), m_displays(std::move(displays)), m_positionsKnown(positionsKnown) {}
+    : m_persistence(persistence),
+      m_displays(std::move(displays)),
+      m_positionsKnown(positionsKnown) {}
 
 QList<QSizeF> WindowGeometryService::screenSizes() {
     QList<QSizeF> sizes;

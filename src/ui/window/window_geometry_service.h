@@ -16,8 +16,8 @@ namespace quendrel {
 // display; the sizes of the displays come from `displays` (the screens).
 class WindowGeometryService {
 public:
-    WindowGeometryService(PersistenceService& persistence,
-                          std::function<QList<QSizeF>()> displays, bool positionsKnown = true);
+    WindowGeometryService(PersistenceService& persistence, std::function<QList<QSizeF>()> displays,
+                          bool positionsKnown = true);
 
     QCoro::Task<> saveWindowPosition(QPointF position);
     QCoro::Task<> saveWindowSize(QSizeF size);

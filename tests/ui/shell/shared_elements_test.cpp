@@ -14,8 +14,10 @@ TEST(SharedElements, EveryElementBuilds) {
     HomeHarness h(QSize(620, 860));
     for (const char* name : {"ProgressBar", "AppIcon", "PageBody", "ShimmerBox", "LoadingDialog",
                              "CountBadge", "Icon"}) {
-        QQmlComponent component(&h.engine, QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/common/%1.qml")
-                                                    .arg(QLatin1String(name))));
+        QQmlComponent component(
+            &h.engine,
+            QUrl(
+                QStringLiteral("qrc:/qt/qml/Quendrel/qml/common/%1.qml").arg(QLatin1String(name))));
         std::unique_ptr<QObject> object(component.create(h.engine.rootContext()));
         EXPECT_TRUE(object) << name << ": " << component.errorString().toStdString();
     }
@@ -32,7 +34,8 @@ TEST(SharedElements, ProgressFillAndIdleShimmer) {
     EXPECT_DOUBLE_EQ(fill->width(), 50);
 
     QQmlComponent shimmer(&h.engine);
-    shimmer.setData("import Quendrel\nShimmerBox { width: 100; height: 50 }", QUrl("qrc:/test2.qml"));
+    shimmer.setData("import Quendrel\nShimmerBox { width: 100; height: 50 }",
+                    QUrl("qrc:/test2.qml"));
     std::unique_ptr<QObject> box(shimmer.create(h.engine.rootContext()));
     ASSERT_TRUE(box) << shimmer.errorString().toStdString();
     // Switched off it builds no band and runs no animation.

@@ -63,7 +63,8 @@ TEST(WindowGeometryService, PositionsAreKeptOnlyOnADisplay) {
     EXPECT_EQ(stored.size, QSizeF(710, 660));
 
     // Where the window system hides positions, only sizes are kept.
-    WindowGeometryService sizesOnly(*persistence, [] { return oneDisplay; }, false);
+    WindowGeometryService sizesOnly(
+        *persistence, [] { return oneDisplay; }, false);
     blockingWait(sizesOnly.saveWindowGeometry(QPointF(30, 40), QSizeF(720, 670)));
     EXPECT_EQ(persistence->getWindowGeometry().position, QPointF(10, 20));
     EXPECT_EQ(persistence->getWindowGeometry().size, QSizeF(720, 670));
