@@ -6,7 +6,6 @@
 #include "support/fake_dialog_service.h"
 #include "support/gate.h"
 #include "support/state_fixture.h"
-#include "translation_provider.h"
 
 namespace quendrel {
 namespace {
@@ -21,8 +20,7 @@ TEST(HomeViewModel, ASlowAnswerFindsTheViewModelGoneAndDoesNothing) {
         testing::Gate answered;
         dialogs.holdAnswersAt(&answered);
         dialogs.answerSingleAction(false);
-        TranslationProvider translations;
-        auto home = std::make_unique<HomeViewModel>(*fx.container, dialogs, translations);
+        auto home = std::make_unique<HomeViewModel>(*fx.container, dialogs);
 
         home->showServerFailure();
         ASSERT_EQ(dialogs.count(Kind::singleActionSheet), 1);
