@@ -62,6 +62,25 @@ TEST(HomeShell, TabsTitlesAndServerFailure) {
     EXPECT_EQ(h.dialogs.callsOf(Kind::infoSnackBar)[0].title, "Server restarted");
 }
 
+// A tab chosen by a click and one chosen by the program (dropped files open the Send tab) must
+// both show in the bottom bar, in either order.
+TEST(HomeShell, TheBottomBarFollowsTheTabAfterAClick) {
+    HomeHarness h(QSize(620, 860));
+    settle();
+    QQuickItem* bar = h.shownItem("bottomBar");
+    QQuickItem* devicesTab = h.shownItem("bottomTab2");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(devicesTab, nullptr);
+    h.click(devicesTab);
+    settle();
+    EXPECT_EQ(h.home.currentTab(), 2);
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 2);
+    h.home.changeTab(0);
+    settle();
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(h.item("appBarTitle")->property("text").toString(), "Inbox");
+}
+
 TEST(HomeShell, UnreadBadgeAndDroppedFolders) {
     HomeHarness h(QSize(620, 860));
     auto& history = h.fx.container->receiveHistoryProvider();
