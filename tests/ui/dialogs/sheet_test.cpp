@@ -55,7 +55,7 @@ TEST(SingleActionSheet, aPressBesideTheCardDismissesItAndAPressOnItDoesNot) {
     ASSERT_NE(card, nullptr);
     const QPointF onCard = card->mapToScene(QPointF(card->width() / 2, 8));
     QTest::mouseClick(w.window(), Qt::LeftButton, {}, onCard.toPoint());
-    QTest::qWait(50);
+    testing::spin(50);
     EXPECT_FALSE(task.isReady());
     EXPECT_TRUE(view->property("visible").toBool());
     const QPointF beside = card->mapToScene(QPointF(-20, card->height() / 2));

@@ -27,7 +27,7 @@ struct Shot {
 
 bool save(DialogWindow& w, const QDir& out, const QString& name) {
     // Let the opening transitions finish before the picture is taken.
-    QTest::qWait(400);
+    quendrel::testing::spin(400);
     const QImage image = w.window()->grabWindow();
     const QString path = out.filePath(QStringLiteral("dialog-%1.png").arg(name));
     if (image.isNull() || !image.save(path)) {

@@ -4,11 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include "locale_settings.h"
+#include "support/event_loop.h"
 #include "ui/shell/home_harness.h"
 
 using namespace quendrel;
@@ -42,9 +41,7 @@ int main(int argc, char** argv) {
             if (QObject* drawer = harness.object("drawer"))
                 QMetaObject::invokeMethod(drawer, "open");
         }
-        QEventLoop loop;
-        QTimer::singleShot(400, &loop, &QEventLoop::quit);
-        loop.exec();
+        quendrel::testing::spin(400);
         const QString path =
             QDir(folder).filePath(QLatin1String(shot.name) + QStringLiteral(".png"));
         if (!harness.window || !harness.window->grabWindow().save(path)) {
