@@ -4,15 +4,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "app/logind_names.h"
 #include "log/logger.h"
 
 namespace quendrel {
-
-namespace {
-constexpr auto service = "org.freedesktop.login1";
-constexpr auto path = "/org/freedesktop/login1";
-constexpr auto interface = "org.freedesktop.login1.Manager";
-}  // namespace
 
 LogindInhibitor::LogindInhibitor(QString reason, QDBusConnection bus, QObject* parent)
     : QObject(parent), m_reason(std::move(reason)), m_bus(std::move(bus)) {}
@@ -25,8 +20,8 @@ void LogindInhibitor::take() {
     if (m_lock.isValid() || m_pending) return;
     if (!m_bus.isConnected()) return;
     QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
-                                       QLatin1String(interface), QStringLiteral("Inhibit"));
+        QDBusMessage::createMethodCall(QLatin1String(logind::service), QLatin1String(logind::path),
+                                       QLatin1String(logind::interface), QStringLiteral("Inhibit"));
     call << QStringLiteral("shutdown:sleep") << QStringLiteral("Quendrel") << m_reason
          << QStringLiteral("delay");
     // Asynchronous: the interface thread never waits on the bus.

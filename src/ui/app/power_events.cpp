@@ -2,22 +2,20 @@
 
 #include <QDBusConnection>
 
-namespace quendrel {
+#include "app/logind_names.h"
 
-namespace {
-constexpr auto service = "org.freedesktop.login1";
-constexpr auto path = "/org/freedesktop/login1";
-constexpr auto interface = "org.freedesktop.login1.Manager";
-}  // namespace
+namespace quendrel {
 
 PowerEvents::PowerEvents(QObject* parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
     m_connected =
-        bus.connect(QLatin1String(service), QLatin1String(path), QLatin1String(interface),
-                    QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool))) &&
-        bus.connect(QLatin1String(service), QLatin1String(path), QLatin1String(interface),
-                    QStringLiteral("PrepareForShutdown"), this, SLOT(onPrepareForShutdown(bool)));
+        bus.connect(QLatin1String(logind::service), QLatin1String(logind::path),
+                    QLatin1String(logind::interface), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(onPrepareForSleep(bool))) &&
+        bus.connect(QLatin1String(logind::service), QLatin1String(logind::path),
+                    QLatin1String(logind::interface), QStringLiteral("PrepareForShutdown"), this,
+                    SLOT(onPrepareForShutdown(bool)));
 }
 
 void PowerEvents::onPrepareForSleep(bool starting) {
