@@ -1,0 +1,244 @@
+#include "receive/file_saver.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "log/logger.h"
+
+namespace quendrel {
+
+namespace {
+
+const Logger logger{QStringLiteral("FileSaver")};
+
+constexpr qint64 progressIntervalMs = 100;
+
+bool hasControlCharacter(const QString& name) {
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    }
+    return false;
+}
+
+bool isDrive(const QString& part) {
+    return part.size() == 2 && part[1] == u':' && part[0].isLetter() && part[0].unicode() < 0x80;
+}
+
+QString joinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool isInside(const QString& canonicalPath, const QString& canonicalRoot) {
+    if (canonicalPath == canonicalRoot) return true;
+    const QString prefix = canonicalRoot.endsWith(u'/') ? canonicalRoot : canonicalRoot + u'/';
+    return canonicalPath.startsWith(prefix);
+}
+
+void createFolderPath(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(QFileInfo(folder).filesystemAbsoluteFilePath(), error);
+    if (error) {
+        throw FileSaverError(QStringLiteral("Could not create folder %1: %2")
+                                 .arg(folder, QString::fromStdString(error.message())));
+    }
+}
+
+// Creates the sub-folders one at a time, checking each before going deeper,
+// so that a symbolic link out of the receive folder is refused before
+// anything is created behind it.
+QString createSubFolders(const QString& folder, const QStringList& subFolders) {
+    createFolderPath(folder);
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    QString current = folder;
+    for (const QString& part : subFolders) {
+        current = joinPath(current, part);
+        std::error_code error;
+        std::filesystem::create_directory(QFileInfo(current).filesystemAbsoluteFilePath(), error);
+        if (error) {
+            throw FileSaverError(QStringLiteral("Could not create folder %1: %2")
+                                     .arg(current, QString::fromStdString(error.message())));
+        }
+        const QString canonical = QFileInfo(current).canonicalFilePath();
+        if (canonical.isEmpty() || !isInside(canonical, root)) {
+            throw FileSaverError(
+                QStringLiteral("Folder %1 leads outside the receive folder").arg(current));
+        }
+    }
+    return current;
+}
+
+QString temporaryPathFor(const QString& path) {
+    const QFileInfo info(path);
+    // Short enough that the suffix never pushes a long name past the limit.
+    const QString stem = info.fileName().left(64);
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return joinPath(info.path(), QStringLiteral(".%1.part-%2").arg(stem, suffix));
+}
+
+qint64 monotonicMs() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+}  // namespace
+
+FileSaverError::FileSaverError(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
+
+QStringList safeNameParts(const QString& name) {
+    if (hasControlCharacter(name)) {
+        throw FileSaverError(QStringLiteral("The name contains a control character"));
+    }
+    QStringList parts;
+    for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
+        parts.append(part);
+    }
+    if (parts.isEmpty()) parts.append(QString::fromLatin1(fallbackFileName));
+    return parts;
+}
+
+QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder) {
+    QStringList parts = safeNameParts(desiredName);
+    const QString fileName = parts.takeLast();
+    const QString fileFolder = createSubFolders(folder, parts);
+    if (overwrite) co_return joinPath(fileFolder, fileName);
+    co_return co_await findFreePath(fileFolder, fileName);
+}
+
+QCoro::Task<QString> findFreePath(QString folder, QString name) {
+    createFolderPath(folder);
+    for (int i = 1;; ++i) {
+        const QString candidate = joinPath(folder, i == 1 ? name : numberedFileName(name, i));
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            co_return candidate;
+        }
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink()) {
+            throw FileSaverError(
+                QStringLiteral("Could not create %1: %2").arg(candidate, file.errorString()));
+        }
+    }
+}
+
+QString numberedFileName(const QString& name, int number) {
+    static const QRegularExpression numberPattern(QStringLiteral("^(.*)(?:-(\\d+))$"));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    const QRegularExpressionMatch match = numberPattern.match(base);
+    if (match.hasMatch()) base = match.captured(1);
+    QString result = base + u'-' + QString::number(number);
+    if (!extension.isEmpty()) result += u'.' + extension;
+    return result;
+}
+
+QString relativeToUploadDir(const QString& path, const QString& folder) {
+    const QString prefix = folder + QDir::separator();
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
+
+FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, FailureCleanup cleanup,
+                           Clock clock)
+    : path_(std::move(path)),
+      onProgress_(std::move(onProgress)),
+      cleanup_(cleanup),
+      clock_(clock ? std::move(clock) : Clock(monotonicMs)) {
+    // Unbuffered, so that a failing write shows in the write that failed.
+    const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+    file_.setFileName(temporaryPathFor(path_));
+    if (!file_.open(mode)) {
+        const QString error =
+            QStringLiteral("Could not create %1: %2").arg(file_.fileName(), file_.errorString());
+        ended_ = true;
+        if (cleanup_ == FailureCleanup::removeDestination) removeFile(path_);
+        throw FileSaverError(error);
+    }
+    lastReport_ = clock_();
+}
+
+FileWriteJob::~FileWriteJob() {
+    abort(QStringLiteral("The upload did not complete"));
+}
+
+void FileWriteJob::write(QByteArrayView chunk) {
+    if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
+    if (file_.write(chunk.data(), chunk.size()) != chunk.size()) {
+        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()));
+    }
+    count_ += chunk.size();
+    const qint64 now = clock_();
+    if (now - lastReport_ >= progressIntervalMs) {
+        lastReport_ = now;
+        if (onProgress_) onProgress_(count_);
+    }
+}
+
+void FileWriteJob::finish() {
+    if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
+    if (!file_.flush()) {
+        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()));
+    }
+    file_.close();
+    // Replaces an existing file (or the claimed empty one) in one step;
+    // a symbolic link at the destination is replaced, not followed.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(file_.fileName()).filesystemAbsoluteFilePath(),
+                            QFileInfo(path_).filesystemAbsoluteFilePath(), error);
+    if (error) {
+        fail(QStringLiteral("Could not write %1: %2")
+                 .arg(path_, QString::fromStdString(error.message())));
+    }
+    ended_ = true;
+    if (onProgress_) onProgress_(count_);
+}
+
+void FileWriteJob::abort(const QString& error) {
+    if (ended_) return;
+    ended_ = true;
+    logger.fine(QStringLiteral("Discarding %1: %2").arg(path_, error));
+    file_.close();
+    removeFile(file_.fileName());
+    if (cleanup_ == FailureCleanup::removeDestination) removeFile(path_);
+}
+
+void FileWriteJob::fail(const QString& error) {
+    abort(error);
+    throw FileSaverError(error);
+}
+
+void FileWriteJob::removeFile(const QString& path) const {
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        logger.warning(QStringLiteral("Could not delete file"), file.errorString());
+    }
+}
+
+QCoro::Task<> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
+                               ChunkSource stream, FailureCleanup cleanup) {
+    FileWriteJob job(std::move(path), std::move(onProgress), cleanup);
+    try {
+        while (std::optional<QByteArray> chunk = co_await stream()) {
+            job.write(*chunk);
+        }
+        job.finish();
+    } catch (const std::exception& error) {
+        job.abort(QString::fromUtf8(error.what()));
+        throw;
+    }
+}
+
+}  // namespace quendrel

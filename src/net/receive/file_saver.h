@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+namespace quendrel {
+
+// A received name that cannot be used, a folder or file that cannot be
+// created, or a write that failed. The message carries the file system's text.
+class FileSaverError : public std::runtime_error {
+public:
+    explicit FileSaverError(const QString& message);
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// Stands in for an offered name that has no usable part left (only "..", a
+// root or a drive): the file still gets written, under a plain name.
+inline constexpr const char* fallbackFileName = "file";
+
+// The parts of an offered name that may be used below the receive folder: it
+// is split on "/" and "\" alike (a Windows peer sends backslashes, and one in
+// a file name here would be a surprise), and empty parts, ".", "..", and
+// drives ("C:") are dropped. The last part is the file name, the others are
+// sub-folders. Throws FileSaverError for a name with a control character.
+QStringList safeNameParts(const QString& name);
+
+// The path a received file is written to below `folder`, creating the
+// sub-folders that the name carries. A sub-folder that leads outside the
+// folder (through a symbolic link) is refused. With overwrite the path may
+// name an existing file, which the writing replaces; without, the path is a
+// freshly claimed free name (see findFreePath).
+QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder);
+
+// Creates `folder` and claims in it the first free name among `name`,
+// numberedFileName(name, 2), numberedFileName(name, 3), …: the name is taken
+// by creating an empty file there exclusively, so that two claims never get
+// the same path. The file is meant to be replaced by a FileWriteJob.
+QCoro::Task<QString> findFreePath(QString folder, QString name);
+
+// "photo-7.JPG", 2 → "photo-2.jpg": counts from the name without its own
+// trailing number; the extension is lower-cased.
+QString numberedFileName(const QString& name, int number);
+
+// The name kept in the received-files history: the path relative to
+// `folder` when it lies below it (platform separator), else the path itself.
+QString relativeToUploadDir(const QString& path, const QString& folder);
+
+// What a job does with the destination when it fails: keep the file that was
+// there (an original being overwritten), or remove it (a name findFreePath
+// claimed for this job).
+enum class FailureCleanup { keepDestination, removeDestination };
+
+// Writes one received file as its chunks arrive. The bytes go to a hidden
+// temporary file beside the destination, which replaces the destination only
+// when finish() succeeds, so a broken upload never leaves a partial file and
+// never damages the file it would have overwritten. Progress (bytes so far)
+// is reported at most once per 100 ms while writing, and once at the end.
+class FileWriteJob {
+public:
+    using ProgressCallback = std::function<void(qint64 bytesWritten)>;
+    // Milliseconds on a monotonic clock; injectable so tests need no waiting.
+    using Clock = std::function<qint64()>;
+
+    // Throws FileSaverError when the temporary file cannot be created.
+    FileWriteJob(QString path, ProgressCallback onProgress,
+                 FailureCleanup cleanup = FailureCleanup::keepDestination, Clock clock = {});
+    ~FileWriteJob();  // a job that was not finished is aborted
+
+    FileWriteJob(const FileWriteJob&) = delete;
+    FileWriteJob& operator=(const FileWriteJob&) = delete;
+
+    // Throw FileSaverError when writing fails; the job is then aborted.
+    void write(QByteArrayView chunk);
+    void finish();
+
+    // Discards what was written. Does nothing once the job has ended.
+    void abort(const QString& error);
+
+    const QString& path() const { return path_; }
+    qint64 bytesWritten() const { return count_; }
+
+private:
+    [[noreturn]] void fail(const QString& error);
+    void removeFile(const QString& path) const;
+
+    QString path_;
+    ProgressCallback onProgress_;
+    FailureCleanup cleanup_;
+    Clock clock_;
+    QFile file_;
+    qint64 count_ = 0;
+    qint64 lastReport_ = 0;
+    bool ended_ = false;
+};
+
+// The next chunk of a body, or nothing at its end; it throws when the
+// stream breaks off.
+using ChunkSource = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+
+// Writes a whole stream through a FileWriteJob; fails with the error that
+// stopped the writing, leaving no partial file.
+QCoro::Task<> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
+                               ChunkSource stream,
+                               FailureCleanup cleanup = FailureCleanup::keepDestination);
+
+}  // namespace quendrel

@@ -1,0 +1,360 @@
+#include "receive/file_saver.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every entry of a folder, hidden ones too, so that leftovers show.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class FileSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        inbox = dir.filePath(QStringLiteral("Inbox"));
+        ASSERT_TRUE(QDir().mkpath(inbox));
+    }
+    QString inInbox(const QString& name) const { return inbox + u'/' + name; }
+
+    QTemporaryDir dir;
+    QString inbox;
+};
+
+// --- numbering -------------------------------------------------------------
+
+struct NumberCase {
+    const char* name;
+    int number;
+    const char* expected;
+};
+
+class NumberedFileNameTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberedFileNameTest, CountsFromTheNameWithoutItsOwnNumber) {
+    const NumberCase& c = GetParam();
+    EXPECT_EQ(numberedFileName(QString::fromUtf8(c.name), c.number), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NumberedFileNameTest,
+                         ::testing::Values(NumberCase{"report.pdf", 2, "report-2.pdf"},
+                                           NumberCase{"report.pdf", 3, "report-3.pdf"},
+                                           NumberCase{"archive.tar.gz", 2, "archive.tar-2.gz"},
+                                           NumberCase{"README", 2, "README-2"},
+                                           NumberCase{".env", 2, "-2.env"},
+                                           NumberCase{"a-1-2.txt", 2, "a-1-2.txt"},
+                                           NumberCase{"a-1-2.txt", 3, "a-1-3.txt"},
+                                           NumberCase{"photo-7.JPG", 2, "photo-2.jpg"},
+                                           NumberCase{"photo.jpg", 12, "photo-12.jpg"}));
+
+TEST_F(FileSaverTest, FreePathIsTheNameItselfInAnEmptyFolder) {
+    const QString path = blockingWait(findFreePath(inbox, QStringLiteral("report.pdf")));
+    EXPECT_EQ(path, inInbox(QStringLiteral("report.pdf")));
+}
+
+TEST_F(FileSaverTest, FreePathSkipsTheNamesThatArePresent) {
+    writeFile(inInbox(QStringLiteral("report.pdf")), "a");
+    writeFile(inInbox(QStringLiteral("report-2.pdf")), "b");
+    const QString path =
+        blockingWait(resolveDestinationPath(QStringLiteral("report.pdf"), false, inbox));
+    EXPECT_EQ(path, inInbox(QStringLiteral("report-3.pdf")));
+    EXPECT_EQ(readAll(inInbox(QStringLiteral("report.pdf"))), "a");
+}
+
+TEST_F(FileSaverTest, FreePathGoesOnPastARepeatedCandidate) {
+    writeFile(inInbox(QStringLiteral("a-1-2.txt")), "a");
+    EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a-1-2.txt"))),
+              inInbox(QStringLiteral("a-1-3.txt")));
+}
+
+TEST_F(FileSaverTest, TwoClaimsOfOneNameGetDifferentPaths) {
+    const QString first =
+        blockingWait(resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox));
+    const QString second =
+        blockingWait(resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox));
+    EXPECT_EQ(first, inInbox(QStringLiteral("photo.jpg")));
+    EXPECT_EQ(second, inInbox(QStringLiteral("photo-2.jpg")));
+}
+
+TEST_F(FileSaverTest, FreePathCreatesItsFolder) {
+    const QString folder = dir.filePath(QStringLiteral("new/deeper"));
+    EXPECT_EQ(blockingWait(findFreePath(folder, QStringLiteral("x.txt"))),
+              folder + QStringLiteral("/x.txt"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// --- received names --------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    const char* expected;  // relative to the receive folder
+};
+
+class ReceivedNameTest : public FileSaverTest,
+                         public ::testing::WithParamInterface<std::tuple<NameCase, bool>> {};
+
+TEST_P(ReceivedNameTest, LandsInsideTheReceiveFolder) {
+    const auto& [c, overwrite] = GetParam();
+    const QString path =
+        blockingWait(resolveDestinationPath(QString::fromUtf8(c.name), overwrite, inbox));
+    EXPECT_EQ(path, inInbox(QString::fromUtf8(c.expected)));
+    EXPECT_TRUE(QFileInfo(QFileInfo(path).path()).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReceivedNameTest,
+    ::testing::Combine(
+        ::testing::Values(NameCase{"x.txt", "x.txt"}, NameCase{"../../x.txt", "x.txt"},
+                          NameCase{"C:\\x.txt", "x.txt"}, NameCase{"C:\\x\\y", "x/y"},
+                          NameCase{"/etc/passwd", "etc/passwd"}, NameCase{"sub/x.txt", "sub/x.txt"},
+                          NameCase{"a\\b/./c//d.txt", "a/b/c/d.txt"},
+                          NameCase{"sub/../../x.txt", "sub/x.txt"}, NameCase{"..", "file"},
+                          NameCase{"", "file"}),
+        ::testing::Bool()));
+
+class ControlCharacterTest : public FileSaverTest,
+                             public ::testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(ControlCharacterTest, NameIsRefused) {
+    const QString name = QString::fromUtf16(GetParam());
+    EXPECT_THROW(blockingWait(resolveDestinationPath(name, true, inbox)), FileSaverError);
+    EXPECT_THROW(blockingWait(resolveDestinationPath(name, false, inbox)), FileSaverError);
+    EXPECT_TRUE(entries(inbox).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ControlCharacterTest,
+                         ::testing::Values(u"a\u0001b", u"a\nb.txt", u"sub\u001f/x.txt", u"x\u007f",
+                                           u"tab\there"));
+
+TEST_F(FileSaverTest, SymlinkedSubFolderOutsideIsRefused) {
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, inInbox(QStringLiteral("link"))));
+    for (bool overwrite : {true, false}) {
+        EXPECT_THROW(
+            blockingWait(resolveDestinationPath(QStringLiteral("link/x.txt"), overwrite, inbox)),
+            FileSaverError);
+        EXPECT_THROW(blockingWait(resolveDestinationPath(QStringLiteral("link/deeper/x.txt"),
+                                                         overwrite, inbox)),
+                     FileSaverError);
+    }
+    EXPECT_TRUE(entries(outside).isEmpty());
+}
+
+TEST_F(FileSaverTest, SymlinkedSubFolderInsideIsFollowed) {
+    ASSERT_TRUE(QDir().mkpath(inInbox(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(inInbox(QStringLiteral("real")), inInbox(QStringLiteral("alias"))));
+    EXPECT_EQ(blockingWait(resolveDestinationPath(QStringLiteral("alias/x.txt"), true, inbox)),
+              inInbox(QStringLiteral("alias/x.txt")));
+}
+
+TEST_F(FileSaverTest, FileWhereASubFolderShouldBeFails) {
+    writeFile(inInbox(QStringLiteral("sub")), "a");
+    EXPECT_THROW(blockingWait(resolveDestinationPath(QStringLiteral("sub/x.txt"), true, inbox)),
+                 FileSaverError);
+}
+
+// --- writing ---------------------------------------------------------------
+
+struct ProgressLog {
+    std::vector<qint64> calls;
+    FileWriteJob::ProgressCallback callback() {
+        return [this](qint64 bytes) { calls.push_back(bytes); };
+    }
+};
+
+TEST_F(FileSaverTest, ChunksGiveTheExactBytesAndNoLeftovers) {
+    const QString path = inInbox(QStringLiteral("a.bin"));
+    QByteArray expected;
+    {
+        FileWriteJob job(path, {});
+        for (int i = 0; i < 50; ++i) {
+            const QByteArray chunk(1000 + i, char(i));
+            job.write(chunk);
+            expected += chunk;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));  // nothing in place before the end
+        job.finish();
+    }
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.bin")});
+}
+
+TEST_F(FileSaverTest, ProgressIsThrottledAndReportedAtTheEnd) {
+    qint64 now = 1000;
+    ProgressLog progress;
+    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(),
+                     FailureCleanup::keepDestination, [&now] { return now; });
+    // Chunks of 10 bytes at these times; reports at 1120 (30 bytes) and 1250 (60 bytes).
+    for (qint64 at : {1050, 1099, 1120, 1130, 1219, 1250}) {
+        now = at;
+        job.write(QByteArray(10, 'x'));
+    }
+    job.finish();
+    EXPECT_EQ(progress.calls, (std::vector<qint64>{30, 60, 60}));
+}
+
+TEST_F(FileSaverTest, QuickStreamReportsOnceAtTheEnd) {
+    ProgressLog progress;
+    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(),
+                     FailureCleanup::keepDestination, [] { return qint64(5); });
+    job.write("abc");
+    job.write("de");
+    job.finish();
+    EXPECT_EQ(progress.calls, std::vector<qint64>{5});
+}
+
+TEST_F(FileSaverTest, OverwriteReplacesTheOriginalOnlyWhenComplete) {
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    writeFile(path, "original");
+    FileWriteJob job(path, {});
+    job.write("new ");
+    EXPECT_EQ(readAll(path), "original");
+    job.write("bytes");
+    job.finish();
+    EXPECT_EQ(readAll(path), "new bytes");
+    EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_F(FileSaverTest, OverwriteReplacesASymlinkInsteadOfItsTarget) {
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    writeFile(target, "outside");
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    ASSERT_TRUE(QFile::link(target, path));
+    FileWriteJob job(path, {});
+    job.write("new");
+    job.finish();
+    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readAll(path), "new");
+}
+
+// How a job is stopped: an explicit abort, or dropped without finish().
+class StoppedJobTest : public FileSaverTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedJobTest, OriginalBeingOverwrittenStaysIntact) {
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    writeFile(path, "original");
+    {
+        FileWriteJob job(path, {});
+        job.write("partial");
+        if (GetParam()) job.abort(QStringLiteral("connection lost"));
+    }
+    EXPECT_EQ(readAll(path), "original");
+    EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_P(StoppedJobTest, ClaimedNameIsReleased) {
+    const QString path =
+        blockingWait(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    {
+        FileWriteJob job(path, {}, FailureCleanup::removeDestination);
+        job.write("partial");
+        if (GetParam()) job.abort(QStringLiteral("connection lost"));
+    }
+    EXPECT_TRUE(entries(inInbox(QStringLiteral("sub"))).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool());
+
+TEST_F(FileSaverTest, JobInAMissingFolderFails) {
+    EXPECT_THROW(FileWriteJob(inInbox(QStringLiteral("missing/a.txt")), {}), FileSaverError);
+}
+
+// --- the stream form -------------------------------------------------------
+
+struct ChunkList {
+    std::vector<QByteArray> chunks;
+    std::size_t next = 0;
+    bool breakOff = false;
+};
+
+QCoro::Task<std::optional<QByteArray>> nextChunk(std::shared_ptr<ChunkList> list) {
+    if (list->next < list->chunks.size()) co_return list->chunks[list->next++];
+    if (list->breakOff) throw std::runtime_error("stream broke off");
+    co_return std::nullopt;
+}
+
+// Hands out the chunks in order, then ends or, with `breakOff`, throws.
+ChunkSource chunksOf(std::vector<QByteArray> chunks, bool breakOff) {
+    auto list = std::make_shared<ChunkList>(ChunkList{std::move(chunks), 0, breakOff});
+    return [list] { return nextChunk(list); };
+}
+
+TEST_F(FileSaverTest, StreamIsWrittenWhole) {
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    ProgressLog progress;
+    blockingWait(saveStreamToFile(path, progress.callback(), chunksOf({"ab", "cd", "e"}, false)));
+    EXPECT_EQ(readAll(path), "abcde");
+    ASSERT_FALSE(progress.calls.empty());
+    EXPECT_EQ(progress.calls.back(), 5);
+    EXPECT_LE(progress.calls.size(), 4u);
+}
+
+TEST_F(FileSaverTest, StreamThatBreaksOffLeavesNoFileAndFailsWithItsError) {
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    try {
+        blockingWait(saveStreamToFile(path, {}, chunksOf({"ab", "cd"}, true)));
+        ADD_FAILURE() << "the stream's error was swallowed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "stream broke off");
+    }
+    EXPECT_TRUE(entries(inbox).isEmpty());
+}
+
+// --- history names ---------------------------------------------------------
+
+struct RelativeCase {
+    const char* path;
+    const char* expected;
+};
+
+class RelativeToUploadDirTest : public ::testing::TestWithParam<RelativeCase> {};
+
+TEST_P(RelativeToUploadDirTest, KeepsThePartBelowTheFolder) {
+    const RelativeCase& c = GetParam();
+    const QString sep = QDir::separator();
+    const QString folder = sep + QStringLiteral("home") + sep + QStringLiteral("Inbox");
+    auto native = [&sep](const char* text) { return QString::fromUtf8(text).replace(u'/', sep); };
+    EXPECT_EQ(relativeToUploadDir(native(c.path), folder), native(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RelativeToUploadDirTest,
+                         ::testing::Values(RelativeCase{"/home/Inbox/sub/a.txt", "sub/a.txt"},
+                                           RelativeCase{"/home/Inbox/a.txt", "a.txt"},
+                                           RelativeCase{"/home/Other/a.txt", "/home/Other/a.txt"},
+                                           RelativeCase{"/home/Inbox2/a.txt", "/home/Inbox2/a.txt"},
+                                           RelativeCase{"/home/Inbox", "/home/Inbox"}));
+
+}  // namespace
+}  // namespace quendrel
