@@ -1,5 +1,6 @@
 #include "receive/file_saver.h"
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include "util/blocking_wait.h"
 
@@ -286,6 +289,41 @@ TEST_P(StoppedJobTest, ClaimedNameIsReleased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool());
+
+// Lowers the process's file-size limit, so that writes past it fail (EFBIG
+// instead of a signal), and restores it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(FileSaverTest, FailedWriteThrowsAndKeepsTheOriginal) {
+    const QString path = inInbox(QStringLiteral("a.txt"));
+    writeFile(path, "original");
+    FileWriteJob job(path, {});
+    {
+        const FileSizeLimit limit(16);
+        job.write(QByteArray(10, 'x'));
+        EXPECT_THROW(job.write(QByteArray(10, 'y')), FileSaverError);
+    }
+    EXPECT_THROW(job.finish(), FileSaverError);
+    EXPECT_EQ(readAll(path), "original");
+    EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.txt")});
+}
 
 TEST_F(FileSaverTest, JobInAMissingFolderFails) {
     EXPECT_THROW(FileWriteJob(inInbox(QStringLiteral("missing/a.txt")), {}), FileSaverError);
