@@ -43,7 +43,8 @@ test: build
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
 # Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
-# uninitialised reads that cannot happen.
+# uninitialised reads that cannot happen. The checks that run no C++ of ours (format,
+# qmllint, the translation generator) ran in `make test` already.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
@@ -52,7 +53,7 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -E '^format_check$$'
+		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*)$$'
 
 format:
 	bash scripts/format.sh

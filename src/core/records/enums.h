@@ -22,8 +22,6 @@ enum class SessionStatus {
     canceledByReceiver
 };
 
-enum class TrayEntry { open, close };
-
 enum class SaveToResult { gallery, downloads };
 
 enum class ThemeMode { system, light, dark };
@@ -55,12 +53,6 @@ struct EnumInfo<SessionStatus> {
     static constexpr std::array names{"waiting",          "sending",
                                       "finished",         "finishedWithErrors",
                                       "canceledBySender", "canceledByReceiver"};
-};
-
-template <>
-struct EnumInfo<TrayEntry> {
-    static constexpr const char* typeName = "TrayEntry";
-    static constexpr std::array names{"open", "close"};
 };
 
 template <>

@@ -41,9 +41,15 @@ bool isInside(const QString& canonicalPath, const QString& canonicalRoot) {
     return canonicalPath.startsWith(prefix);
 }
 
-void createFolderPath(const QString& folder) {
+// With `withParents`, the missing folders above it too.
+void createFolder(const QString& folder, bool withParents) {
+    const std::filesystem::path path = QFileInfo(folder).filesystemAbsoluteFilePath();
     std::error_code error;
-    std::filesystem::create_directories(QFileInfo(folder).filesystemAbsoluteFilePath(), error);
+    if (withParents) {
+        std::filesystem::create_directories(path, error);
+    } else {
+        std::filesystem::create_directory(path, error);
+    }
     if (error) {
         throw FileSaverError(QStringLiteral("Could not create folder %1: %2")
                                  .arg(folder, QString::fromStdString(error.message())));
@@ -54,17 +60,12 @@ void createFolderPath(const QString& folder) {
 // so that a symbolic link out of the receive folder is refused before
 // anything is created behind it.
 QString createSubFolders(const QString& folder, const QStringList& subFolders) {
-    createFolderPath(folder);
+    createFolder(folder, true);
     const QString root = QFileInfo(folder).canonicalFilePath();
     QString current = folder;
     for (const QString& part : subFolders) {
         current = joinPath(current, part);
-        std::error_code error;
-        std::filesystem::create_directory(QFileInfo(current).filesystemAbsoluteFilePath(), error);
-        if (error) {
-            throw FileSaverError(QStringLiteral("Could not create folder %1: %2")
-                                     .arg(current, QString::fromStdString(error.message())));
-        }
+        createFolder(current, false);
         const QString canonical = QFileInfo(current).canonicalFilePath();
         if (canonical.isEmpty() || !isInside(canonical, root)) {
             throw FileSaverError(
@@ -118,7 +119,7 @@ QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite,
 }
 
 QCoro::Task<QString> findFreePath(QString folder, QString name) {
-    createFolderPath(folder);
+    createFolder(folder, true);
     for (int i = 1;; ++i) {
         const QString candidate = joinPath(folder, i == 1 ? name : numberedFileName(name, i));
         QFile file(candidate);
