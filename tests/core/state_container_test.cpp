@@ -325,7 +325,8 @@ TEST(ThisDevice, StoppedServerAndNoAddress) {
     EXPECT_EQ(self.deviceType, DeviceType::linux);
     EXPECT_EQ(self.deviceModel, QString("Workstation"));
 
-    fx.container->serverProvider().set(ServerState{.alias = "Desk", .port = 49284});
+    fx.container->serverProvider().setState(
+        [](const auto&) { return ServerState{.alias = "Desk", .port = 49284}; });
     EXPECT_EQ(fx.container->thisDeviceProvider().value().port, 49284);
     EXPECT_EQ(fx.container->thisDeviceProvider().value().alias, "Desk");
 }

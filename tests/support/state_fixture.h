@@ -5,6 +5,8 @@
 
 #include "platform/gallery.h"
 #include "platform/image_cache.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "support/event_loop.h"
@@ -23,7 +25,6 @@ struct FakeTransfer : TransferHooks {
     int reads = 0;
     QList<Device> sentTo;
     std::optional<FavoriteDevice> lastFavorite;
-    int restarts = 0;
     int deviceAnnouncements = 0;
     int exitAnnouncements = 0;
     // When set, the reading (or the exit announcement) waits for the test to open the gate: the
@@ -35,10 +36,6 @@ struct FakeTransfer : TransferHooks {
         ++reads;
         if (slowReads) co_await *slowReads;
         co_return QList<QString>(ips);  // QCoro moves from an lvalue it returns
-    }
-    QCoro::Task<> restartServer() override {
-        ++restarts;
-        co_return;
     }
     QCoro::Task<> refreshAndAnnounce() override {
         ++deviceAnnouncements;
@@ -58,12 +55,24 @@ struct FakeTransfer : TransferHooks {
     }
 };
 
+// A server that binds nothing: a start only counts and sets the state.
+struct FakeServer : ServerNotifier {
+    using ServerNotifier::ServerNotifier;
+    int starts = 0;
+    QCoro::Task<std::optional<ServerState>> startServer(QString alias, int port) override {
+        if (value()) co_return std::nullopt;
+        ++starts;
+        co_return setState([&](const auto&) { return ServerState{.alias = alias, .port = port}; });
+    }
+};
+
 // A container over a throwaway store, with fakes that count what they are asked.
 struct ContainerFixture {
     StoreFixture store;
     std::unique_ptr<PersistenceService> persistence = store.open();
     CountingImageCache imageCache;
     FakeTransfer transfer;
+    FakeServer* server = nullptr;  // owned by the container
     std::unique_ptr<StateContainer> container = make();
 
     std::unique_ptr<StateContainer> make(int refreshMs = 5000) {
@@ -74,6 +83,11 @@ struct ContainerFixture {
         o.transfer = &transfer;
         o.imageCache = &imageCache;
         o.networkRefreshMs = refreshMs;
+        o.makeServer = [this](StateContainer& c) {
+            auto made = std::make_unique<FakeServer>(c.settingsProvider(), c.progressProvider());
+            server = made.get();
+            return made;
+        };
         return std::make_unique<StateContainer>(o);
     }
 };

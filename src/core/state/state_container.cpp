@@ -5,12 +5,14 @@
 #include "platform/clear_cache_action.h"
 #include "platform/gallery.h"
 #include "platform/image_cache.h"
+#include "platform/window_control.h"
 #include "state/favorites_notifier.h"
 #include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
+#include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
@@ -49,6 +51,10 @@ StateContainer::StateContainer(ContainerOverrides overrides, QObject* parent)
         m_ownGallery = std::make_unique<Gallery>();
         m_overrides.gallery = m_ownGallery.get();
     }
+    if (!m_overrides.window) {
+        m_ownWindow = std::make_unique<WindowControl>();
+        m_overrides.window = m_ownWindow.get();
+    }
 }
 
 // Views go first: they watch the holders below them.
@@ -56,6 +62,8 @@ StateContainer::~StateContainer() {
     m_sendTabVm.reset();
     m_thisDevice.reset();
     m_sendTabSettings.reset();
+    // The server's handlers reach every other holder.
+    m_server.reset();
 }
 
 template <class T, class Make>
@@ -72,6 +80,9 @@ ImageCache& StateContainer::imageCache() {
 }
 Gallery& StateContainer::gallery() {
     return *m_overrides.gallery;
+}
+WindowControl& StateContainer::windowControl() {
+    return *m_overrides.window;
 }
 
 PersistenceService& StateContainer::persistenceProvider() {
@@ -150,9 +161,11 @@ ProgressNotifier& StateContainer::progressProvider() {
     return lazy(m_progress, [] { return std::make_unique<ProgressNotifier>(); });
 }
 
-ValueHolder<std::optional<ServerState>>& StateContainer::serverProvider() {
-    return lazy(m_server,
-                [] { return std::make_unique<ValueHolder<std::optional<ServerState>>>(); });
+ServerNotifier& StateContainer::serverProvider() {
+    return lazy(m_server, [this] {
+        if (m_overrides.makeServer) return m_overrides.makeServer(*this);
+        return std::make_unique<ServerNotifier>(settingsProvider(), progressProvider());
+    });
 }
 
 ValueHolder<NearbyDevicesState>& StateContainer::nearbyDevicesProvider() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 
 namespace quendrel {
 
+class DialogService;
 class FavoritesNotifier;
 class Gallery;
 class ImageCache;
@@ -28,8 +30,11 @@ class PersistenceService;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
 class SelectedFilesNotifier;
+class ServerNotifier;
 class SettingsNotifier;
+class StateContainer;
 class TransferHooks;
+class WindowControl;
 
 // A holder that start-up must supply was read without it.
 class StateError : public std::logic_error {
@@ -48,6 +53,11 @@ struct ContainerOverrides {
     TransferHooks* transfer = nullptr;
     ImageCache* imageCache = nullptr;
     Gallery* gallery = nullptr;
+    WindowControl* window = nullptr;
+    // Null: nothing can be shown to the person (no interface).
+    DialogService* dialogs = nullptr;
+    // Makes the real server; null keeps the base that binds nothing.
+    std::function<std::unique_ptr<ServerNotifier>(StateContainer&)> makeServer;
     int networkRefreshMs = 5000;
 };
 
@@ -77,7 +87,7 @@ public:
     ProgressNotifier& progressProvider();
 
     // Written by the transfer network.
-    ValueHolder<std::optional<ServerState>>& serverProvider();
+    ServerNotifier& serverProvider();
     ValueHolder<NearbyDevicesState>& nearbyDevicesProvider();
     ValueHolder<OrderedMap<SendSessionState>>& sendSessionsProvider();
 
@@ -92,6 +102,9 @@ public:
     TransferHooks& transferHooks();
     ImageCache& imageCache();
     Gallery& gallery();
+    WindowControl& windowControl();
+    // Null when there is no interface to show anything on.
+    DialogService* dialogService() { return m_overrides.dialogs; }
 
 private:
     template <class T, class Make>
@@ -101,6 +114,7 @@ private:
     std::unique_ptr<TransferHooks> m_ownTransfer;
     std::unique_ptr<ImageCache> m_ownImageCache;
     std::unique_ptr<Gallery> m_ownGallery;
+    std::unique_ptr<WindowControl> m_ownWindow;
 
     std::unique_ptr<ViewHolder<DeviceInfo>> m_deviceInfo;
     std::unique_ptr<SettingsNotifier> m_settings;
@@ -112,7 +126,7 @@ private:
     std::unique_ptr<FavoritesNotifier> m_favorites;
     std::unique_ptr<ReceiveHistoryNotifier> m_history;
     std::unique_ptr<ProgressNotifier> m_progress;
-    std::unique_ptr<ValueHolder<std::optional<ServerState>>> m_server;
+    std::unique_ptr<ServerNotifier> m_server;
     std::unique_ptr<ValueHolder<NearbyDevicesState>> m_nearby;
     std::unique_ptr<ValueHolder<OrderedMap<SendSessionState>>> m_sendSessions;
     std::unique_ptr<ViewHolder<SendTabSettings>> m_sendTabSettings;

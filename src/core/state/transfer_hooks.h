@@ -38,9 +38,6 @@ public:
 
     // Tells the network that this device is leaving.
     virtual QCoro::Task<> announceExit() { co_return; }
-
-    // Stops and starts the HTTPS server with the current settings.
-    virtual QCoro::Task<> restartServer() { co_return; }
 };
 
 }  // namespace quendrel

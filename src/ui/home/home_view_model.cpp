@@ -11,6 +11,7 @@
 #include "records/device_info.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
+#include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
@@ -91,7 +92,7 @@ QCoro::Task<> HomeViewModel::runServerFailure() {
         true);
     if (!self || answer != false) co_return;  // only its button restarts
     try {
-        co_await m_container.transferHooks().restartServer();
+        co_await m_container.serverProvider().restartServer();
         if (!self) co_return;
         if (m_dialogs.navigatorMounted()) {
             m_dialogs.showInfoSnackBar(currentTranslations().server().serverRestarted());

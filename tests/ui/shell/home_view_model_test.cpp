@@ -26,7 +26,7 @@ TEST(HomeViewModel, ASlowAnswerFindsTheViewModelGoneAndDoesNothing) {
         ASSERT_EQ(dialogs.count(Kind::singleActionSheet), 1);
         if (gone) home.reset();
         answered.open();
-        EXPECT_EQ(fx.transfer.restarts, gone ? 0 : 1) << gone;
+        EXPECT_EQ(fx.container->serverProvider().value().has_value(), !gone) << gone;
         EXPECT_EQ(dialogs.count(Kind::infoSnackBar), gone ? 0 : 1) << gone;
         EXPECT_EQ(fx.transfer.deviceAnnouncements, gone ? 0 : 1) << gone;
     }

@@ -1,0 +1,64 @@
+#include "state/server_notifier.h"
+
+#include "log/logger.h"
+#include "state/progress_notifier.h"
+#include "state/settings_notifier.h"
+
+namespace quendrel {
+
+ServerNotifier::ServerNotifier(SettingsNotifier& settings, ProgressNotifier& progress,
+                               QObject* parent)
+    : Holder<std::optional<ServerState>>(std::nullopt, parent),
+      m_settings(settings),
+      m_progress(progress) {}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString alias, int port) {
+    (void)alias;
+    (void)port;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServerFromSettings() {
+    const SettingsState& settings = m_settings.value();
+    co_return co_await startServer(settings.deviceName, settings.port);
+}
+
+QCoro::Task<> ServerNotifier::stopServer() {
+    replace(std::nullopt);
+    co_return;
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServer() {
+    co_await stopServer();
+    co_return co_await startServerFromSettings();
+}
+
+void ServerNotifier::respondToPairRequest(bool accepted) {
+    const std::optional<ServerState>& state = value();
+    if (!state || !state->pairResponseHandler) return;
+    // The channel keeps only its first value.
+    state->pairResponseHandler->send(accepted);
+}
+
+void ServerNotifier::closeReceiveSession() {
+    const std::optional<ServerState>& state = value();
+    if (!state || !state->session) return;
+    const QString sessionId = state->session->sessionId;
+    setState([](const std::optional<ServerState>& current) {
+        std::optional<ServerState> next = current;
+        if (next) next->session.reset();
+        return next;
+    });
+    m_progress.removeSessionProgress(sessionId);
+}
+
+void ServerNotifier::cancelReceiveSession() {
+    closeReceiveSession();
+}
+
+std::optional<ServerState> ServerNotifier::setState(const Update& update) {
+    replace(update(value()));
+    return value();
+}
+
+}  // namespace quendrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/session_records.h"
+#include "state/holder.h"
+
+namespace quendrel {
+
+class ProgressNotifier;
+class SettingsNotifier;
+
+// The holder of the running HTTPS server (none while it is stopped). The
+// network layer derives the real server from it; this base binds nothing,
+// so the core and the interface run and are tested without a network.
+class ServerNotifier : public Holder<std::optional<ServerState>> {
+    Q_OBJECT
+public:
+    using Update = std::function<std::optional<ServerState>(const std::optional<ServerState>&)>;
+
+    ServerNotifier(SettingsNotifier& settings, ProgressNotifier& progress,
+                   QObject* parent = nullptr);
+
+    // None when a server already runs. Throws when it cannot start.
+    virtual QCoro::Task<std::optional<ServerState>> startServer(QString alias, int port);
+    QCoro::Task<std::optional<ServerState>> startServerFromSettings();
+    virtual QCoro::Task<> stopServer();
+    QCoro::Task<std::optional<ServerState>> restartServer();
+
+    // Hands the person's answer to the waiting pairing request; only the
+    // first answer counts.
+    void respondToPairRequest(bool accepted);
+
+    // Ends the open receive session at once.
+    void closeReceiveSession();
+    // The receiver stops the upload in progress (the sender is told when
+    // there is a network).
+    virtual void cancelReceiveSession();
+
+    // Every change of the running server's state goes through here; the
+    // result becomes the held value and is returned.
+    std::optional<ServerState> setState(const Update& update);
+
+protected:
+    SettingsNotifier& m_settings;
+    ProgressNotifier& m_progress;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include "server/http_request.h"
+
+namespace quendrel {
+
+// The one way every route answers: {"message": message} with a message,
+// else the body, else {}.
+HttpAnswer jsonResponse(int status, std::optional<QString> message = std::nullopt,
+                        std::optional<nlohmann::ordered_json> body = std::nullopt);
+
+// The answers of the server itself, outside the routes.
+HttpAnswer plainResponse(int status, QByteArray text);
+
+}  // namespace quendrel
