@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "plural_rules.h"
 #include "state/network_state_notifier.h"
+#include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
@@ -29,7 +30,9 @@
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
 #include "util/blocking_wait.h"
+#include "util/detached.h"
 #include "window/window_geometry_service.h"
+#include "window/window_relay.h"
 
 #include "dialogs/qml_dialog_service.h"
 
@@ -50,6 +53,21 @@ DeviceInfo rawDeviceInfo() {
 bool startsHidden(const QStringList& arguments) {
     return arguments.contains(QStringLiteral("/startup")) ||
            arguments.contains(QStringLiteral("-startup"));
+}
+
+// The rest of start-up, once the first frame is up. A server that cannot
+// start becomes a toast; the home shell then offers a restart.
+QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, HomeViewModel& home,
+                            AppLifecycle& lifecycle, PowerEvents& power) {
+    container.changeTab(HomeTab::send);
+    container.networkStateProvider().refresh();
+    try {
+        co_await container.serverProvider().startServerFromSettings();
+    } catch (const std::exception& e) {
+        if (dialogs.navigatorMounted()) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+    }
+    home.markInitialised();
+    lifecycle.watchPower(power);
 }
 
 }  // namespace
@@ -75,11 +93,15 @@ int main(int argc, char** argv) {
     }
     registerFallbackPluralResolvers();
 
+    QmlDialogService dialogs;
+    WindowRelay windowRelay;
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
     overrides.deviceRawInfo = rawDeviceInfo();
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
+    overrides.window = &windowRelay;
+    overrides.dialogs = &dialogs;
     StateContainer container(overrides);
 
     WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,
@@ -87,9 +109,9 @@ int main(int argc, char** argv) {
     AppLifecycle lifecycle(container, geometry,
                            std::make_unique<LogindInhibitor>(
                                QStringLiteral("Telling the other devices that this one leaves")));
+    windowRelay.attach(&lifecycle.windows());
 
     TranslationProvider translations;
-    QmlDialogService dialogs;
     HomeViewModel home(container, dialogs);
     UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
@@ -125,19 +147,20 @@ int main(int argc, char** argv) {
     // The rest of start-up runs once the first frame is on screen (at once
     // when the window starts hidden), and only once.
     bool started = false;
-    auto postStartInit = [&] {
+    auto finishStartUp = [&] {
         if (started) return;
         started = true;
-        container.changeTab(HomeTab::send);
-        container.networkStateProvider().refresh();
-        home.markInitialised();
-        lifecycle.watchPower(power);
+        startDetached(postStartInit(container, dialogs, home, lifecycle, power),
+                      QStringLiteral("Init"), QStringLiteral("Finishing start-up"));
     };
     if (startsHidden(arguments)) {
-        QTimer::singleShot(0, &home, postStartInit);
+        QTimer::singleShot(0, &home, finishStartUp);
     } else {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &home, postStartInit,
+        QObject::connect(window, &QQuickWindow::frameSwapped, &home, finishStartUp,
                          Qt::SingleShotConnection);
     }
-    return app.exec();
+    const int code = app.exec();
+    // Open connections are cut and waiting handlers end before the holders go.
+    blockingWait(container.serverProvider().stopServer());
+    return code;
 }

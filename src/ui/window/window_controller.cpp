@@ -116,6 +116,18 @@ QCoro::Task<> WindowController::handleWindowClose() {
     }
 }
 
+bool WindowController::isMinimized() const {
+    return m_window && (m_window->windowStates() & Qt::WindowMinimized);
+}
+
+bool WindowController::isVisible() const {
+    return m_window && m_window->isVisible();
+}
+
+bool WindowController::isFocused() const {
+    return m_window && m_window->isActive();
+}
+
 void WindowController::showWindow() {
     if (!m_window) return;
     if (m_window->windowStates() & Qt::WindowMinimized)

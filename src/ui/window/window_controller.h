@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "platform/window_control.h"
+
 namespace quendrel {
 
 class SettingsNotifier;
@@ -18,7 +20,7 @@ class WindowGeometryService;
 
 // The one window of a desktop: where it opens, what is remembered while it
 // moves and resizes, and what closing it means.
-class WindowController : public QObject {
+class WindowController : public QObject, public WindowControl {
     Q_OBJECT
 public:
     // Moving or resizing writes the geometry at most this often; closing writes it at once.
@@ -33,7 +35,10 @@ public:
     // Sizes and places `window` and starts watching it.
     void setupWindow(QWindow* window);
 
-    void showWindow();
+    bool isMinimized() const override;
+    bool isVisible() const override;
+    bool isFocused() const override;
+    void showWindow() override;
     void hideWindow();
     // Removes the tray icon, says goodbye to the network and ends the program.
     QCoro::Task<> quitApp();
