@@ -11,7 +11,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	xvfb xauth libgl1-mesa-dri trayer dbus-daemon \
 	qt6-base-dev qt6-declarative-dev qcoro-qt6-dev \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
-	libgtest-dev libgmock-dev
+	libgtest-dev libgmock-dev curl iproute2
 
 .PHONY: deps configure build test sanitize run bench format clean
 
@@ -44,7 +44,8 @@ test: build
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
 # Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
 # uninitialised reads that cannot happen. The checks that run no C++ of ours (format,
-# qmllint, the translation generator) ran in `make test` already.
+# qmllint, the translation generator) ran in `make test` already, and so did the
+# whole-program runs, whose memory limit the sanitizers' shadow memory would break.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
@@ -53,7 +54,7 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*)$$'
+		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*|e2e\..*)$$'
 
 format:
 	bash scripts/format.sh

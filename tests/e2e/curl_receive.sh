@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# curl, a client nobody here wrote, talks to the whole program: it reads the
+# device description, offers a 1 GiB file as a seeded paired device (curl's
+# client certificate is that device's) and uploads it. The bytes must arrive
+# unchanged and the program's peak memory must stay under 150 MiB.
+#
+#   curl_receive.sh PROGRAM STORE_SEED
+#
+# The program runs in a network namespace of its own, so nothing it sends can
+# leave this machine.
+set -euo pipefail
+
+if [ -z "${QUENDREL_IN_NETNS:-}" ]; then
+    if unshare -n true 2>/dev/null; then
+        exec unshare -n env QUENDREL_IN_NETNS=1 bash "$0" "$@"
+    fi
+    exec unshare -rn env QUENDREL_IN_NETNS=1 bash "$0" "$@"
+fi
+ip link set lo up
+
+program=$1
+seed=$2
+port=49311
+size=$((1024 * 1024 * 1024))
+limit_kib=$((150 * 1024))
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -subj /CN=peer -days 1 2>/dev/null
+fingerprint=$(openssl x509 -in "$work/cert.pem" -outform DER | sha1sum | cut -d' ' -f1)
+inbox=$("$seed" --port "$port" --favorite ourentry "$fingerprint" theirentry Peer)
+
+"$program" >"$work/program.log" 2>&1 &
+pid=$!
+
+base=https://127.0.0.1:$port/korvit/quendrel
+tls=(-ks --cert "$work/cert.pem" --key "$work/key.pem")
+for _ in $(seq 100); do
+    curl "${tls[@]}" -o "$work/info.json" "$base/info" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { cat "$work/program.log"; echo "the program ended"; exit 1; }
+    sleep 0.2
+done
+python3 - "$work/info.json" <<'PY'
+import json, sys
+info = json.load(open(sys.argv[1]))
+assert info["version"].startswith("F") and len(info["fingerprint"]) == 40, info
+PY
+
+head -c "$size" /dev/urandom >"$work/big.bin"
+cat >"$work/offer.json" <<JSON
+{"pairId":"ourentry","files":{"f1":{"id":"f1","fileName":"big.bin","size":$size,"fileType":"application/octet-stream"}}}
+JSON
+curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' \
+    --data-binary @"$work/offer.json" -o "$work/answer.json" "$base/pre-upload"
+read -r session token < <(python3 -c '
+import json, sys
+a = json.load(open(sys.argv[1]))
+print(a["sessionId"], a["files"]["f1"])' "$work/answer.json")
+
+curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" \
+    "$base/upload?sessionId=$session&fileId=f1&token=$token" -o "$work/upload.json"
+
+cmp "$work/big.bin" "$inbox/big.bin"
+peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+echo "peak memory: $((peak / 1024)) MiB"
+if [ "$peak" -ge "$limit_kib" ]; then
+    echo "the program used more than 150 MiB"
+    exit 1
+fi
+echo "1 GiB received intact"
