@@ -13,7 +13,10 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
 	libgtest-dev libgmock-dev curl iproute2
 
-.PHONY: deps configure build test sanitize run bench format clean
+# What only the benchmarks need: a reference server to compare with.
+BENCH_PACKAGES := nginx
+
+.PHONY: deps bench-deps configure build test sanitize run bench format clean
 
 deps:
 	@missing=""; \
@@ -29,6 +32,15 @@ deps:
 	    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends$$missing"; \
 	    exit 1; \
 	  fi; \
+	fi
+
+bench-deps: deps
+	@missing=""; \
+	for p in $(BENCH_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
 configure: deps

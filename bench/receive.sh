@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# How fast a 1 GiB upload arrives over TLS on loopback: curl into this
+# program's server, then curl into nginx (WebDAV PUT over TLS) on the same
+# machine, and their ratio (target: at least 0.8). The receiving server also
+# runs a 10 ms timer during its upload and reports how late it fired at
+# worst (target: under 50 ms, since the window shares that event loop).
+#
+#   bench/receive.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+make -C "$here/.." bench-deps >/dev/null
+
+size=$((1024 * 1024 * 1024))
+ours=49321
+theirs=49322
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -subj /CN=bench -days 1 2>/dev/null
+fingerprint=$(openssl x509 -in "$work/cert.pem" -outform DER | sha1sum | cut -d' ' -f1)
+head -c "$size" /dev/urandom >"$work/big.bin"
+tls=(-ks --cert "$work/cert.pem" --key "$work/key.pem")
+
+# This program's server, with curl's certificate as a paired device.
+"$build/bench/receive_bench_server" "$work/store" "$ours" "$fingerprint" >"$work/ours.log" 2>&1 &
+pids+=($!)
+ours_pid=$!
+for _ in $(seq 100); do
+    grep -q '^listening' "$work/ours.log" && break
+    sleep 0.1
+done
+base=https://127.0.0.1:$ours/korvit/quendrel
+offer="{\"pairId\":\"benchentry\",\"files\":{\"f1\":{\"id\":\"f1\",\"fileName\":\"big.bin\",\"size\":$size,\"fileType\":\"application/octet-stream\"}}}"
+answer=$(curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' -d "$offer" "$base/pre-upload")
+read -r session token < <(python3 -c '
+import json, sys
+a = json.loads(sys.argv[1])
+print(a["sessionId"], a["files"]["f1"])' "$answer")
+ours_rate=$(curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" -o /dev/null \
+    -w '%{speed_upload}' "$base/upload?sessionId=$session&fileId=f1&token=$token")
+kill -TERM "$ours_pid"
+wait "$ours_pid" 2>/dev/null || true
+cmp "$work/big.bin" "$work/store/Inbox/big.bin"
+lateness=$(awk '/^worst timer lateness/ {print $4}' "$work/ours.log")
+rm -f "$work/store/Inbox/big.bin"
+
+# nginx, as a reference for what TLS and the disk allow here.
+mkdir -p "$work/nginx/dav" "$work/nginx/tmp" "$work/nginx/logs"
+user_line=""
+[ "$(id -u)" = 0 ] && user_line="user root;"
+cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log;
+events {}
+http {
+    access_log off;
+    client_body_temp_path $work/nginx/tmp;
+    server {
+        listen 127.0.0.1:$theirs ssl;
+        ssl_certificate $work/cert.pem;
+        ssl_certificate_key $work/key.pem;
+        root $work/nginx/dav;
+        location / {
+            dav_methods PUT;
+            client_max_body_size 0;
+        }
+    }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+for _ in $(seq 100); do
+    curl -ks -o /dev/null "https://127.0.0.1:$theirs/" && break
+    sleep 0.1
+done
+their_rate=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
+    "https://127.0.0.1:$theirs/big.bin")
+cmp "$work/big.bin" "$work/nginx/dav/big.bin"
+
+python3 - "$ours_rate" "$their_rate" "$lateness" <<'PY'
+import sys
+ours, theirs, late = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
+mib = 1024 * 1024
+print(f"upload into this server: {ours / mib:8.1f} MiB/s")
+print(f"upload into nginx:       {theirs / mib:8.1f} MiB/s")
+print(f"ratio:                   {ours / theirs:8.2f}  (target >= 0.8)")
+print(f"worst 10 ms timer lateness while receiving: {late} ms  (target < 50 ms)")
+PY
