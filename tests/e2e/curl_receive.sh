@@ -6,17 +6,9 @@
 #
 #   curl_receive.sh PROGRAM STORE_SEED
 #
-# The program runs in a network namespace of its own, so nothing it sends can
-# leave this machine.
+# ctest runs it in a network namespace of its own, so nothing the program
+# sends can leave this machine.
 set -euo pipefail
-
-if [ -z "${QUENDREL_IN_NETNS:-}" ]; then
-    if unshare -n true 2>/dev/null; then
-        exec unshare -n env QUENDREL_IN_NETNS=1 bash "$0" "$@"
-    fi
-    exec unshare -rn env QUENDREL_IN_NETNS=1 bash "$0" "$@"
-fi
-ip link set lo up
 
 program=$1
 seed=$2
