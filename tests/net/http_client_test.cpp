@@ -222,6 +222,39 @@ TEST_F(HttpClientTest, AnswersOutside2xxAreBadAnswersDescribedByTheirMessage) {
     }
 }
 
+TEST_F(HttpClientTest, AnswersAreReadHoweverTheyAreFramed) {
+    const struct {
+        QByteArray raw;
+        std::optional<RequestError::Kind> failure;
+        const char* text;  // the body of a success
+    } cases[] = {
+        // Ended by the close alone.
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the close", std::nullopt,
+         "until the close"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n2\r\nef\r\n0\r\n\r\n",
+         std::nullopt, "abcdef"},
+        // An interim answer first.
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n", std::nullopt, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncut short", RequestError::Kind::connection,
+         nullptr},
+        {"HTTP/1.1 200 OK\r\nContent-Le", RequestError::Kind::connection, nullptr},
+        {"", RequestError::Kind::connection, nullptr},
+        {"SSH-2.0-something else\r\n\r\n", RequestError::Kind::other, nullptr},
+    };
+    for (const auto& c : cases) {
+        server.setAnswer(c.raw);
+        auto request = client()->send(
+            ClientRequest{.method = "GET", .url = url(ApiRoute::info), .peer = pinnedToServer()});
+        if (c.failure) {
+            EXPECT_EQ(failureOf(std::move(request)).kind(), *c.failure) << c.raw.toStdString();
+            continue;
+        }
+        const ClientResponse response = blockingWait(std::move(request));
+        ASSERT_TRUE(response.text()) << c.raw.toStdString();
+        EXPECT_EQ(*response.text(), QLatin1String(c.text));
+    }
+}
+
 TEST_F(HttpClientTest, AnswerLimitEndsARequestToAServerThatNeverAnswers) {
     server.setMode(RawHttpsServer::Mode::hold);
     const RequestError error = failureOf(client(2s, 300ms)->send(ClientRequest{
