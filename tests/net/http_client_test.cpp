@@ -356,7 +356,6 @@ TEST_F(HttpClientTest, CancelDuringASlowUploadEndsItAsCancelled) {
     // A peer that takes nothing leaves the rest of the file unread.
     EXPECT_LT(stream->given, stream->length / 2);
     EXPECT_LE(stream->largestLead, ClientExchange::writeBound + 2 * stream->pieceSize);
-    waitUntilServerIsQuiet();
 }
 
 TEST_F(HttpClientTest, SendingLongerThanTheTimeoutTimesOut) {
