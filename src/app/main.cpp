@@ -13,6 +13,7 @@
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
 #include "app/power_events.h"
+#include "client/single_instance_probe.h"
 #include "common/engine_singleton.h"
 #include "common/ui_texts.h"
 #include "home/home_view_model.h"
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerFallbackPluralResolvers();
+
+    // A program already running here shows its window instead of a second one starting.
+    if (isDesktop() && blockingWait(handOverToRunningInstance(
+                           persistence->getSecurityContext(), persistence->getPort(),
+                           persistence->getInstanceToken().value_or(QString())))) {
+        return 0;
+    }
 
     QmlDialogService dialogs;
     WindowRelay windowRelay;
