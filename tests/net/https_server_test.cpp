@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -496,6 +497,10 @@ TEST_F(HttpsServerTest, ClosesConnectionsThatSendNoRequestInTime) {
 // --- stopping ----------------------------------------------------------------
 
 enum class Stop { close, destroy };
+
+void PrintTo(Stop stop, std::ostream* out) {
+    *out << (stop == Stop::close ? "close()" : "destruction");
+}
 
 class HttpsServerStopTest : public HttpsServerTest, public ::testing::WithParamInterface<Stop> {
 protected:
