@@ -6,3 +6,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/store_list.sh" "$build"
 bash "$here/history_holder.sh" "$build"
 bash "$here/receive.sh" "$build"
+bash "$here/server_body.sh" "$build"
