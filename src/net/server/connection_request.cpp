@@ -13,7 +13,7 @@ RequestBodyError tooLong(qint64 maxBytes) {
 QCoro::Task<std::optional<QByteArray>> ConnectionRequest::readChunk() {
     // The handler holds this request while it waits, but not necessarily
     // the body's other owner.
-    const std::shared_ptr<RequestBody> body = m_body;
+    const std::shared_ptr<IncomingBody> body = m_body;
     for (;;) {
         if (auto piece = body->take()) co_return std::move(*piece);
         co_await body->arrival();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "server/http_request.h"
-#include "server/request_body.h"
+#include "server/incoming_body.h"
 
 namespace quendrel {
 
@@ -11,13 +11,13 @@ namespace quendrel {
 // readable only while the connection serves it.
 class ConnectionRequest : public HttpRequest {
 public:
-    explicit ConnectionRequest(std::shared_ptr<RequestBody> body) : m_body(std::move(body)) {}
+    explicit ConnectionRequest(std::shared_ptr<IncomingBody> body) : m_body(std::move(body)) {}
 
     QCoro::Task<QByteArray> readBody(qint64 maxBytes) override;
     QCoro::Task<std::optional<QByteArray>> readChunk() override;
 
 private:
-    std::shared_ptr<RequestBody> m_body;
+    std::shared_ptr<IncomingBody> m_body;
 };
 
 }  // namespace quendrel

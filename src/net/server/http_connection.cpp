@@ -197,7 +197,7 @@ void HttpConnection::startRequest() {
         refuse(400, "Bad Request");
         return;
     }
-    m_body = std::make_shared<RequestBody>(static_cast<BodySource*>(this));
+    m_body = std::make_shared<IncomingBody>(static_cast<BodySource*>(this));
     auto request = std::make_shared<ConnectionRequest>(m_body);
     request->method = m_parser->method();
     request->path = target->path;

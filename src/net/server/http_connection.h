@@ -13,7 +13,7 @@
 
 #include "server/connection_limits.h"
 #include "server/http_request.h"
-#include "server/request_body.h"
+#include "server/incoming_body.h"
 #include "server/router.h"
 
 class QSslSocket;
@@ -86,7 +86,7 @@ private:
     QByteArray m_input;
     // The request being handled and its body.
     const ConnectionRequest* m_request = nullptr;
-    std::shared_ptr<RequestBody> m_body;
+    std::shared_ptr<IncomingBody> m_body;
     QByteArray* m_sink = nullptr;
     bool m_bodyWanted = false;
     bool m_continueSent = false;

@@ -1,4 +1,4 @@
-#include "server/request_body.h"
+#include "server/incoming_body.h"
 
 #include <utility>
 
@@ -8,32 +8,32 @@
 
 namespace quendrel {
 
-void RequestBody::arrived() {
+void IncomingBody::arrived() {
     wake();
 }
 
-void RequestBody::complete() {
+void IncomingBody::complete() {
     if (m_error) return;
     m_complete = true;
     m_source = nullptr;
     wake();
 }
 
-void RequestBody::fail(const QString& reason) {
+void IncomingBody::fail(const QString& reason) {
     if (m_complete || m_error) return;
     m_error = reason;
     m_source = nullptr;
     wake();
 }
 
-std::optional<std::optional<QByteArray>> RequestBody::ready() {
+std::optional<std::optional<QByteArray>> IncomingBody::ready() {
     if (!m_pending.isEmpty()) return std::optional<QByteArray>(std::exchange(m_pending, {}));
     if (m_complete) return std::optional<QByteArray>();
     if (m_error) throw RequestBodyError(m_error->toStdString());
     return std::nullopt;
 }
 
-std::optional<std::optional<QByteArray>> RequestBody::take() {
+std::optional<std::optional<QByteArray>> IncomingBody::take() {
     if (auto piece = ready()) return piece;
     // The source may fill the pending bytes, complete or fail the body at
     // once.
@@ -41,7 +41,7 @@ std::optional<std::optional<QByteArray>> RequestBody::take() {
     return ready();
 }
 
-void RequestBody::wake() {
+void IncomingBody::wake() {
     if (!m_waiter || m_wakeScheduled) return;
     m_wakeScheduled = true;
     // Not a child of the connection: the wake-up must come even when the

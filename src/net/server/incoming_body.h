@@ -24,9 +24,9 @@ protected:
 // next piece is woken, with an error, even when the connection is gone.
 // Wake-ups always come from the event loop, never from inside the
 // connection's own code. One reader at a time.
-class RequestBody : public std::enable_shared_from_this<RequestBody> {
+class IncomingBody : public std::enable_shared_from_this<IncomingBody> {
 public:
-    explicit RequestBody(BodySource* source) : m_source(source) {}
+    explicit IncomingBody(BodySource* source) : m_source(source) {}
 
     // --- the connection's side
 
@@ -49,7 +49,7 @@ public:
     std::optional<std::optional<QByteArray>> take();
 
     struct Arrival {
-        std::shared_ptr<RequestBody> body;
+        std::shared_ptr<IncomingBody> body;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { body->m_waiter = waiter; }
         void await_resume() const noexcept {}
