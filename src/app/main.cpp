@@ -32,6 +32,7 @@
 #include "window/window_geometry_service.h"
 
 #include "dialogs/qml_dialog_service.h"
+#include "pairing/pairing_actions.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 
@@ -75,8 +76,12 @@ int main(int argc, char** argv) {
     }
     registerFallbackPluralResolvers();
 
+    // Made before the container, which hands it to whatever asks the person something.
+    QmlDialogService dialogs;
+
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
+    overrides.dialogs = &dialogs;
     overrides.deviceRawInfo = rawDeviceInfo();
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
                                QStringLiteral("Telling the other devices that this one leaves")));
 
     TranslationProvider translations;
-    QmlDialogService dialogs;
+    dialogs.setPairingActions(PairingActions::of(container));
     HomeViewModel home(container, dialogs);
     UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
