@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"renameThenDecline", QStringLiteral("Kitchen tablet"), Leave::decline, false},
         AnswerCase{"decline", std::nullopt, Leave::decline, false},
         AnswerCase{"backButton", std::nullopt, Leave::backButton, false},
+        AnswerCase{"escape", std::nullopt, Leave::escape, false},
         AnswerCase{"renameThenEscape", QStringLiteral("Kitchen tablet"), Leave::escape, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
