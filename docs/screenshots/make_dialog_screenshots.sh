@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders every dialog, sheet and snack bar in a 620 x 860 window into
-# docs/screenshots/dialog-<name>.png (light) and dialog-<name>-dark.png (dark).
+# docs/screenshots/dialog-<name>.png (light) and dialog-<name>-dark.png (dark), and the full
+# pages (the pairing request) into <name>.png and <name>-dark.png.
 # Builds the tool first when needed.
 # Usage: docs/screenshots/make_dialog_screenshots.sh [build directory]
 set -eu

@@ -36,6 +36,7 @@
 #include "window/window_relay.h"
 
 #include "dialogs/qml_dialog_service.h"
+#include "pairing/pairing_actions.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 
@@ -101,15 +102,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Made before the container, which hands them to whatever asks the person something or
+    // brings the window to the front.
     QmlDialogService dialogs;
     WindowRelay windowRelay;
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
+    overrides.dialogs = &dialogs;
     overrides.deviceRawInfo = rawDeviceInfo();
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &windowRelay;
-    overrides.dialogs = &dialogs;
     StateContainer container(overrides);
 
     WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
     windowRelay.attach(&lifecycle.windows());
 
     TranslationProvider translations;
+    dialogs.setPairingActions(PairingActions::of(container));
     HomeViewModel home(container, dialogs);
     UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());

@@ -31,6 +31,26 @@ QString deviceTypeName(DeviceType type) {
     return currentTranslations().deviceTypeNames().value(static_cast<int>(type));
 }
 
+QString deviceTypeIcon(DeviceType type) {
+    switch (type) {
+        case DeviceType::android:
+            return QStringLiteral("phone_android");
+        case DeviceType::ios:
+            return QStringLiteral("phone_iphone");
+        case DeviceType::mac:
+            return QStringLiteral("laptop_mac");
+        case DeviceType::windows:
+            return QStringLiteral("desktop_windows");
+        case DeviceType::linux:
+            return QStringLiteral("computer");
+        case DeviceType::thisDevice:
+            return QStringLiteral("devices");
+        case DeviceType::unknown:
+            break;
+    }
+    return QStringLiteral("device_unknown");
+}
+
 QString countBadgeText(int count) {
     if (count <= 0) return QString();
     return count < 100 ? QString::number(count) : QStringLiteral("99+");

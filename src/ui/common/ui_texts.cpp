@@ -51,6 +51,54 @@ QString UiTexts::gridView() const {
     return m_translations.translations().inbox().gridViewLabel();
 }
 
+QString UiTexts::pairWithThisDevice() const {
+    return m_translations.translations().pairing().pairWithThisDevice();
+}
+
+QString UiTexts::advanced() const {
+    return m_translations.translations().settings().advanced();
+}
+
+QString UiTexts::approve() const {
+    return m_translations.translations().actions().approve();
+}
+
+QString UiTexts::decline() const {
+    return m_translations.translations().actions().decline();
+}
+
+QString UiTexts::editName() const {
+    return m_translations.translations().devices().editName();
+}
+
+QString UiTexts::done() const {
+    return m_translations.translations().actions().done();
+}
+
+QString UiTexts::permissions() const {
+    return m_translations.translations().devices().permissions();
+}
+
+QString UiTexts::uploadFilesLabel() const {
+    return m_translations.translations().devices().uploadFilesLabel();
+}
+
+QString UiTexts::overwriteFilesLabel() const {
+    return m_translations.translations().uploadResults().overwriteFilesLabel();
+}
+
+QString UiTexts::hideFromList() const {
+    return m_translations.translations().devices().hideFromList();
+}
+
+QString UiTexts::cancel() const {
+    return m_translations.translations().answers().cancel();
+}
+
+QString UiTexts::ok() const {
+    return m_translations.translations().answers().ok();
+}
+
 QStringList UiTexts::tabTitles() const {
     const Translations& t = m_translations.translations();
     return {t.inbox().inbox(), t.uploadResults().upload(), t.devices().devicesLabel()};

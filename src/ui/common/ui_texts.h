@@ -28,6 +28,19 @@ class UiTexts : public QObject {
     Q_PROPERTY(QString uploadOptions READ uploadOptions NOTIFY changed)
     Q_PROPERTY(QString listView READ listView NOTIFY changed)
     Q_PROPERTY(QString gridView READ gridView NOTIFY changed)
+    // The pairing request page and the paired-device editor.
+    Q_PROPERTY(QString pairWithThisDevice READ pairWithThisDevice NOTIFY changed)
+    Q_PROPERTY(QString advanced READ advanced NOTIFY changed)
+    Q_PROPERTY(QString approve READ approve NOTIFY changed)
+    Q_PROPERTY(QString decline READ decline NOTIFY changed)
+    Q_PROPERTY(QString editName READ editName NOTIFY changed)
+    Q_PROPERTY(QString done READ done NOTIFY changed)
+    Q_PROPERTY(QString permissions READ permissions NOTIFY changed)
+    Q_PROPERTY(QString uploadFilesLabel READ uploadFilesLabel NOTIFY changed)
+    Q_PROPERTY(QString overwriteFilesLabel READ overwriteFilesLabel NOTIFY changed)
+    Q_PROPERTY(QString hideFromList READ hideFromList NOTIFY changed)
+    Q_PROPERTY(QString cancel READ cancel NOTIFY changed)
+    Q_PROPERTY(QString ok READ ok NOTIFY changed)
     // The titles of the home tabs, by tab index.
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -47,6 +60,18 @@ public:
     QString uploadOptions() const;
     QString listView() const;
     QString gridView() const;
+    QString pairWithThisDevice() const;
+    QString advanced() const;
+    QString approve() const;
+    QString decline() const;
+    QString editName() const;
+    QString done() const;
+    QString permissions() const;
+    QString uploadFilesLabel() const;
+    QString overwriteFilesLabel() const;
+    QString hideFromList() const;
+    QString cancel() const;
+    QString ok() const;
     QStringList tabTitles() const;
     bool rightToLeft() const;
 

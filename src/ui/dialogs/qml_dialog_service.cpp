@@ -3,10 +3,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
 #include "locale_settings.h"
 #include "log/logger.h"
+#include "pairing/pairing_request_vm.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -54,7 +56,8 @@ bool QmlDialogService::navigatorMounted() const {
     return !m_host.isNull();
 }
 
-QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(QString kind, QVariantMap params) {
+QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(
+    QString kind, QVariantMap params, std::function<void(DialogRequest&)> onOpened) {
     if (!m_host) {
         log().warning(QStringLiteral("No dialog host to open \"%1\" on").arg(kind));
         co_return std::nullopt;
@@ -74,6 +77,7 @@ QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(QString kind, QVarian
     }
     // A view destroyed without answering (its host went) counts as dismissed.
     connect(viewObject, &QObject::destroyed, request, &DialogRequest::dismiss);
+    if (onOpened) onOpened(*request);
 
     auto waiting = request->result();
     std::optional<QVariant> answer = co_await waiting;
@@ -184,10 +188,38 @@ QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, 
 }
 
 QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
-    // Until the pairing page exists the request is only noted; the caller sees it closed.
-    log().info(QStringLiteral("Pairing request from %1 (%2): no pairing page yet")
-                   .arg(candidate.displayName(), candidate.ip));
-    co_return;
+    const PairingActions actions = m_pairing;
+    QPointer<PairingRequestVm> page =
+        new PairingRequestVm(std::move(candidate), actions, *this, this);
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("pairing"), QVariant::fromValue<QObject*>(page.data())}};
+    auto asking =
+        ask(QStringLiteral("pairingRequest"), std::move(params), [page](DialogRequest& request) {
+            // The page is no longer shown from the moment it closes, not from the
+            // moment this coroutine hears of it.
+            connect(&request, &DialogRequest::finishedChanged, page, &PairingRequestVm::markClosed);
+        });
+    co_await std::move(asking);
+    if (page) {
+        page->markClosed();
+        page->deleteLater();
+    }
+    // Leaving the page in any way declines; after an approval or a decline this second answer
+    // is dropped by the request. A page that could not open declines at once.
+    if (actions.respond) actions.respond(false);
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
+    FavoriteDevice device) {
+    QPointer<PairedDeviceEditor> editor = new PairedDeviceEditor(std::move(device), this);
+    QQmlEngine::setObjectOwnership(editor, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("editor"), QVariant::fromValue<QObject*>(editor.data())}};
+    auto asking = ask(QStringLiteral("editPairedDevice"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!editor) co_return std::nullopt;
+    editor->deleteLater();
+    if (!answer) co_return std::nullopt;
+    co_return editor->edited();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

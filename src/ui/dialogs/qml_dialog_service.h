@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QObject>
@@ -9,9 +10,12 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
 
 namespace quendrel {
+
+class DialogRequest;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
 // Main.qml places once). Every text shown comes from the current translations at the moment of
@@ -48,7 +52,13 @@ public:
                                                        QString buttonLabel, bool warning) override;
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
                                                    qint64 totalBytes, qint64 elapsedMs) override;
+    // Pushes the pairing request page over the window; completes once it is gone, having
+    // answered no unless the page answered first.
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;
+    // The paired-device editor on `device`: the changed copy on OK, none on Cancel or dismissal.
+    QCoro::Task<std::optional<FavoriteDevice>> editPairedDevice(FavoriteDevice device);
+    // What the pairing page's answers do; without them approving fails and answers go nowhere.
+    void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 
     void showInfoSnackBar(QString text, std::optional<SnackBarAction> action = {}) override;
     void showErrorSnackBar(QString text) override;
@@ -58,11 +68,14 @@ signals:
 
 private:
     // Opens the view `kind` of the host with `params` and waits for its one answer.
-    QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap params);
+    // `onOpened` sees the request as soon as the view is up.
+    QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap params,
+                                             std::function<void(DialogRequest&)> onOpened = {});
     void showSnackBar(QVariantMap params, std::optional<SnackBarAction> action);
 
     QPointer<QQuickItem> m_host;
     QMetaObject::Connection m_hostGone;
+    PairingActions m_pairing;
 };
 
 }  // namespace quendrel

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,26 @@ inline void perform(DialogWindow& w, QObject* view, Gesture gesture, const char*
             QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(4, 4));
             break;
     }
+}
+
+inline QQuickItem* itemOf(QObject* view, const char* name) {
+    return qobject_cast<QQuickItem*>(child(view, name));
+}
+
+// A real press and release of the left button at the middle of the item.
+inline void pressItem(QWindow* window, QObject* item) {
+    auto* quickItem = qobject_cast<QQuickItem*>(item);
+    ASSERT_NE(quickItem, nullptr);
+    const QPointF middle =
+        quickItem->mapToScene(QPointF(quickItem->width() / 2, quickItem->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle.toPoint());
+}
+
+// Waits until the view is hidden or gone (views opened by the host destroy themselves).
+inline bool waitClosed(QObject* view) {
+    const QPointer<QObject> watched(view);
+    return DialogWindow::waitFor(
+        [&] { return !watched || !watched->property("visible").toBool(); });
 }
 
 // QTest types into widgets only; this sends the keys to the window's focused item.

@@ -12,11 +12,13 @@
 #include <QTest>
 
 #include "common/engine_singleton.h"
+#include "common/ui_texts.h"
 #include "dialogs/qml_dialog_service.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
 #include "support/store_fixture.h"
 #include "theme/theme_controller.h"
+#include "translation_provider.h"
 
 namespace quendrel {
 
@@ -28,6 +30,7 @@ public:
         m_theme.setSystemDark(dark);
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         EngineSingleton<ThemeController>::provide(m_engine, m_theme);
+        EngineSingleton<UiTexts>::provide(m_engine, m_texts);
         const QByteArray qml = QByteArrayLiteral(R"(
 import QtQuick
 import QtQuick.Controls.Material
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<PersistenceService> m_persistence = m_store.open();
     SettingsNotifier m_settings{*m_persistence};
     ThemeController m_theme{m_settings, std::nullopt};
+    TranslationProvider m_translations;
+    UiTexts m_texts{m_translations};
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
     QmlDialogService m_service;

@@ -1,14 +1,17 @@
 // Opens each dialog, sheet and snack bar in a 620 x 860 window and saves a picture of it as
-// <out>/dialog-<name>.png in the light theme and <out>/dialog-<name>-dark.png in the dark one.
+// <out>/dialog-<name>.png in the light theme and <out>/dialog-<name>-dark.png in the dark one;
+// the full pages go to <out>/<name>.png and <out>/<name>-dark.png, in the sizes listed.
 
 #include <functional>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextStream>
 
 #include "dialog_window.h"
@@ -25,11 +28,30 @@ struct Shot {
     std::function<void(QObject* view)> prepare;
 };
 
-bool save(DialogWindow& w, const QDir& out, const QString& name) {
+struct PageShot {
+    const char* name;
+    QSize size;
+    std::function<void(DialogWindow&)> open;
+};
+
+quendrel::FavoriteDevice pairingPhone() {
+    return quendrel::FavoriteDevice{
+        .id = QStringLiteral("3f2c1a00e5a611eebd5a0242ac120002"),
+        .fingerprint = QStringLiteral("fp"),
+        .ip = QStringLiteral("192.168.1.23"),
+        .port = 53317,
+        .alias = QStringLiteral("Pixel 7"),
+        .deviceType = quendrel::DeviceType::android,
+        .deviceModel = QStringLiteral("Pixel"),
+        .pairId = QStringLiteral("p"),
+    };
+}
+
+bool save(DialogWindow& w, const QDir& out, const QString& file) {
     // Let the opening transitions finish before the picture is taken.
     quendrel::testing::spin(400);
     const QImage image = w.window()->grabWindow();
-    const QString path = out.filePath(QStringLiteral("dialog-%1.png").arg(name));
+    const QString path = out.filePath(file + QStringLiteral(".png"));
     if (image.isNull() || !image.save(path)) {
         QTextStream(stderr) << "could not save " << path << "\n";
         return false;
@@ -51,6 +73,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QDir().mkpath(out.path());
+    // Under X the pointer starts in the middle of the screen, where it would hover a button.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 
     // The coroutines are left waiting: each window, and with it its open view, is thrown away.
     const Shot shots[] = {
@@ -141,6 +165,42 @@ int main(int argc, char** argv) {
             if (shot.prepare) shot.prepare(view);
             const QString name =
                 QLatin1String(shot.name) + (dark ? QStringLiteral("-dark") : QString());
+            if (!save(w, out, QStringLiteral("dialog-") + name)) ++failures;
+        }
+    }
+
+    const PageShot pages[] = {
+        {"pairing-request",
+         {620, 860},
+         [](DialogWindow& w) { (void)w.service().pairingRequest(pairingPhone()); }},
+        {"pairing-request-compact",
+         {620, 560},
+         [](DialogWindow& w) { (void)w.service().pairingRequest(pairingPhone()); }},
+        {"pairing-request-wide",
+         {1200, 800},
+         [](DialogWindow& w) { (void)w.service().pairingRequest(pairingPhone()); }},
+        {"pairing-request-editor",
+         {620, 860},
+         [](DialogWindow& w) {
+             (void)w.service().pairingRequest(pairingPhone());
+             w.openedView();
+             quendrel::FavoriteDevice edited = pairingPhone();
+             edited.editedAlias = QStringLiteral("Kitchen tablet");
+             edited.allowOverwrite = false;
+             (void)w.service().editPairedDevice(edited);
+         }},
+    };
+    for (const bool dark : {false, true}) {
+        for (const auto& page : pages) {
+            DialogWindow w(page.size.width(), page.size.height(), dark);
+            if (!w.ok()) return 2;
+            page.open(w);
+            if (!w.openedView()) {
+                ++failures;
+                continue;
+            }
+            const QString name =
+                QLatin1String(page.name) + (dark ? QStringLiteral("-dark") : QString());
             if (!save(w, out, name)) ++failures;
         }
     }

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Quendrel
 
-// The window's navigator for dialogs, sheets and snack bars. The C++ dialog service opens every
-// view through openDialog() and showSnackBar(); the views are drawn on the window's overlay,
-// so where this item sits in the window does not matter. Their colours come from the app's
+// The window's navigator for dialogs, sheets, full pages and snack bars. The C++ dialog service
+// opens every view through openDialog() and showSnackBar(); the views are drawn on the window's
+// overlay, so where this item sits in the window does not matter. Their colours come from the app's
 // theme.
 Item {
     id: host
@@ -26,7 +26,9 @@ Item {
             "textInput": textInputView,
             "pin": pinView,
             "singleAction": singleActionView,
-            "uploadSummary": uploadSummaryView
+            "uploadSummary": uploadSummaryView,
+            "editPairedDevice": editPairedDeviceView,
+            "pairingRequest": pairingRequestView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -106,6 +108,14 @@ Item {
     Component {
         id: uploadSummaryView
         UploadSummarySheet {}
+    }
+    Component {
+        id: editPairedDeviceView
+        EditPairedDeviceDialog {}
+    }
+    Component {
+        id: pairingRequestView
+        PairingRequestPage {}
     }
     Component {
         id: snackBarView

@@ -1,0 +1,22 @@
+#include "pairing/pairing_actions.h"
+
+#include "state/favorites_notifier.h"
+#include "state/server_notifier.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+PairingActions PairingActions::of(StateContainer& container) {
+    return PairingActions{
+        .store =
+            [&container](FavoriteDevice device) {
+                return container.favoritesProvider().dispatch(AddFavoriteAction{std::move(device)});
+            },
+        .respond =
+            [&container](bool accepted) {
+                container.serverProvider().respondToPairRequest(accepted);
+            },
+    };
+}
+
+}  // namespace quendrel
