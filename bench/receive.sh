@@ -46,8 +46,8 @@ a = json.loads(sys.argv[1])
 print(a["sessionId"], a["files"]["f1"])' "$answer")
 ours_rate=$(curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" -o /dev/null \
     -w '%{speed_upload}' "$base/upload?sessionId=$session&fileId=f1&token=$token")
-kill -TERM "$ours_pid"
-wait "$ours_pid" 2>/dev/null || true
+# It ends by itself once the session is over, and reports the timer then.
+wait "$ours_pid"
 cmp "$work/big.bin" "$work/store/Inbox/big.bin"
 lateness=$(awk '/^worst timer lateness/ {print $4}' "$work/ours.log")
 rm -f "$work/store/Inbox/big.bin"
