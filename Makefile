@@ -11,7 +11,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	xvfb xauth libgl1-mesa-dri trayer dbus-daemon \
 	qt6-base-dev qt6-declarative-dev qcoro-qt6-dev \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
-	libgtest-dev libgmock-dev
+	libgtest-dev libgmock-dev curl
 
 .PHONY: deps configure build test sanitize run bench format clean
 

@@ -5,3 +5,4 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/store_list.sh" "$build"
 bash "$here/history_holder.sh" "$build"
+bash "$here/server_body.sh" "$build"

@@ -1,0 +1,37 @@
+#include "server/connection_request.h"
+
+namespace quendrel {
+
+namespace {
+
+RequestBodyError tooLong(qint64 maxBytes) {
+    return RequestBodyError("The body is longer than " + std::to_string(maxBytes) + " bytes");
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QByteArray>> ConnectionRequest::readChunk() {
+    // The handler holds this request while it waits, but not necessarily
+    // the body's other owner.
+    const std::shared_ptr<RequestBody> body = m_body;
+    for (;;) {
+        if (auto piece = body->take()) co_return std::move(*piece);
+        co_await body->arrival();
+    }
+}
+
+QCoro::Task<QByteArray> ConnectionRequest::readBody(qint64 maxBytes) {
+    if (contentLength && *contentLength > maxBytes) throw tooLong(maxBytes);
+    QByteArray whole;
+    while (std::optional<QByteArray> piece = co_await readChunk()) {
+        if (whole.size() + piece->size() > maxBytes) throw tooLong(maxBytes);
+        if (whole.isEmpty()) {
+            whole = std::move(*piece);
+        } else {
+            whole.append(*piece);
+        }
+    }
+    co_return whole;
+}
+
+}  // namespace quendrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "server/http_request.h"
+#include "server/request_body.h"
+
+namespace quendrel {
+
+// A request as a connection hands it to its handler. Its body stays
+// readable only while the connection serves it.
+class ConnectionRequest : public HttpRequest {
+public:
+    explicit ConnectionRequest(std::shared_ptr<RequestBody> body) : m_body(std::move(body)) {}
+
+    QCoro::Task<QByteArray> readBody(qint64 maxBytes) override;
+    QCoro::Task<std::optional<QByteArray>> readChunk() override;
+
+private:
+    std::shared_ptr<RequestBody> m_body;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,425 @@
+#include "server/http_connection.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslSocket>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include "log/logger.h"
+#include "server/connection_request.h"
+#include "server/json_response.h"
+#include "server/request_parser.h"
+#include "server/request_target.h"
+
+namespace quendrel {
+
+namespace {
+
+namespace http = boost::beast::http;
+
+const Logger logger{QStringLiteral("Server")};
+
+QString dottedAddress(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+std::optional<QString> fingerprintOf(const QSslCertificate& certificate) {
+    if (certificate.isNull()) return std::nullopt;
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray reasonPhrase(int status) {
+    const http::status known = http::int_to_status(unsigned(status));
+    if (known == http::status::unknown) return {};
+    const auto text = http::obsolete_reason(known);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
+                               const ConnectionLimits& limits, QObject* parent)
+    : QObject(parent),
+      m_socket(socket),
+      m_router(router),
+      m_limits(limits),
+      m_remoteIp(dottedAddress(socket->peerAddress())),
+      m_peerFingerprint(fingerprintOf(socket->peerCertificate())),
+      m_parser(std::make_unique<RequestParser>(std::uint32_t(limits.maxHeaderBytes))) {
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(m_limits.socketReadBufferBytes);
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::pump);
+    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(m_limits.headerTimeout);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        logger.fine(QStringLiteral("Closing the idle connection from ") + m_remoteIp);
+        abort();
+    });
+    m_timer.start();
+
+    // Bytes may have come with the handshake; their readyRead is gone.
+    QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection() {
+    // The socket goes with the QObject base, after this part is gone.
+    disconnect(m_socket, nullptr, this, nullptr);
+    if (m_body) m_body->fail(QStringLiteral("The connection is closed"));
+}
+
+void HttpConnection::abort() {
+    if (m_phase == Phase::closed) return;
+    finish(QStringLiteral("The server closed the connection"));
+    m_socket->abort();
+}
+
+qint64 HttpConnection::bufferedBytes() const {
+    return m_input.size() + (m_body ? m_body->pendingBytes() : 0) + m_socket->bytesAvailable();
+}
+
+void HttpConnection::finish(const QString& reason) {
+    if (m_phase == Phase::closed) return;
+    m_phase = Phase::closed;
+    m_timer.stop();
+    if (m_body) m_body->fail(reason);
+    m_body.reset();
+    m_request = nullptr;
+    emit closed();
+}
+
+void HttpConnection::onDisconnected() {
+    switch (m_phase) {
+        case Phase::closed:
+            return;
+        case Phase::handling:
+            // The handler may still take what arrived before the end; the
+            // body fails once that is used up.
+            pump();
+            return;
+        default:
+            finish(QStringLiteral("The connection is closed"));
+    }
+}
+
+bool HttpConnection::peerGone() const {
+    return m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() <= 0;
+}
+
+// The one place that reads the socket. It never runs handler code: handlers
+// start and resume from the event loop, so nothing can pull the connection
+// away while this runs.
+void HttpConnection::pump() {
+    if (m_pumping) {
+        m_pumpAgain = true;
+        return;
+    }
+    m_pumping = true;
+    do {
+        m_pumpAgain = false;
+        switch (m_phase) {
+            case Phase::header:
+                readHeader();
+                break;
+            case Phase::handling:
+                if (m_bodyWanted) readBodyPiece();
+                break;
+            case Phase::draining:
+                drain();
+                break;
+            case Phase::closing:
+            case Phase::closed:
+                break;
+        }
+    } while (m_pumpAgain);
+    m_pumping = false;
+}
+
+bool HttpConnection::appendFromSocket(qint64 maxBytes) {
+    const qint64 available = std::min(m_socket->bytesAvailable(), maxBytes);
+    if (available <= 0) return false;
+    const qsizetype before = m_input.size();
+    m_input.resize(before + available);
+    const qint64 got = m_socket->read(m_input.data() + before, available);
+    m_input.resize(before + std::max<qint64>(got, 0));
+    return got > 0;
+}
+
+void HttpConnection::readHeader() {
+    for (;;) {
+        if (!m_input.isEmpty()) {
+            boost::beast::error_code ec;
+            const std::size_t used =
+                m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
+            m_input.remove(0, qsizetype(used));
+            if (!ec && m_parser->is_header_done()) {
+                startRequest();
+                return;
+            }
+            if (ec == http::error::header_limit) {
+                refuse(431, "Request Header Fields Too Large");
+                return;
+            }
+            if (ec && ec != http::error::need_more) {
+                refuse(400, "Bad Request");
+                return;
+            }
+            if (!ec && used == 0) {
+                refuse(400, "Bad Request");
+                return;
+            }
+        }
+        if (!appendFromSocket(m_limits.maxHeaderBytes)) break;
+    }
+    if (peerGone()) finish(QStringLiteral("The connection is closed"));
+}
+
+void HttpConnection::refuse(int status, const QByteArray& text) {
+    writeAnswer(plainResponse(status, text), true, false);
+    startClosing();
+}
+
+void HttpConnection::startRequest() {
+    m_timer.stop();
+    const std::optional<RequestTarget> target = parseRequestTarget(m_parser->target());
+    if (!target) {
+        refuse(400, "Bad Request");
+        return;
+    }
+    m_body = std::make_shared<RequestBody>(static_cast<BodySource*>(this));
+    auto request = std::make_shared<ConnectionRequest>(m_body);
+    request->method = m_parser->method();
+    request->path = target->path;
+    request->query = target->query;
+    request->remoteIp = m_remoteIp;
+    request->peerFingerprint = m_peerFingerprint;
+    if (!m_parser->chunked()) {
+        if (const auto length = m_parser->content_length())
+            request->contentLength = qint64(*length);
+    }
+    m_request = request.get();
+    m_phase = Phase::handling;
+    m_bodyWanted = false;
+    m_continueSent = false;
+    m_malformedBody = false;
+    if (m_parser->is_done()) m_body->complete();
+
+    const RouteHandler* handler = m_router.find(request->method, request->path);
+    if (!handler) {
+        answer(*request, plainResponse(404, "Route not found"));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler = *handler, request = std::move(request)]() mutable {
+            runHandler(this, std::move(handler), std::move(request));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> HttpConnection::runHandler(QPointer<HttpConnection> connection, RouteHandler handler,
+                                         std::shared_ptr<ConnectionRequest> request) {
+    HttpAnswer result;
+    try {
+        QCoro::Task<HttpAnswer> task = handler(request);
+        result = co_await std::move(task);
+    } catch (const std::exception& e) {
+        logger.warning(QStringLiteral("Handling %1 %2 failed")
+                           .arg(QString::fromLatin1(request->method), request->path),
+                       QString::fromUtf8(e.what()));
+        result = plainResponse(500, "Internal Server Error");
+    } catch (...) {
+        logger.warning(QStringLiteral("Handling %1 %2 failed")
+                           .arg(QString::fromLatin1(request->method), request->path));
+        result = plainResponse(500, "Internal Server Error");
+    }
+    if (connection) connection->answer(*request, result);
+}
+
+void HttpConnection::demandBody() {
+    if (m_phase != Phase::handling || !m_body) return;
+    if (m_parser->expectsContinue() && !m_continueSent) {
+        m_continueSent = true;
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+    }
+    m_bodyWanted = true;
+    pump();
+}
+
+// Keeps up to one piece read ahead of the handler once it has asked for the
+// body; the socket's bounded buffer holds the rest back.
+void HttpConnection::readBodyPiece() {
+    QByteArray& pending = m_body->pending();
+    const qsizetype before = pending.size();
+    m_sink = &pending;
+    m_parser->setBodySink(&pending, m_limits.maxPieceBytes);
+    const bool wellFormed = feedBody();
+    m_parser->setBodySink(nullptr, 0);
+    m_sink = nullptr;
+
+    if (!wellFormed) {
+        m_malformedBody = true;
+        m_bodyWanted = false;
+        m_body->fail(QStringLiteral("The body is malformed"));
+    } else if (m_parser->is_done()) {
+        m_bodyWanted = false;
+        m_body->complete();
+    } else if (pending.size() > before) {
+        m_body->arrived();
+    } else if (peerGone()) {
+        m_bodyWanted = false;
+        m_body->fail(QStringLiteral("The connection closed before the whole body arrived"));
+    }
+}
+
+bool HttpConnection::feedBody() {
+    while (!m_parser->is_done() && !m_parser->sinkFull()) {
+        if (!m_input.isEmpty()) {
+            boost::beast::error_code ec;
+            const std::size_t used =
+                m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
+            m_input.remove(0, qsizetype(used));
+            if (ec == http::error::need_more) {
+                // A chunk's header is split; it needs the bytes after it.
+                if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
+            } else if (ec) {
+                return false;
+            }
+            continue;
+        }
+        if (m_sink) {
+            bool malformed = false;
+            const bool progressed = readIntoSink(malformed);
+            if (malformed) return false;
+            if (!progressed) return true;
+        } else if (!appendFromSocket(m_limits.maxPieceBytes)) {
+            return true;
+        }
+    }
+    return true;
+}
+
+// Reads socket bytes straight into the sink's tail and parses them there, so
+// a body of known length is copied once on its way to the handler.
+bool HttpConnection::readIntoSink(bool& malformed) {
+    QByteArray& sink = *m_sink;
+    const qsizetype filled = m_parser->filled();
+    const qint64 wanted =
+        std::min<qint64>(m_socket->bytesAvailable(), m_limits.maxPieceBytes - filled);
+    if (wanted <= 0) return false;
+    // One allocation per piece, not one per read.
+    if (filled == 0) sink.reserve(m_limits.maxPieceBytes);
+    sink.resize(filled + wanted);
+    char* raw = sink.data() + filled;
+    const qint64 got = m_socket->read(raw, wanted);
+    if (got <= 0) {
+        sink.resize(filled);
+        return false;
+    }
+    qint64 used = 0;
+    while (used < got && !m_parser->is_done()) {
+        boost::beast::error_code ec;
+        used += qint64(m_parser->put(boost::asio::buffer(raw + used, std::size_t(got - used)), ec));
+        if (ec == http::error::need_more) break;
+        if (ec) {
+            malformed = true;
+            break;
+        }
+    }
+    // What follows the body, or a chunk header cut in two.
+    if (used < got) m_input = QByteArray(raw + used, got - used);
+    sink.resize(m_parser->filled());
+    return true;
+}
+
+void HttpConnection::drain() {
+    if (!feedBody()) {
+        startClosing();
+    } else if (m_parser->is_done()) {
+        nextRequest();
+    } else if (peerGone()) {
+        finish(QStringLiteral("The connection is closed"));
+    }
+}
+
+void HttpConnection::answer(const ConnectionRequest& request, const HttpAnswer& result) {
+    if (m_phase != Phase::handling || &request != m_request) return;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        finish(QStringLiteral("The connection is closed"));
+        return;
+    }
+    bool keepAlive = m_parser->keep_alive() && !m_malformedBody;
+    if (!m_parser->is_done()) {
+        const auto remaining = m_parser->content_length_remaining();
+        // Without a 100 Continue the client may hold the body back for
+        // good; a long rest costs more to read than a new connection.
+        if ((m_parser->expectsContinue() && !m_continueSent) || !remaining ||
+            *remaining > std::uint64_t(m_limits.maxDrainBytes)) {
+            keepAlive = false;
+        }
+    }
+    m_body->fail(QStringLiteral("The answer was already sent"));
+    m_body.reset();
+    m_request = nullptr;
+    m_bodyWanted = false;
+
+    writeAnswer(result, request.method != "HEAD", keepAlive);
+    if (!keepAlive) {
+        startClosing();
+    } else if (m_parser->is_done()) {
+        nextRequest();
+    } else {
+        m_phase = Phase::draining;
+        m_timer.start();
+        pump();
+    }
+}
+
+void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool keepAlive) {
+    // A handler cannot end a request with an interim or invalid status.
+    const bool valid = result.status >= 200 && result.status <= 599;
+    const HttpAnswer& sent = valid ? result : plainResponse(500, "Internal Server Error");
+    QByteArray bytes;
+    bytes.reserve(128 + (withBody ? sent.body.size() : 0));
+    bytes +=
+        "HTTP/1.1 " + QByteArray::number(sent.status) + ' ' + reasonPhrase(sent.status) + "\r\n";
+    if (!sent.contentType.isEmpty()) bytes += "content-type: " + sent.contentType + "\r\n";
+    bytes += "content-length: " + QByteArray::number(sent.body.size()) + "\r\n";
+    if (!keepAlive) bytes += "connection: close\r\n";
+    bytes += "\r\n";
+    if (withBody) bytes += sent.body;
+    if (m_socket->state() == QAbstractSocket::ConnectedState) m_socket->write(bytes);
+}
+
+void HttpConnection::nextRequest() {
+    m_parser = std::make_unique<RequestParser>(std::uint32_t(m_limits.maxHeaderBytes));
+    m_phase = Phase::header;
+    m_timer.start();
+    pump();
+}
+
+void HttpConnection::startClosing() {
+    m_phase = Phase::closing;
+    if (m_body) m_body->fail(QStringLiteral("The connection is closing"));
+    m_body.reset();
+    m_request = nullptr;
+    // A peer that never reads the last answer does not hold the
+    // connection for ever.
+    m_timer.start();
+    m_socket->disconnectFromHost();
+}
+
+}  // namespace quendrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QHostAddress>
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/handles.h"
+#include "records/stored_security_context.h"
+#include "server/connection_limits.h"
+#include "server/router.h"
+
+class QSslServer;
+
+namespace quendrel {
+
+class HttpConnection;
+
+// The server could not start: the port is taken, or the device's key or
+// certificate cannot be used. The message says which, for the person.
+class ServerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// This device's HTTPS server: TLS 1.2 or later with the device's own key and
+// certificate, asking every client for its certificate (any is accepted; the
+// handlers decide what it is worth) and routing each request by method and
+// path.
+class HttpsServer : public ServerHandle {
+    Q_OBJECT
+public:
+    HttpsServer(Router router, StoredSecurityContext identity, ConnectionLimits limits = {},
+                QObject* parent = nullptr);
+    // Closes first.
+    ~HttpsServer() override;
+
+    // Binds and listens; port 0 picks a free port. Throws ServerError.
+    QCoro::Task<> listen(QHostAddress address, quint16 port);
+    // The bound port; 0 while not listening.
+    quint16 port() const;
+
+    // Stops listening and cuts every connection at once, those still in
+    // their handshake too. Handlers at work find their body reads failing
+    // (from the event loop, not from inside this call) and their answers
+    // going nowhere.
+    void close();
+
+    int connectionCount() const { return int(m_connections.size()); }
+    // What the open connections hold of request bodies that no handler has
+    // taken yet.
+    qint64 bufferedBytes() const;
+
+private:
+    void bind(const QHostAddress& address, quint16 port);
+    void acceptConnections();
+
+    Router m_router;
+    StoredSecurityContext m_identity;
+    ConnectionLimits m_limits;
+    QSslServer* m_server = nullptr;
+    QList<HttpConnection*> m_connections;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+namespace quendrel {
+
+// Where a request's body comes from: asked for more whenever the handler
+// has taken everything that arrived.
+class BodySource {
+public:
+    virtual void demandBody() = 0;
+
+protected:
+    ~BodySource() = default;
+};
+
+// The body of one request between the connection that reads it and the
+// handler that takes it. Shared by both, so that a handler waiting for the
+// next piece is woken, with an error, even when the connection is gone.
+// Wake-ups always come from the event loop, never from inside the
+// connection's own code. One reader at a time.
+class RequestBody : public std::enable_shared_from_this<RequestBody> {
+public:
+    explicit RequestBody(BodySource* source) : m_source(source) {}
+
+    // --- the connection's side
+
+    // Bytes read but not taken yet; the connection adds to it.
+    QByteArray& pending() { return m_pending; }
+    // The pending bytes grew: wakes a waiting reader.
+    void arrived();
+    void complete();
+    bool isComplete() const { return m_complete; }
+    // The body cannot be read to its end: once the pending bytes are taken,
+    // reads throw RequestBodyError with `reason`. The connection no longer
+    // serves the body after this.
+    void fail(const QString& reason);
+
+    // --- the reader's side
+
+    // The next piece (none once the body is complete) when there is one to
+    // give, else none: then await arrival() and ask again. Throws
+    // RequestBodyError once the body failed.
+    std::optional<std::optional<QByteArray>> take();
+
+    struct Arrival {
+        std::shared_ptr<RequestBody> body;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { body->m_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Arrival arrival() { return Arrival{shared_from_this()}; }
+
+    qsizetype pendingBytes() const { return m_pending.size(); }
+
+private:
+    std::optional<std::optional<QByteArray>> ready();
+    void wake();
+
+    BodySource* m_source;
+    QByteArray m_pending;
+    bool m_complete = false;
+    std::optional<QString> m_error;
+    std::coroutine_handle<> m_waiter;
+    bool m_wakeScheduled = false;
+};
+
+}  // namespace quendrel
