@@ -1,0 +1,130 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include "client/client_request.h"
+#include "client/client_response.h"
+#include "client/client_settings.h"
+#include "client/request_error.h"
+#include "client/response_reader.h"
+
+namespace quendrel {
+
+// A request made ready for the wire.
+struct PreparedRequest {
+    QString host;
+    quint16 port = 0;
+    // The head and, for a JSON message, its body.
+    QByteArray bytes;
+    qint64 headSize = 0;
+    qint64 bodyLength = 0;
+    // Set for a byte stream, which follows `bytes` piece by piece.
+    std::shared_ptr<ByteStreamBody> stream;
+    PeerCheck peer = PeerCheck::acceptAny();
+    std::shared_ptr<CancelToken> cancelToken;
+    SendProgress onProgress;
+    bool headRequest = false;
+};
+
+// One request on a connection of its own: connect, check the peer's
+// certificate, write the request, read the answer. It owns its socket and
+// deletes itself once it has ended; whoever awaits it is told once.
+class ClientExchange : public QObject {
+    Q_OBJECT
+public:
+    // Kept apart from the QObject, so the awaiting coroutine gets its result
+    // whatever happens to the exchange.
+    struct Outcome {
+        bool finished = false;
+        std::optional<ClientResponse> response;
+        std::exception_ptr error;
+        std::coroutine_handle<> waiter;
+    };
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<Outcome> outcome) : m_outcome(std::move(outcome)) {}
+        bool await_ready() const noexcept { return m_outcome->finished; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_outcome->waiter = waiter; }
+        ClientResponse await_resume() const {
+            if (m_outcome->error) std::rethrow_exception(m_outcome->error);
+            return std::move(*m_outcome->response);
+        }
+
+    private:
+        std::shared_ptr<Outcome> m_outcome;
+    };
+
+    // Starts the request; awaiting the result gives the 2xx answer or throws
+    // RequestError.
+    static Awaiter start(const ClientSettings& settings, PreparedRequest request);
+
+    // Below this many bytes waiting in the socket the next piece of a stream
+    // is read; the stream's memory stays near this whatever its size.
+    static constexpr qint64 writeBound = 1024 * 1024;
+
+private:
+    enum class Phase { connecting, sending, awaitingAnswer, done };
+
+    ClientExchange(const ClientSettings& settings, PreparedRequest request);
+    void begin();
+
+    void onEncrypted();
+    void onReadyRead();
+    void onWritten();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void onClosed();
+    void onDeadline();
+
+    void pump();
+    void pumpOnce();
+    void takeChunk(std::optional<QByteArray> chunk, std::exception_ptr error);
+    static QCoro::Task<> fetchChunk(std::shared_ptr<ByteStreamBody> stream,
+                                    QPointer<ClientExchange> exchange);
+    void write(const QByteArray& bytes);
+    qint64 pendingBytes() const;
+    void reportProgress();
+    void finishSendingIfDone();
+    void answerArrived();
+
+    void arm(std::chrono::milliseconds limit);
+    void rearm();
+
+    void fail(RequestError error);
+    void succeed(ClientResponse response);
+    void end();
+
+    ClientSettings m_settings;
+    PreparedRequest m_request;
+    std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
+    Phase m_phase = Phase::connecting;
+    QSslSocket* m_socket = nullptr;
+    QTimer m_timer;
+    QDeadlineTimer m_deadline;
+    ResponseReader m_reader;
+    QString m_peerFingerprint;
+
+    qint64 m_writtenBytes = 0;  // handed to the socket: head, body so far
+    qint64 m_queuedBody = 0;
+    qint64 m_reportedSent = 0;
+    bool m_fetching = false;
+    bool m_streamEnded = false;
+    std::optional<QByteArray> m_readyChunk;
+    std::exception_ptr m_streamError;
+    bool m_pumping = false;
+    bool m_pumpAgain = false;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "client/peer_check.h"
+#include "records/handles.h"
+#include "records/json.h"
+
+namespace quendrel {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// A body sent as it comes, a file's bytes for instance. The client asks for
+// the next piece only when the socket has room for it, so a large file
+// never sits in memory; none means the stream has ended. The length is sent
+// as Content-Length, and a stream that ends short of it or runs past it
+// fails the request.
+struct ByteStreamBody {
+    std::function<QCoro::Task<std::optional<QByteArray>>()> nextChunk;
+    qint64 length = 0;
+};
+
+// No body, a JSON message (sent as application/json), or a byte stream.
+using RequestBody = std::variant<std::monostate, Json, ByteStreamBody>;
+
+// Called while the body goes out: the bytes sent so far and the body's size.
+using SendProgress = std::function<void(qint64 sent, qint64 total)>;
+
+struct ClientRequest {
+    QByteArray method;  // "GET", "POST"
+    // An address from buildUrl or buildUrlFor.
+    QString url;
+    PeerCheck peer;
+    RequestBody body;
+    // Sent as given; Host, Connection and the framing of the body are the
+    // client's own.
+    HttpHeaders headers;
+    std::shared_ptr<CancelToken> cancelToken;
+    SendProgress onProgress;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+
+#include "client/client_request.h"
+
+namespace quendrel {
+
+// The request line and headers of an HTTP/1.1 request, ready to be written.
+// A request with a content length names it; Connection is "close", since
+// every request has a connection of its own.
+QByteArray serializeRequestHead(const QByteArray& method, const QByteArray& target,
+                                const QByteArray& host, const HttpHeaders& headers,
+                                std::optional<qint64> contentLength);
+
+}  // namespace quendrel

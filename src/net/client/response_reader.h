@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+
+#include "client/client_response.h"
+
+namespace quendrel {
+
+// Reads one HTTP/1.1 answer from the bytes of a connection as they arrive.
+// Interim answers (100 Continue and the like) are skipped.
+class ResponseReader {
+public:
+    // Answers larger than this are refused: every answer of the protocol is
+    // a small JSON object.
+    static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
+
+    explicit ResponseReader(bool headRequest);
+    ~ResponseReader();
+    ResponseReader(const ResponseReader&) = delete;
+    ResponseReader& operator=(const ResponseReader&) = delete;
+
+    // Throws RequestError (other) when the bytes are no HTTP answer.
+    void feed(const QByteArray& bytes);
+    // The connection has closed: an answer framed by the close is complete
+    // now. Throws RequestError (connection) when the answer is cut off.
+    void finishAtClose();
+
+    bool isComplete() const;
+    // The complete answer; its peer fingerprint is left for the caller.
+    ClientResponse take();
+
+private:
+    struct Parser;
+    void parsePending();
+
+    bool m_headRequest;
+    std::unique_ptr<Parser> m_parser;
+    QByteArray m_pending;
+};
+
+}  // namespace quendrel
