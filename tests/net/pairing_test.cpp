@@ -49,14 +49,14 @@ TEST(PairRoute, ApprovedRequestAnswersWithANewPairId) {
     const PairDto answer = fromJsonText<PairDto>(reply.body.toStdString());
     EXPECT_EQ(answer.info.alias, "Desk");
     EXPECT_EQ(answer.info.fingerprint, fx.ownFingerprint());
-    EXPECT_EQ(answer.info.port, std::optional<int>(ReceiverFixture::port));
+    EXPECT_EQ(answer.info.port, std::optional<int>(fx.port()));
     EXPECT_EQ(answer.pairId.size(), 32);
     EXPECT_EQ(answer.pairId[12], u'1');  // time-based
 
     ASSERT_EQ(fx.dialogs.count(FakeDialogService::Kind::pairingRequest), 1);
     const FavoriteDevice candidate = *fx.dialogs.calls().front().candidate;
     EXPECT_EQ(candidate, (FavoriteDevice{.id = answer.pairId,
-                                         .fingerprint = "aaaa",
+                                         .fingerprint = peerA.fingerprint(),
                                          .ip = "127.0.0.1",
                                          .port = 53317,
                                          .alias = "Alpha",
@@ -104,7 +104,7 @@ TEST(PairRoute, OneRequestWaitsAtATime) {
     fx.dialogs.holdAnswersAt(&person);
     const PendingReply first = fx.start(pairCall(peerA));
     ASSERT_TRUE(testing::waitUntil([&] { return pairingPending(fx); }));
-    EXPECT_EQ(fx.server().value()->pairFingerprint, std::optional<QString>("aaaa"));
+    EXPECT_EQ(fx.server().value()->pairFingerprint, std::optional<QString>(peerA.fingerprint()));
 
     const Reply other = fx.send(pairCall(peerB));
     EXPECT_EQ(other.status, 409);

@@ -17,7 +17,6 @@ namespace quendrel {
 namespace {
 
 using testing::Call;
-using testing::Gate;
 using testing::jsonBody;
 using testing::Offer;
 using testing::peerA;
@@ -102,7 +101,7 @@ TEST_F(ReceiveTest, AnOfferOpensASessionWithATokenPerFile) {
     EXPECT_EQ(QString::fromStdString(answer["sessionId"]), session.sessionId);
     EXPECT_EQ(session.status, SessionStatus::sending);
     EXPECT_EQ(session.sender, (Device{.ip = "127.0.0.1",
-                                      .fingerprint = "aaaa",
+                                      .fingerprint = peerA.fingerprint(),
                                       .alias = "Alpha",
                                       .deviceType = DeviceType::unknown}));
     EXPECT_EQ(session.destinationDirectory, fx.inbox);
@@ -142,16 +141,17 @@ TEST_F(ReceiveTest, AnOpenSessionBlocksTheNextOfferUnread) {
 }
 
 TEST_F(ReceiveTest, TwoOverlappingOffersOpenOneSession) {
-    Gate slowBody;
     const Json body = preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f1", "a.txt", 3}});
-    const PendingReply slow = fx.start(
-        {.route = "pre-upload", .body = jsonBody(body), .as = &peerA, .holdReads = &slowBody});
+    PendingReply slow =
+        fx.start({.route = "pre-upload", .body = jsonBody(body), .as = &peerA, .sendFirst = 0});
+    // It found no session open and waits for its body.
+    ASSERT_TRUE(testing::waitUntil([&] { return fx.logs().size() == 1; }));
     accepted({{"f2", "b.txt", 3}});
     const QString opened = fx.session()->sessionId;
-    slowBody.open();
-    ASSERT_TRUE(testing::waitUntil([&] { return slow.done(); }));
-    EXPECT_EQ(slow.get().status, 409);
-    EXPECT_EQ(slow.get().message(), "Blocked by another session");
+    slow.sendRest();
+    const Reply late = slow.get();
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.message(), "Blocked by another session");
     EXPECT_EQ(fx.session()->sessionId, opened);
 }
 
@@ -419,8 +419,9 @@ TEST_F(ReceiveTest, TheLastFileEndsTheSessionAfterItsAnswer) {
     const Reply second = fx.send(upload(session, "f2", ""));
     EXPECT_EQ(second.status, 200);
     EXPECT_TRUE(QFileInfo(inInbox("sub/b.txt")).isFile());
-    EXPECT_EQ(fx.session()->status, SessionStatus::finished);
-    EXPECT_TRUE(fx.session()->endTime.has_value());
+    ASSERT_TRUE(fx.lastSession().has_value());
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+    EXPECT_TRUE(fx.lastSession()->endTime.has_value());
     EXPECT_EQ(historyNames(), (QStringList{"sub/b.txt", "a.txt"}));
 
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
@@ -437,18 +438,19 @@ TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
     EXPECT_EQ(fx.send(upload(session, "f1", "hello")).status, 200);
     fx.clearLogs();
     Call cut = upload(session, "f2", "replaced");
-    cut.breakAfter = 3;
-    const Reply failed = fx.send(cut);
-    EXPECT_EQ(failed.status, 500);
-    EXPECT_EQ(failed.message(), "Could not save file");
+    cut.sendFirst = 3;
+    cut.cutOff = true;
+    const PendingReply gone = fx.start(cut);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return fx.lastSession()->status != SessionStatus::sending; }));
     EXPECT_EQ(readAll(inInbox("b.txt")), "original");
     EXPECT_EQ(tree(fx.inbox), (QStringList{"a.txt", "b.txt"}));
 
-    const ReceivingFile broken = *fx.session()->files.find("f2");
+    const ReceivingFile broken = *fx.lastSession()->files.find("f2");
     EXPECT_EQ(broken.status, FileStatus::failed);
     ASSERT_TRUE(broken.errorMessage.has_value());
     EXPECT_EQ(fx.logs().last(), "[TCP] Failed to save file b.txt: " + *broken.errorMessage);
-    EXPECT_EQ(fx.session()->status, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
     EXPECT_EQ(historyNames(), QStringList{"a.txt"});
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
     EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 1 file");
@@ -457,8 +459,11 @@ TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
 TEST_F(ReceiveTest, ACutOffUploadLeavesNoFile) {
     const Json session = accepted({{"f1", "a.txt", 100}, {"f2", "b.txt", 1}});
     Call cut = upload(session, "f1", QByteArray(100, 'x'));
-    cut.breakAfter = 40;
-    EXPECT_EQ(fx.send(cut).status, 500);
+    cut.sendFirst = 40;
+    cut.cutOff = true;
+    const PendingReply gone = fx.start(cut);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::failed; }));
     EXPECT_TRUE(tree(fx.inbox).isEmpty());
     EXPECT_EQ(fx.session()->status, SessionStatus::sending);
     EXPECT_TRUE(historyNames().isEmpty());
@@ -495,11 +500,11 @@ TEST_P(HostileNameTest, LandsInsideTheReceiveFolderOrIsRefused) {
     if (c.landsAt) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(readAll(fx.inbox + u'/' + QString::fromUtf8(c.landsAt)), "data");
-        EXPECT_EQ(fx.session()->status, SessionStatus::finished);
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
     } else {
         EXPECT_EQ(reply.status, 500);
-        EXPECT_EQ(fx.session()->files.find("f1")->status, FileStatus::failed);
-        EXPECT_EQ(fx.session()->status, SessionStatus::finishedWithErrors);
+        EXPECT_EQ(fx.lastSession()->files.find("f1")->status, FileStatus::failed);
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_EQ(tree(fx.inbox), c.tree);
@@ -548,7 +553,7 @@ TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
 TEST_F(ReceiveTest, TheReceiverCancelsAndTellsTheSender) {
     const Json session = accepted({{"f1", "a.txt", 1}});
     const QString id = QString::fromStdString(session["sessionId"]);
-    fx.handlers->cancelReceiveSession();
+    fx.handlers().cancelReceiveSession();
     EXPECT_FALSE(fx.session().has_value());
     ASSERT_EQ(fx.recorded.cancelNotices.size(), 1u);
     EXPECT_EQ(fx.recorded.cancelNotices.front().first.ip, "127.0.0.1");
@@ -560,15 +565,16 @@ TEST_F(ReceiveTest, TheReceiverCancelsAndTellsTheSender) {
 
 TEST_F(ReceiveTest, ASessionClosedWhileAFileIsWrittenListsNothing) {
     const Json session = accepted({{"f1", "a.txt", 4}, {"f2", "b.txt", 4}});
-    Gate slow;
     Call call = upload(session, "f1", "data");
-    call.holdReads = &slow;
-    const PendingReply pending = fx.start(call);
+    call.sendFirst = 0;
+    PendingReply pending = fx.start(call);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
     fx.server().closeReceiveSession();
-    slow.open();
-    ASSERT_TRUE(testing::waitUntil([&] { return pending.done(); }));
-    EXPECT_EQ(pending.get().status, 500);
-    EXPECT_EQ(pending.get().message(), "Server is in invalid state");
+    pending.sendRest();
+    const Reply reply = pending.get();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.message(), "Server is in invalid state");
     EXPECT_TRUE(historyNames().isEmpty());
     EXPECT_TRUE(fx.container->progressProvider()
                     .sessionProgress(QString::fromStdString(session["sessionId"]))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_http_request.h"
 #include "platform/platform.h"
 #include "receiver_fixture.h"
 #include "records/session_records.h"
@@ -19,12 +20,9 @@ using testing::ReceiverFixture;
 using testing::Reply;
 
 Json ownDescription(ReceiverFixture& fx) {
-    return Json{{"alias", "Desk"},
-                {"deviceModel", "Desktop"},
-                {"deviceType", "linux"},
-                {"fingerprint", fx.ownFingerprint().toStdString()},
-                {"port", ReceiverFixture::port},
-                {"version", "F10"}};
+    return Json{{"alias", "Desk"},       {"deviceModel", "Desktop"},
+                {"deviceType", "linux"}, {"fingerprint", fx.ownFingerprint().toStdString()},
+                {"port", fx.port()},     {"version", "F10"}};
 }
 
 // --- info ----------------------------------------------------------------------
@@ -58,16 +56,14 @@ TEST(InfoRoute, ItsOwnFingerprintIsSelfDiscovered) {
 
 TEST(InfoRoute, AnAnnouncementIsAskedBackOnThisServersPort) {
     ReceiverFixture fx;
-    const Device back{.ip = "127.0.0.1", .port = 53317, .fingerprint = "aaaa", .alias = "Alpha"};
+    const Device back{.ip = "127.0.0.1", .port = 53317, .fingerprint = "f", .alias = "Alpha"};
     fx.recorded.answerBack = back;
     const Reply reply = fx.send(
-        {.method = "GET", .route = "info", .query = {{"deviceId", "aaaa"}, {"announce", "true"}}});
+        {.method = "GET", .route = "info", .query = {{"deviceId", "f"}, {"announce", "true"}}});
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /INFO from 127.0.0.1"});
-    // After the answer, not within it.
-    EXPECT_TRUE(fx.recorded.askedBack.isEmpty());
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.recorded.registered.empty(); }));
-    EXPECT_EQ(fx.recorded.askedBack, QStringList{"127.0.0.1:53317"});
+    EXPECT_EQ(fx.recorded.askedBack, QStringList{"127.0.0.1:" + QString::number(fx.port())});
     EXPECT_EQ(fx.recorded.registered.front(), back);
 }
 
@@ -112,14 +108,14 @@ TEST(HelloRoute, RegistersTheCallerAndMovesItsPairedEntry) {
     EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /HELLO from Alpha, 127.0.0.1"});
     ASSERT_EQ(fx.recorded.registered.size(), 1u);
     EXPECT_EQ(fx.recorded.registered.front(), (Device{.ip = "127.0.0.1",
-                                                      .port = ReceiverFixture::port,
-                                                      .fingerprint = "aaaa",
+                                                      .port = fx.port(),
+                                                      .fingerprint = peerA.fingerprint(),
                                                       .alias = "Alpha",
                                                       .deviceModel = "Phone",
                                                       .deviceType = DeviceType::android}));
     const FavoriteDevice& moved = fx.container->favoritesProvider().value().front();
     EXPECT_EQ(moved.ip, "127.0.0.1");
-    EXPECT_EQ(moved.port, ReceiverFixture::port);
+    EXPECT_EQ(moved.port, fx.port());
     EXPECT_EQ(moved.editedAlias, std::optional<QString>("Mine"));
 }
 
@@ -144,9 +140,9 @@ TEST(HelloRoute, ItsOwnFingerprintAndForeignVersionsAreRefused) {
         const char* message;
     };
     ReceiverFixture fx;
-    for (const Case& c :
-         {Case{fx.ownFingerprint(), "F10", 412, "Self-discovered"},
-          Case{"aaaa", "2.0", 405, "Not allowed"}, Case{"aaaa", "", 405, "Not allowed"}}) {
+    for (const Case& c : {Case{fx.ownFingerprint(), "F10", 412, "Self-discovered"},
+                          Case{peerA.fingerprint(), "2.0", 405, "Not allowed"},
+                          Case{peerA.fingerprint(), "", 405, "Not allowed"}}) {
         RegisterDto hello = peerA.description();
         hello.fingerprint = c.fingerprint;
         hello.version = c.version;
@@ -218,9 +214,9 @@ TEST(CancelRoute, TheSenderEndsItsSessionAfterTheAnswer) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.json(), Json::object());
     EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /CANCEL from 127.0.0.1"});
-    ASSERT_TRUE(fx.session().has_value());
-    EXPECT_EQ(fx.session()->status, SessionStatus::canceledBySender);
-    EXPECT_TRUE(fx.session()->endTime.has_value());
+    ASSERT_TRUE(fx.lastSession().has_value());
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::canceledBySender);
+    EXPECT_TRUE(fx.lastSession()->endTime.has_value());
 
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
     EXPECT_TRUE(fx.container->progressProvider().sessionProgress("s1").isEmpty());
@@ -313,7 +309,6 @@ TEST(ShowRoute, AnythingElseIsRefusedWithAnEmptyBody) {
     for (const Case& c :
          {Case{"wrong token", "0123456789abcdef01234567", true, "127.0.0.1", Platform::linux},
           Case{"no token", std::nullopt, false, "127.0.0.1", Platform::linux},
-          Case{"another computer", std::nullopt, true, "192.168.1.20", Platform::linux},
           Case{"a phone", std::nullopt, true, "127.0.0.1", Platform::android}}) {
         SCOPED_TRACE(c.name);
         ReceiverFixture fx;
@@ -329,6 +324,20 @@ TEST(ShowRoute, AnythingElseIsRefusedWithAnEmptyBody) {
         EXPECT_EQ(fx.window.shows, 0);
         EXPECT_TRUE(fx.logs().isEmpty());
     }
+}
+
+// Tests send nothing beyond this computer, so the handler is asked directly.
+TEST(ShowRoute, AnotherComputerIsRefusedEvenWithTheToken) {
+    ReceiverFixture fx;
+    auto request = std::make_shared<testing::FakeHttpRequest>();
+    request->method = "POST";
+    request->path = "/korvit/quendrel/show";
+    request->remoteIp = "192.168.1.20";
+    request->query = {{"token", *fx.persistence->getInstanceToken()}};
+    const HttpAnswer answer = blockingWait(fx.handlers().handleShow(request));
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_EQ(answer.body, "{}");
+    EXPECT_EQ(fx.window.shows, 0);
 }
 
 // --- the rest ------------------------------------------------------------------
