@@ -150,10 +150,12 @@ public:
         co_return answer;
     }
 
+    // The page is closed at once, or once the gate opens, without answering: the test answers
+    // through the server holder, from setOnAsk or later, as the page's buttons would.
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override {
         Call call{.kind = Kind::pairingRequest, .candidate = std::move(candidate)};
         record(call);
-        co_return;
+        co_await held();
     }
 
     void showInfoSnackBar(QString text, std::optional<SnackBarAction> action = {}) override {

@@ -262,6 +262,12 @@ struct ValueTraits<OrderedMap<V>> {
     }
 };
 
+// So that a holder of a map (the send sessions) can tell whether a new value changes anything.
+template <class V>
+bool operator==(const OrderedMap<V>& a, const OrderedMap<V>& b) {
+    return ValueTraits<OrderedMap<V>>::equal(a, b);
+}
+
 // Handles to live objects (a server, a cancel token, an answer channel)
 // compare by identity and show their address.
 template <class T>

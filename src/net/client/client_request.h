@@ -31,7 +31,7 @@ struct ByteStreamBody {
 };
 
 // No body, a JSON message (sent as application/json), or a byte stream.
-using RequestBody = std::variant<std::monostate, Json, ByteStreamBody>;
+using ClientRequestBody = std::variant<std::monostate, Json, ByteStreamBody>;
 
 // Called while the body goes out: the bytes sent so far and the body's size.
 using SendProgress = std::function<void(qint64 sent, qint64 total)>;
@@ -41,7 +41,7 @@ struct ClientRequest {
     // An address from buildUrl or buildUrlFor.
     QString url;
     PeerCheck peer;
-    RequestBody body;
+    ClientRequestBody body;
     // Sent as given; Host, Connection and the framing of the body are the
     // client's own.
     HttpHeaders headers;

@@ -1,0 +1,38 @@
+#include "receive/cancel_notice.h"
+
+#include <memory>
+
+#include "client/api_route.h"
+#include "client/http_clients.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+namespace {
+
+QCoro::Task<> tellSender(std::shared_ptr<const HttpClient> client, ClientRequest request) {
+    try {
+        co_await client->send(std::move(request));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::function<void(const Device& sender, const QString& sessionId)> cancelNoticeOverShortClient(
+    StateContainer& container) {
+    StateContainer* owner = &container;
+    return [owner](const Device& sender, const QString& sessionId) {
+        auto client = createHttpClient(shortClientTimeout, owner->securityProvider().value(),
+                                       shortClientAnswerLimit);
+        ClientRequest request{
+            .method = "POST",
+            .url = buildUrl(sender, ApiRoute::cancel,
+                            OrderedMap<QString>{{QStringLiteral("sessionId"), sessionId}}),
+            .peer = PeerCheck::pinnedTo(sender.fingerprint),
+        };
+        tellSender(std::move(client), std::move(request));
+    };
+}
+
+}  // namespace quendrel

@@ -1,0 +1,107 @@
+#include "server/https_server_notifier.h"
+
+#include <memory>
+
+#include <QPointer>
+
+#include "log/logger.h"
+#include "receive/cancel_notice.h"
+#include "server/https_server.h"
+#include "server/route_handler_context.h"
+#include "server/router.h"
+#include "state/progress_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "store/persistence_service.h"
+
+namespace quendrel {
+
+namespace {
+
+const Logger serverLog{QStringLiteral("Server")};
+
+}  // namespace
+
+HttpsServerNotifier::HttpsServerNotifier(StateContainer& container, HttpsServerOptions options,
+                                         QObject* parent)
+    : ServerNotifier(container.settingsProvider(), container.progressProvider(), parent),
+      m_container(container),
+      m_options(std::move(options)) {
+    if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(container);
+}
+
+HttpsServerNotifier::~HttpsServerNotifier() {
+    closeRunningServer();
+    // Lets a waiting pairing request run to its end instead of waiting for ever.
+    if (value() && value()->pairResponseHandler) value()->pairResponseHandler->send(false);
+}
+
+RouteHandlers& HttpsServerNotifier::routeHandlers() {
+    if (!m_handlers) {
+        m_handlers = new RouteHandlers(makeRouteHandlerContext(m_container, *this), m_options.hooks,
+                                       m_options.notifyCancel, this);
+    }
+    return *m_handlers;
+}
+
+QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString alias, int port) {
+    if (value()) {
+        serverLog.info(QStringLiteral("Server already running."));
+        co_return std::nullopt;
+    }
+    QString name = alias.trimmed();
+    if (name.isEmpty()) name = m_container.persistenceProvider().defaultDeviceName();
+    if (port < 0 || port > 65535) port = defaultPort;
+
+    Router router;
+    const StoredSecurityContext security = m_container.securityProvider().value();
+    auto identity = std::make_shared<ServerIdentity>(
+        ServerIdentity{.alias = name, .fingerprint = security.certificateHash, .port = port});
+    registerRoutes(routeHandlers(), identity, router);
+
+    serverLog.info(QStringLiteral("Starting server..."));
+    auto server = std::make_shared<HttpsServer>(std::move(router), security);
+    const QHostAddress address = m_options.bindAddress;
+    const quint16 requested = static_cast<quint16>(port);
+    const QPointer<HttpsServerNotifier> alive(this);
+    const quint64 stops = m_stops;
+    co_await server->listen(address, requested);
+    if (!alive || stops != m_stops || value()) {
+        // Stopped, destroyed or started by someone else while binding.
+        server->close();
+        co_return std::nullopt;
+    }
+    // Port 0 asks the system for a free one; the answers name the real one.
+    identity->port = server->port();
+    serverLog.info(QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(identity->port));
+    std::shared_ptr<ServerHandle> handle = server;
+    co_return setState([&](const std::optional<ServerState>&) {
+        return ServerState{.httpServer = handle, .alias = name, .port = identity->port};
+    });
+}
+
+QCoro::Task<> HttpsServerNotifier::stopServer() {
+    serverLog.info(QStringLiteral("Stopping server..."));
+    ++m_stops;
+    const std::optional<ServerState> state = value();
+    closeRunningServer();
+    replace(std::nullopt);
+    // The waiting pairing request ends as declined; its connection is gone.
+    if (state && state->pairResponseHandler) state->pairResponseHandler->send(false);
+    serverLog.info(QStringLiteral("Server stopped."));
+    co_return;
+}
+
+void HttpsServerNotifier::cancelReceiveSession() {
+    routeHandlers().cancelReceiveSession();
+}
+
+void HttpsServerNotifier::closeRunningServer() {
+    const std::optional<ServerState>& state = value();
+    if (!state) return;
+    // Forced: open connections are cut, and reads suspended in them throw,
+    // so the uploads in progress fail.
+    if (auto* server = dynamic_cast<HttpsServer*>(state->httpServer.get())) server->close();
+}
+
+}  // namespace quendrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+
+#include <QHostAddress>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "server/peer_hooks.h"
+#include "server/route_handlers.h"
+#include "state/server_notifier.h"
+
+namespace quendrel {
+
+class StateContainer;
+
+struct HttpsServerOptions {
+    // Every IPv4 interface; tests listen on the loopback address only.
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    PeerHooks hooks;
+    // How a sender learns that this device cancelled its upload; by
+    // default a request over the short client.
+    RouteHandlers::CancelNotice notifyCancel;
+};
+
+// The server holder that really listens: HTTPS with this device's key and
+// certificate, the protocol's routes served by its RouteHandlers.
+class HttpsServerNotifier : public ServerNotifier {
+    Q_OBJECT
+public:
+    static constexpr int defaultPort = 49284;
+
+    explicit HttpsServerNotifier(StateContainer& container, HttpsServerOptions options = {},
+                                 QObject* parent = nullptr);
+    ~HttpsServerNotifier() override;
+
+    // None when a server already runs. Throws ServerError when it cannot
+    // listen; the holder then stays none.
+    QCoro::Task<std::optional<ServerState>> startServer(QString alias, int port) override;
+    // Cuts every connection: a pairing request that waits is declined and
+    // uploads in progress fail.
+    QCoro::Task<> stopServer() override;
+    void cancelReceiveSession() override;
+
+    RouteHandlers& routeHandlers();
+
+private:
+    void closeRunningServer();
+
+    StateContainer& m_container;
+    HttpsServerOptions m_options;
+    RouteHandlers* m_handlers = nullptr;  // a child, made on first use
+    // Counts the stops, so that a start that was overtaken by one gives up.
+    quint64 m_stops = 0;
+};
+
+}  // namespace quendrel

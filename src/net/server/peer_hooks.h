@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/device.h"
+
+namespace quendrel {
+
+// What the route handlers ask of the nearby-devices registry and of this
+// device's send sessions. Until those exist, every hook that is left empty
+// knows nothing and does nothing.
+struct PeerHooks {
+    // Whether a device is already known at this address.
+    std::function<bool(const QString& ip)> isKnownAddress;
+    // Asks the device at ip:port who it is; none when it does not answer.
+    std::function<QCoro::Task<std::optional<Device>>(QString ip, int port, bool announce)>
+        requestDevice;
+    std::function<void(const Device& device)> registerDevice;
+    // The receiver ended this device's send session with that id.
+    std::function<void(const QString& sessionId)> cancelSessionByReceiver;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,76 @@
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "records/handles.h"
+#include "state/progress_notifier.h"
+#include "state/server_notifier.h"
+#include "support/state_fixture.h"
+
+namespace quendrel {
+namespace {
+
+using testing::ContainerFixture;
+
+TEST(ServerNotifier, OnlyTheFirstPairingAnswerCounts) {
+    ContainerFixture fx;
+    ServerNotifier& server = fx.container->serverProvider();
+    auto channel = std::make_shared<AnswerChannel>();
+    std::vector<bool> delivered;
+    QObject::connect(channel.get(), &AnswerChannel::answered,
+                     [&](bool accepted) { delivered.push_back(accepted); });
+    server.setState([&](const auto&) {
+        return ServerState{.alias = "Desk", .port = 49284, .pairResponseHandler = channel};
+    });
+
+    server.respondToPairRequest(true);
+    server.respondToPairRequest(false);
+
+    EXPECT_EQ(delivered, std::vector<bool>{true});
+    EXPECT_EQ(channel->answer(), std::optional<bool>(true));
+}
+
+TEST(ServerNotifier, AnswerWithoutAWaitingRequestChangesNothing) {
+    ContainerFixture fx;
+    ServerNotifier& server = fx.container->serverProvider();
+    server.respondToPairRequest(true);  // stopped
+    EXPECT_FALSE(server.value().has_value());
+    server.setState([](const auto&) { return ServerState{.alias = "Desk", .port = 49284}; });
+    server.respondToPairRequest(true);  // running, nobody waits
+    EXPECT_EQ(server.value()->pairResponseHandler, nullptr);
+}
+
+TEST(ServerNotifier, ClosingTheSessionKeepsThePairingAndDropsTheProgress) {
+    ContainerFixture fx;
+    ServerNotifier& server = fx.container->serverProvider();
+    ProgressNotifier& progress = fx.container->progressProvider();
+    auto channel = std::make_shared<AnswerChannel>();
+    server.setState([&](const auto&) {
+        return ServerState{
+            .alias = "Desk",
+            .port = 49284,
+            .session = ReceiveSessionState{.sessionId = "s1", .status = SessionStatus::sending},
+            .pairFingerprint = "peer",
+            .pairResponseHandler = channel,
+        };
+    });
+    progress.setProgress("s1", "f1", 0.5);
+    progress.setProgress("s2", "f1", 0.25);
+
+    server.closeReceiveSession();
+
+    ASSERT_TRUE(server.value().has_value());
+    EXPECT_FALSE(server.value()->session.has_value());
+    EXPECT_EQ(server.value()->pairFingerprint, std::optional<QString>("peer"));
+    EXPECT_EQ(server.value()->pairResponseHandler, channel);
+    EXPECT_TRUE(progress.sessionProgress("s1").isEmpty());
+    EXPECT_EQ(progress.progress("s2", "f1"), 0.25);
+
+    server.closeReceiveSession();  // nothing open any more
+    EXPECT_EQ(server.value()->alias, "Desk");
+}
+
+}  // namespace
+}  // namespace quendrel

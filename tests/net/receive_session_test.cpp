@@ -1,0 +1,585 @@
+#include <functional>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "receiver_fixture.h"
+#include "security/security_context.h"
+#include "state/progress_notifier.h"
+#include "state/receive_history_notifier.h"
+#include "state/settings_notifier.h"
+
+namespace quendrel {
+namespace {
+
+using testing::Call;
+using testing::jsonBody;
+using testing::Offer;
+using testing::peerA;
+using testing::peerB;
+using testing::PendingReply;
+using testing::preUploadBody;
+using testing::ReceiverFixture;
+using testing::Reply;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every entry below a folder, hidden ones too, relative to it.
+QStringList tree(const QString& folder) {
+    QStringList found;
+    const QDir root(folder);
+    std::function<void(const QString&)> walk = [&](const QString& path) {
+        for (const QFileInfo& info : QDir(path).entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                 QDir::Name)) {
+            found << root.relativeFilePath(info.filePath());
+            if (info.isDir() && !info.isSymLink()) walk(info.filePath());
+        }
+    };
+    walk(folder);
+    return found;
+}
+
+class ReceiveTest : public ::testing::Test {
+protected:
+    ReceiverFixture fx;
+
+    void SetUp() override { fx.pair(peerA); }
+
+    Reply offer(const std::vector<Offer>& files, std::optional<QString> password = std::nullopt,
+                std::optional<bool> overwrite = std::nullopt) {
+        return fx.send({.route = "pre-upload",
+                        .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), files,
+                                                       password, overwrite)),
+                        .as = &peerA});
+    }
+    // The tokens by file id of an accepted offer.
+    Json accepted(const std::vector<Offer>& files, std::optional<bool> overwrite = std::nullopt) {
+        const Reply reply = offer(files, std::nullopt, overwrite);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.status == 200 ? reply.json() : Json::object();
+    }
+    Call upload(const Json& session, const QString& fileId, QByteArray bytes) {
+        return Call{
+            .route = "upload",
+            .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                      {"fileId", fileId},
+                      {"token", QString::fromStdString(session["files"][fileId.toStdString()])}},
+            .body = std::move(bytes),
+            .as = &peerA};
+    }
+    QString inInbox(const QString& name) const { return fx.inbox + u'/' + name; }
+    QStringList historyNames() {
+        QStringList names;
+        for (const auto& entry : fx.container->receiveHistoryProvider().value()) {
+            names << entry->fileName;
+        }
+        return names;
+    }
+};
+
+// --- pre-upload checks, in their order --------------------------------------
+
+TEST_F(ReceiveTest, AnOfferOpensASessionWithATokenPerFile) {
+    const Json answer = accepted({{"f1", "a.txt", 3}, {"f2", "sub/b.txt", 4}});
+    ASSERT_TRUE(fx.session().has_value());
+    const ReceiveSessionState session = *fx.session();
+    EXPECT_EQ(QString::fromStdString(answer["sessionId"]), session.sessionId);
+    EXPECT_EQ(session.status, SessionStatus::sending);
+    EXPECT_EQ(session.sender, (Device{.ip = "127.0.0.1",
+                                      .fingerprint = peerA.fingerprint(),
+                                      .alias = "Alpha",
+                                      .deviceType = DeviceType::unknown}));
+    EXPECT_EQ(session.destinationDirectory, fx.inbox);
+    EXPECT_FALSE(session.overwriteFiles);
+    EXPECT_EQ(session.files.keys(), (QList<QString>{"f1", "f2"}));
+    for (const auto& [id, file] : session.files) {
+        EXPECT_EQ(file.status, FileStatus::queue);
+        EXPECT_EQ(QString::fromStdString(answer["files"][id.toStdString()]), *file.token);
+    }
+    EXPECT_EQ(fx.logs(), (QStringList{"[TCP] Received /PRE-UPLOAD from 127.0.0.1",
+                                      "[TCP] Confirming upload from Alpha, 127.0.0.1 of a.txt, "
+                                      "sub/b.txt"}));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.dialogs.count(FakeDialogService::Kind::infoSnackBar) == 1; }));
+    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Upload started");
+}
+
+TEST_F(ReceiveTest, TheToastNamesTheDeviceAsThePersonCallsIt) {
+    FavoriteDevice entry = fx.container->favoritesProvider().value().front();
+    entry.editedAlias = "Kitchen";
+    blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{entry}));
+    accepted({{"f1", "a.txt", 3}});
+    EXPECT_EQ(fx.session()->sender.alias, "Kitchen");
+    EXPECT_TRUE(fx.logs().last().startsWith("[TCP] Confirming upload from Alpha,"));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.dialogs.count(FakeDialogService::Kind::infoSnackBar) == 1; }));
+    EXPECT_EQ(fx.dialogs.calls().back().title, "Kitchen: Upload started");
+}
+
+TEST_F(ReceiveTest, AnOpenSessionBlocksTheNextOfferUnread) {
+    accepted({{"f1", "a.txt", 3}});
+    fx.clearLogs();
+    const Reply reply = fx.send({.route = "pre-upload", .body = "not json", .as = &peerA});
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.message(), "Blocked by another session");
+    EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /PRE-UPLOAD from 127.0.0.1"});
+}
+
+TEST_F(ReceiveTest, TwoOverlappingOffersOpenOneSession) {
+    const Json body = preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f1", "a.txt", 3}});
+    PendingReply slow =
+        fx.start({.route = "pre-upload", .body = jsonBody(body), .as = &peerA, .sendFirst = 0});
+    // It found no session open and waits for its body.
+    ASSERT_TRUE(testing::waitUntil([&] { return fx.logs().size() == 1; }));
+    accepted({{"f2", "b.txt", 3}});
+    const QString opened = fx.session()->sessionId;
+    slow.sendRest();
+    const Reply late = slow.get();
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.message(), "Blocked by another session");
+    EXPECT_EQ(fx.session()->sessionId, opened);
+}
+
+struct OfferCase {
+    const char* name;
+    std::function<void(ReceiverFixture&)> setup;
+    std::function<Call(ReceiverFixture&)> call;
+    int status;
+    const char* message;
+};
+
+Call offerOf(const QString& pairId, std::vector<Offer> files, const testing::Peer* as = &peerA,
+             std::optional<QString> password = std::nullopt) {
+    return Call{
+        .route = "pre-upload", .body = jsonBody(preUploadBody(pairId, files, password)), .as = as};
+}
+
+void changeEntry(ReceiverFixture& fx, const std::function<void(FavoriteDevice&)>& change) {
+    FavoriteDevice entry = fx.container->favoritesProvider().value().front();
+    change(entry);
+    blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{entry}));
+}
+
+// Digits only make a PIN, anything else a password.
+void setPassword(ReceiverFixture& fx, const char* text) {
+    blockingWait(fx.container->settingsProvider().setPassword(QString::fromLatin1(text)));
+}
+
+class OfferCheckTest : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(OfferCheckTest, AnswersWithTheFirstCheckThatFails) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const OfferCase& c = GetParam();
+    if (c.setup) c.setup(fx);
+    const Reply reply = fx.send(c.call(fx));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.message(), c.message);
+    EXPECT_FALSE(fx.session().has_value());
+    EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /PRE-UPLOAD from 127.0.0.1"});
+}
+
+const QString pairA = ReceiverFixture::pairIdOf(peerA);
+const QString pinHash = hashPassword(QStringLiteral("1234"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, OfferCheckTest,
+    ::testing::Values(
+        OfferCase{"unknown pair id",
+                  {},
+                  [](auto&) { return offerOf("nobody", {}); },
+                  401,
+                  "Unpaired devices"},
+        OfferCase{"no certificate",
+                  {},
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", "a", 1}}, nullptr);
+                  },
+                  401,
+                  "Unpaired devices"},
+        OfferCase{"another device's certificate",
+                  {},
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", "a", 1}}, &peerB);
+                  },
+                  401,
+                  "Unpaired devices"},
+        OfferCase{"entry without pair id",
+                  [](auto& fx) { changeEntry(fx, [](auto& e) { e.pairId.reset(); }); },
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", "a", 1}});
+                  },
+                  401, "Unpaired devices"},
+        OfferCase{"no upload permission before no files",
+                  [](auto& fx) { changeEntry(fx, [](auto& e) { e.allowUpload = false; }); },
+                  [](auto&) { return offerOf(pairA, {}); }, 403, "No permission to upload"},
+        OfferCase{"no files before the PIN", [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) { return offerOf(pairA, {}); }, 400, "No files selected"},
+        OfferCase{"PIN missing", [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", "a", 1}});
+                  },
+                  423, "PIN required"},
+        OfferCase{"wrong password before existing files",
+                  [](auto& fx) {
+                      setPassword(fx, "secret");
+                      writeFile(fx.inbox + "/a", "x");
+                  },
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", "a", 1}}, &peerA, "wrong");
+                  },
+                  423, "Password required"},
+        OfferCase{"existing files are named, one a line",
+                  [](auto& fx) {
+                      writeFile(fx.inbox + "/a.txt", "x");
+                      writeFile(fx.inbox + "/sub/c.txt", "x");
+                  },
+                  [](auto&) {
+                      return offerOf(
+                          pairA,
+                          {{"f1", "a.txt", 1}, {"f2", "b.txt", 1}, {"f3", "../sub/c.txt", 1}});
+                  },
+                  428, "a.txt\n../sub/c.txt"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(ReceiveTest, TheRightPinOpensTheSession) {
+    setPassword(fx, "1234");
+    EXPECT_EQ(offer({{"f1", "a.txt", 3}}, pinHash).status, 200);
+}
+
+TEST_F(ReceiveTest, ExistingFilesGetFreeNamesWhenNotOverwriting) {
+    struct Case {
+        const char* name;
+        bool allowOverwrite;
+        std::optional<bool> overwrite;
+        bool replaces;
+    };
+    for (const Case& c : {Case{"asked not to", true, false, false},
+                          Case{"may not, asks nothing", false, std::nullopt, false},
+                          Case{"may not, asks to", false, true, false},
+                          Case{"may and asks to", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        ReceiverFixture fresh;
+        fresh.pair(peerA, {.allowOverwrite = c.allowOverwrite});
+        writeFile(fresh.inbox + "/a.txt", "old");
+        const Reply reply = fresh.send({.route = "pre-upload",
+                                        .body = jsonBody(preUploadBody(pairA, {{"f1", "a.txt", 3}},
+                                                                       std::nullopt, c.overwrite)),
+                                        .as = &peerA});
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(fresh.session()->overwriteFiles, c.replaces);
+        const Json session = reply.json();
+        const Reply sent =
+            fresh.send({.route = "upload",
+                        .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                                  {"fileId", "f1"},
+                                  {"token", QString::fromStdString(session["files"]["f1"])}},
+                        .body = "new",
+                        .as = &peerA});
+        EXPECT_EQ(sent.status, 200);
+        EXPECT_EQ(readAll(fresh.inbox + "/a.txt"), c.replaces ? "new" : "old");
+        if (!c.replaces) {
+            EXPECT_EQ(readAll(fresh.inbox + "/a-2.txt"), "new");
+        }
+    }
+}
+
+// --- upload checks, in their order -------------------------------------------
+
+TEST_F(ReceiveTest, AnUploadWithoutASessionIsRefused) {
+    const Reply reply = fx.send({.route = "upload",
+                                 .query = {{"sessionId", "s"}, {"fileId", "f"}, {"token", "t"}},
+                                 .body = "x",
+                                 .as = &peerA});
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.message(), "No session");
+    EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /UPLOAD from 127.0.0.1"});
+}
+
+TEST_F(ReceiveTest, UploadChecksRunInOrder) {
+    const Json session = accepted({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}});
+    const QString id = QString::fromStdString(session["sessionId"]);
+    const QString token = QString::fromStdString(session["files"]["f1"]);
+    struct Case {
+        const char* name;
+        Call call;
+        int status;
+        QString message;
+    };
+    const Case cases[] = {
+        {"another address before anything else",
+         Call{.route = "upload", .as = &peerA, .from = "127.0.0.2"}, 403,
+         "Invalid IP address: 127.0.0.2"},
+        {"missing token",
+         Call{.route = "upload", .query = {{"sessionId", id}, {"fileId", "f1"}}, .as = &peerA}, 400,
+         "Missing parameters"},
+        {"wrong session before a wrong token",
+         Call{.route = "upload",
+              .query = {{"sessionId", "other"}, {"fileId", "f1"}, {"token", "bad"}},
+              .as = &peerA},
+         403, "Invalid session id"},
+        {"unknown file",
+         Call{.route = "upload",
+              .query = {{"sessionId", id}, {"fileId", "f9"}, {"token", token}},
+              .as = &peerA},
+         403, "Invalid token"},
+        {"another file's token",
+         Call{.route = "upload",
+              .query = {{"sessionId", id}, {"fileId", "f2"}, {"token", token}},
+              .as = &peerA},
+         403, "Invalid token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.clearLogs();
+        const Reply reply = fx.send(c.call);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.message(), c.message);
+        EXPECT_EQ(fx.logs(), QStringList{"[TCP] Received /UPLOAD from " + c.call.from});
+    }
+    const ReceiveSessionState after = *fx.session();
+    for (const auto& [fileId, file] : after.files) {
+        EXPECT_EQ(file.status, FileStatus::queue) << fileId.toStdString();
+    }
+}
+
+TEST_F(ReceiveTest, ASessionThatEndedTakesNoMoreUploads) {
+    const Json session = accepted({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}});
+    fx.server().setState([](const auto& s) {
+        auto next = s;
+        next->session->status = SessionStatus::canceledBySender;
+        return next;
+    });
+    const Reply reply = fx.send(upload(session, "f1", "x"));
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.message(), "Recipient is in wrong state");
+}
+
+TEST_F(ReceiveTest, ATokenWorksOnce) {
+    const Json session = accepted({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}});
+    EXPECT_EQ(fx.send(upload(session, "f1", "x")).status, 200);
+    const Reply again = fx.send(upload(session, "f1", "x"));
+    EXPECT_EQ(again.status, 403);
+    EXPECT_EQ(again.message(), "Invalid token");
+}
+
+TEST_F(ReceiveTest, AnUploadNeedsItsLength) {
+    const Json session = accepted({{"f1", "a.txt", 1}});
+    Call call = upload(session, "f1", "x");
+    call.withLength = false;
+    const Reply reply = fx.send(call);
+    EXPECT_EQ(reply.status, 411);
+    EXPECT_EQ(reply.message(), "Length required");
+    // The token is still good.
+    EXPECT_EQ(fx.send(upload(session, "f1", "x")).status, 200);
+}
+
+// --- writing ------------------------------------------------------------------
+
+TEST_F(ReceiveTest, TheLastFileEndsTheSessionAfterItsAnswer) {
+    fx.window.visible = false;
+    const Json session = accepted({{"f1", "a.txt", 5}, {"f2", "sub/b.txt", 0}});
+    const QString id = QString::fromStdString(session["sessionId"]);
+    fx.clearLogs();
+
+    const Reply first = fx.send(upload(session, "f1", "hello"));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.json(), Json::object());
+    EXPECT_EQ(readAll(inInbox("a.txt")), "hello");
+    EXPECT_EQ(fx.session()->files.find("f1")->status, FileStatus::finished);
+    EXPECT_EQ(fx.session()->files.find("f1")->path, std::optional<QString>(inInbox("a.txt")));
+    EXPECT_FALSE(fx.session()->files.find("f1")->token.has_value());
+    EXPECT_TRUE(fx.session()->startTime.has_value());
+    EXPECT_EQ(fx.container->progressProvider().progress(id, "f1"), 1.0);
+    EXPECT_EQ(fx.logs(), (QStringList{"[TCP] Received /UPLOAD from 127.0.0.1",
+                                      "[TCP] Saving a.txt to " + inInbox("a.txt"),
+                                      "[TCP] Saving file a.txt"}));
+
+    const Reply second = fx.send(upload(session, "f2", ""));
+    EXPECT_EQ(second.status, 200);
+    EXPECT_TRUE(QFileInfo(inInbox("sub/b.txt")).isFile());
+    ASSERT_TRUE(fx.lastSession().has_value());
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+    EXPECT_TRUE(fx.lastSession()->endTime.has_value());
+    EXPECT_EQ(historyNames(), (QStringList{"sub/b.txt", "a.txt"}));
+
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    EXPECT_TRUE(fx.container->progressProvider().sessionProgress(id).isEmpty());
+    EXPECT_EQ(fx.window.shows, 1);
+    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 2 files");
+}
+
+TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
+    writeFile(inInbox("b.txt"), "original");
+    const Json session = accepted({{"f1", "a.txt", 5}, {"f2", "b.txt", 8}}, true);
+    ASSERT_TRUE(fx.session()->overwriteFiles);
+
+    EXPECT_EQ(fx.send(upload(session, "f1", "hello")).status, 200);
+    fx.clearLogs();
+    Call cut = upload(session, "f2", "replaced");
+    cut.sendFirst = 3;
+    cut.cutOff = true;
+    const PendingReply gone = fx.start(cut);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return fx.lastSession()->status != SessionStatus::sending; }));
+    EXPECT_EQ(readAll(inInbox("b.txt")), "original");
+    EXPECT_EQ(tree(fx.inbox), (QStringList{"a.txt", "b.txt"}));
+
+    const ReceivingFile broken = *fx.lastSession()->files.find("f2");
+    EXPECT_EQ(broken.status, FileStatus::failed);
+    ASSERT_TRUE(broken.errorMessage.has_value());
+    EXPECT_EQ(fx.logs().last(), "[TCP] Failed to save file b.txt: " + *broken.errorMessage);
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(historyNames(), QStringList{"a.txt"});
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 1 file");
+}
+
+TEST_F(ReceiveTest, ACutOffUploadLeavesNoFile) {
+    const Json session = accepted({{"f1", "a.txt", 100}, {"f2", "b.txt", 1}});
+    Call cut = upload(session, "f1", QByteArray(100, 'x'));
+    cut.sendFirst = 40;
+    cut.cutOff = true;
+    const PendingReply gone = fx.start(cut);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::failed; }));
+    EXPECT_TRUE(tree(fx.inbox).isEmpty());
+    EXPECT_EQ(fx.session()->status, SessionStatus::sending);
+    EXPECT_TRUE(historyNames().isEmpty());
+}
+
+struct HostileName {
+    const char* offered;
+    const char* landsAt;  // relative to the receive folder; null: refused
+    QStringList tree;     // what the receive folder holds afterwards
+};
+
+class HostileNameTest : public ::testing::TestWithParam<HostileName> {};
+
+TEST_P(HostileNameTest, LandsInsideTheReceiveFolderOrIsRefused) {
+    const HostileName& c = GetParam();
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const QString outside = fx.store.dir.filePath("outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, fx.inbox + "/link"));
+    const Reply offered =
+        fx.send({.route = "pre-upload",
+                 .body = jsonBody(preUploadBody(pairA, {{"f1", QString::fromUtf8(c.offered), 4}})),
+                 .as = &peerA});
+    ASSERT_EQ(offered.status, 200);
+    const Json session = offered.json();
+    const Reply reply =
+        fx.send({.route = "upload",
+                 .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                           {"fileId", "f1"},
+                           {"token", QString::fromStdString(session["files"]["f1"])}},
+                 .body = "data",
+                 .as = &peerA});
+    if (c.landsAt) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(readAll(fx.inbox + u'/' + QString::fromUtf8(c.landsAt)), "data");
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+    } else {
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(fx.lastSession()->files.find("f1")->status, FileStatus::failed);
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_EQ(tree(fx.inbox), c.tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values(HostileName{"../../x", "x", {"link", "x"}},
+                      HostileName{"/etc/passwd", "etc/passwd", {"etc", "etc/passwd", "link"}},
+                      HostileName{"C:\\x\\y", "x/y", {"link", "x", "x/y"}},
+                      HostileName{"a\x01"
+                                  "b",
+                                  nullptr,
+                                  {"link"}},
+                      HostileName{"link/escape.txt", nullptr, {"link"}}));
+
+TEST_F(ReceiveTest, TwoFilesOfOneNameGetNumberedNames) {
+    writeFile(inInbox("photo.jpg"), "old");
+    const Json session = accepted({{"f1", "photo.jpg", 1}, {"f2", "photo.jpg", 1}}, false);
+    EXPECT_EQ(fx.send(upload(session, "f1", "1")).status, 200);
+    EXPECT_EQ(fx.send(upload(session, "f2", "2")).status, 200);
+    EXPECT_EQ(readAll(inInbox("photo.jpg")), "old");
+    EXPECT_EQ(readAll(inInbox("photo-2.jpg")), "1");
+    EXPECT_EQ(readAll(inInbox("photo-3.jpg")), "2");
+}
+
+TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
+    const Json session = accepted({{"f1", "a.txt", 10}});
+    const QString id = QString::fromStdString(session["sessionId"]);
+    QList<double> seen;
+    QObject::connect(&fx.container->progressProvider(), &HolderBase::changed, [&] {
+        if (fx.container->progressProvider().sessionProgress(id).contains("f1")) {
+            seen << fx.container->progressProvider().progress(id, "f1");
+        }
+    });
+    // A longer body than offered is written as it comes.
+    EXPECT_EQ(fx.send(upload(session, "f1", QByteArray(20, 'x'))).status, 200);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), 2.0);  // one chunk: reported once written
+    EXPECT_EQ(seen.last(), 1.0);
+    EXPECT_EQ(readAll(inInbox("a.txt")).size(), 20);
+}
+
+// --- the receiver cancels -------------------------------------------------------
+
+TEST_F(ReceiveTest, TheReceiverCancelsAndTellsTheSender) {
+    const Json session = accepted({{"f1", "a.txt", 1}});
+    const QString id = QString::fromStdString(session["sessionId"]);
+    fx.handlers().cancelReceiveSession();
+    EXPECT_FALSE(fx.session().has_value());
+    ASSERT_EQ(fx.recorded.cancelNotices.size(), 1u);
+    EXPECT_EQ(fx.recorded.cancelNotices.front().first.ip, "127.0.0.1");
+    EXPECT_EQ(fx.recorded.cancelNotices.front().second, id);
+    const Reply late = fx.send(upload(session, "f1", "x"));
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.message(), "No session");
+}
+
+TEST_F(ReceiveTest, ASessionClosedWhileAFileIsWrittenListsNothing) {
+    const Json session = accepted({{"f1", "a.txt", 4}, {"f2", "b.txt", 4}});
+    Call call = upload(session, "f1", "data");
+    call.sendFirst = 0;
+    PendingReply pending = fx.start(call);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
+    fx.server().closeReceiveSession();
+    pending.sendRest();
+    const Reply reply = pending.get();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.message(), "Server is in invalid state");
+    EXPECT_TRUE(historyNames().isEmpty());
+    EXPECT_TRUE(fx.container->progressProvider()
+                    .sessionProgress(QString::fromStdString(session["sessionId"]))
+                    .isEmpty());
+}
+
+}  // namespace
+}  // namespace quendrel

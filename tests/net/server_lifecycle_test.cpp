@@ -1,0 +1,302 @@
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "log/logger.h"
+#include "receiver_fixture.h"
+#include "server/https_server.h"
+#include "server/json_response.h"
+#include "server/router.h"
+#include "state/receive_history_notifier.h"
+
+namespace quendrel {
+namespace {
+
+using testing::Call;
+
+using testing::jsonBody;
+using testing::peerA;
+using testing::PendingReply;
+using testing::preUploadBody;
+using testing::ReceiverFixture;
+using testing::Reply;
+
+// Every record of the diagnostic log while it lives.
+class LogCapture {
+public:
+    LogCapture()
+        : m_previous(setLogListener([this](const LogRecord& r) { m_records.push_back(r); })) {}
+    ~LogCapture() { setLogListener(m_previous); }
+
+    QStringList of(const QString& logger) const {
+        QStringList lines;
+        for (const LogRecord& r : m_records) {
+            if (r.loggerName == logger) lines << r.message;
+        }
+        return lines;
+    }
+    const std::vector<LogRecord>& records() const { return m_records; }
+
+private:
+    std::vector<LogRecord> m_records;
+    LogListener m_previous;
+};
+
+TEST(ServerLifecycle, StartsAndStopsWithItsLogLines) {
+    LogCapture log;
+    ReceiverFixture fx;
+    const int port = fx.port();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(fx.server().value()->alias, "Desk");
+    blockingWait(fx.server().stopServer());
+    EXPECT_FALSE(fx.server().value().has_value());
+    EXPECT_EQ(log.of("Server"),
+              (QStringList{"Starting server...",
+                           QString("Server started. (Port: %1, HTTPS only)").arg(port),
+                           "Stopping server...", "Server stopped."}));
+    testing::RawHttpsClient client;
+    EXPECT_FALSE(client.connectTo(quint16(port), 2000));
+}
+
+TEST(ServerLifecycle, ASecondStartChangesNothing) {
+    LogCapture log;
+    ReceiverFixture fx;
+    const std::optional<ServerState> before = fx.server().value();
+    EXPECT_FALSE(blockingWait(fx.server().startServer("Other", 0)).has_value());
+    EXPECT_EQ(fx.server().value(), before);
+    EXPECT_EQ(log.of("Server").last(), "Server already running.");
+}
+
+TEST(ServerLifecycle, ABlankAliasIsTheComputersName) {
+    ReceiverFixture fx;
+    blockingWait(fx.server().stopServer());
+    const std::optional<ServerState> started = blockingWait(fx.server().startServer("  \t ", 0));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->alias, "workstation");
+    const Reply info = fx.send({.method = "GET", .route = "info"});
+    EXPECT_EQ(info.json()["alias"], "workstation");
+}
+
+TEST(ServerLifecycle, APortOutOfRangeIsTheDefaultPort) {
+    ReceiverFixture fx;
+    blockingWait(fx.server().stopServer());
+    std::optional<ServerState> started;
+    try {
+        started = blockingWait(fx.server().startServer("Desk", 70000));
+    } catch (const ServerError& e) {
+        GTEST_SKIP() << "the default port is taken here: " << e.what();
+    }
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->port, 49284);
+    EXPECT_EQ(fx.send({.method = "GET", .route = "info"}).json()["port"], 49284);
+}
+
+TEST(ServerLifecycle, AFailedStartLeavesTheServerStopped) {
+    LogCapture log;
+    ReceiverFixture fx;
+    blockingWait(fx.server().stopServer());
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    EXPECT_THROW(blockingWait(fx.server().startServer("Desk", taken.serverPort())), ServerError);
+    EXPECT_FALSE(fx.server().value().has_value());
+    EXPECT_EQ(log.of("Server").last(), "Starting server...");
+}
+
+TEST(ServerLifecycle, ARestartTakesTheSettings) {
+    ReceiverFixture fx;
+    blockingWait(fx.container->settingsProvider().setAlias("Renamed"));
+    blockingWait(fx.container->settingsProvider().setPort(0));
+    const std::optional<ServerState> restarted = blockingWait(fx.server().restartServer());
+    ASSERT_TRUE(restarted.has_value());
+    EXPECT_EQ(restarted->alias, "Renamed");
+    EXPECT_EQ(fx.send({.method = "GET", .route = "info"}).json()["alias"], "Renamed");
+}
+
+// --- stopping while requests wait ---------------------------------------------------
+
+TEST(ServerStop, APairingRequestThatWaitsIsDeclined) {
+    ReceiverFixture fx;
+    testing::Gate person;
+    fx.dialogs.holdAnswersAt(&person);
+    const PairDto body{.info = peerA.description(), .pairId = "p"};
+    const PendingReply waiting =
+        fx.start({.route = "pair", .body = toJsonText(body).c_str(), .as = &peerA});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.dialogs.count(FakeDialogService::Kind::pairingRequest) == 1; }));
+
+    blockingWait(fx.server().stopServer());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.logs().contains("[TCP] Declined pairing with Alpha, 127.0.0.1"); }));
+    EXPECT_TRUE(waiting.connectionClosed() || waiting.get().status == 0);
+    EXPECT_FALSE(fx.server().value().has_value());
+    // The page, closed late, answers nobody.
+    fx.server().respondToPairRequest(true);
+    person.open();
+    testing::spin(20);
+    EXPECT_FALSE(fx.logs().contains("[TCP] Approved pairing with Alpha, 127.0.0.1"));
+}
+
+TEST(ServerStop, ARequesterThatWentAwayIsStillAnswered) {
+    ReceiverFixture fx;
+    testing::Gate person;
+    fx.dialogs.holdAnswersAt(&person);
+    const PairDto body{.info = peerA.description(), .pairId = "p"};
+    PendingReply waiting =
+        fx.start({.route = "pair", .body = toJsonText(body).c_str(), .as = &peerA});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.dialogs.count(FakeDialogService::Kind::pairingRequest) == 1; }));
+    waiting.drop();
+    testing::spin(50);
+    ASSERT_TRUE(fx.server().value()->pairResponseHandler);
+
+    fx.server().respondToPairRequest(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.server().value()->pairResponseHandler; }));
+    EXPECT_FALSE(fx.server().value()->pairFingerprint.has_value());
+    EXPECT_EQ(fx.logs().last(), "[TCP] Approved pairing with Alpha, 127.0.0.1");
+    person.open();
+    // The next requester is asked as usual.
+    fx.dialogs.holdAnswersAt(nullptr);
+    EXPECT_EQ(fx.send({.route = "pair", .body = toJsonText(body).c_str(), .as = &peerA}).status,
+              403);
+}
+
+TEST(ServerStop, AnUploadInProgressFailsAndLeavesNothing) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const Reply offered = fx.send(
+        {.route = "pre-upload",
+         .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f1", "a.txt", 8}})),
+         .as = &peerA});
+    ASSERT_EQ(offered.status, 200);
+    const Json session = offered.json();
+    const PendingReply upload =
+        fx.start({.route = "upload",
+                  .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                            {"fileId", "f1"},
+                            {"token", QString::fromStdString(session["files"]["f1"])}},
+                  .body = "12345678",
+                  .as = &peerA,
+                  .sendFirst = 4});
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return fx.session() && fx.session()->files.find("f1")->status == FileStatus::sending;
+    }));
+
+    blockingWait(fx.server().stopServer());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.logs().last().startsWith("[TCP] Failed to save file a.txt: "); }));
+    EXPECT_TRUE(
+        QDir(fx.inbox).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(fx.container->receiveHistoryProvider().value().isEmpty());
+    EXPECT_TRUE(upload.get().status == 0);
+}
+
+TEST(ServerStop, DestroyingTheHolderWithRequestsWaitingIsSafe) {
+    auto fx = std::make_unique<ReceiverFixture>();
+    testing::Gate person;
+    fx->dialogs.holdAnswersAt(&person);
+    const PairDto body{.info = peerA.description(), .pairId = "p"};
+    const PendingReply waiting =
+        fx->start({.route = "pair", .body = toJsonText(body).c_str(), .as = &peerA});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx->dialogs.count(FakeDialogService::Kind::pairingRequest) == 1; }));
+    fx->container.reset();
+    testing::spin(50);
+    EXPECT_TRUE(waiting.connectionClosed());
+    person.open();
+    fx.reset();
+}
+
+// --- limits and secrets ------------------------------------------------------------
+
+TEST(ServerLimits, AJsonBodyBeyondTheLimitIsMalformed) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    QByteArray huge = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a", 1}}));
+    huge.insert(1, "\"pad\": \"" + QByteArray(RouteHandlers::maxJsonBodyBytes, 'x') + "\", ");
+    const Reply reply = fx.send({.route = "pre-upload", .body = huge, .as = &peerA});
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.message(), "Request body malformed");
+    EXPECT_FALSE(fx.session().has_value());
+}
+
+TEST(ServerLimits, UploadTokensAreNeverLogged) {
+    LogCapture log;
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const Json session =
+        fx.send({.route = "pre-upload",
+                 .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA),
+                                                {{"f1", "a.txt", 1}, {"f2", "b.txt", 1}})),
+                 .as = &peerA})
+            .json();
+    const QString token = QString::fromStdString(session["files"]["f1"]);
+    const Call upload{.route = "upload",
+                      .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                                {"fileId", "f1"},
+                                {"token", token}},
+                      .body = "x",
+                      .as = &peerA};
+    EXPECT_EQ(fx.send(upload).status, 200);
+    EXPECT_EQ(fx.send(upload).status, 403);  // reused
+    ASSERT_FALSE(log.records().empty());
+    for (const LogRecord& r : log.records()) {
+        EXPECT_FALSE(r.message.contains(token)) << r.message.toStdString();
+        EXPECT_FALSE(r.error.value_or(QString()).contains(token));
+    }
+    for (const QString& line : fx.logs()) EXPECT_FALSE(line.contains(token));
+}
+
+// --- the receiver's cancel reaches the sender ------------------------------------
+
+QCoro::Task<HttpAnswer> answerOk() {
+    co_return jsonResponse(200);
+}
+
+TEST(ReceiverCancel, TheSenderIsToldOverTheShortClient) {
+    // The sender's own server, answering "cancel" as the sender would.
+    Router router;
+    std::optional<std::pair<QString, std::optional<QString>>> heard;
+    router.add("POST", "/korvit/quendrel/cancel", [&heard](std::shared_ptr<HttpRequest> request) {
+        heard.emplace(request->remoteIp, request->queryValue("sessionId"));
+        return answerOk();
+    });
+    HttpsServer sender(std::move(router), peerA.identity());
+    blockingWait(sender.listen(QHostAddress::LocalHost, 0));
+
+    // A receiver whose cancel notice is the real one.
+    testing::StoreFixture store;
+    PersistenceOptions options = store.options();
+    options.makeIdentity = [] { return testing::testIdentity(0); };
+    auto persistence = blockingWait(PersistenceService::initialize(options));
+    ContainerOverrides o;
+    o.persistence = persistence.get();
+    o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux};
+    o.makeServer = [](StateContainer& c) {
+        return std::make_unique<HttpsServerNotifier>(
+            c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
+    };
+    StateContainer container(o);
+    ServerNotifier& server = container.serverProvider();
+    server.setState([&](const auto&) {
+        return ServerState{
+            .alias = "Desk",
+            .session = ReceiveSessionState{
+                .sessionId = "s1",
+                .status = SessionStatus::sending,
+                .sender = Device{
+                    .ip = "127.0.0.1", .port = sender.port(), .fingerprint = peerA.fingerprint()}}};
+    });
+
+    server.cancelReceiveSession();
+    EXPECT_FALSE(server.value()->session.has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return heard.has_value(); }));
+    EXPECT_EQ(heard->first, "127.0.0.1");
+    EXPECT_EQ(heard->second, std::optional<QString>("s1"));
+}
+
+}  // namespace
+}  // namespace quendrel
