@@ -1,0 +1,113 @@
+// A second start of the whole program against a first one that runs here.
+// ctest runs this in a network namespace of its own.
+
+#include <memory>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/window_control.h"
+#include "security/security_context.h"
+#include "server/https_server_notifier.h"
+#include "state/state_container.h"
+#include "store/persistence_service.h"
+#include "support/event_loop.h"
+#include "support/raw_https_server.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+struct CountingWindow : WindowControl {
+    int shows = 0;
+    void showWindow() override { ++shows; }
+};
+
+// A home folder of its own: the program started from here finds its store
+// (and this device's identity) where the test put them.
+struct ProgramHome {
+    QTemporaryDir home;
+    QString storeFolder = home.filePath(".local/share/Quendrel");
+
+    std::unique_ptr<PersistenceService> openStore() {
+        PersistenceOptions options;
+        options.directory = storeFolder;
+        return blockingWait(PersistenceService::initialize(options));
+    }
+
+    // Starts the program and waits for it to end or for `until` to hold.
+    std::unique_ptr<QProcess> start() {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program->setProcessEnvironment(env);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(QUENDREL_PROGRAM), {});
+        return program;
+    }
+};
+
+TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
+    ProgramHome h;
+    auto store = h.openStore();
+    CountingWindow window;
+    ContainerOverrides overrides;
+    overrides.persistence = store.get();
+    overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Test"};
+    overrides.dynamicColors = std::optional<DynamicColors>{};
+    overrides.window = &window;
+    overrides.makeServer = [](StateContainer& c) {
+        HttpsServerOptions options;
+        options.bindAddress = QHostAddress::LocalHost;
+        return std::make_unique<HttpsServerNotifier>(c, options);
+    };
+    StateContainer container(overrides);
+    // Port 0: the system picks a free one, which the second start reads from the store.
+    const auto running = blockingWait(container.serverProvider().startServer("Desk", 0));
+    ASSERT_TRUE(running);
+    blockingWait(store->storePort(running->port));
+
+    auto second = h.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return second->state() == QProcess::NotRunning; },
+                                   30000))
+        << second->readAll().toStdString();
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();
+    EXPECT_EQ(window.shows, 1);
+}
+
+// Another program on the port, with a certificate that is not this device's,
+// neither makes the second start give up nor learns the token.
+TEST(SingleInstance, AListenerWithAnotherCertificateDoesNotStopTheStart) {
+    ProgramHome h;
+    testing::RawHttpsServer stranger(createSecurityContext());
+    ASSERT_TRUE(stranger.isListening());
+    {
+        auto store = h.openStore();
+        blockingWait(store->storePort(stranger.port()));
+    }
+
+    auto program = h.start();
+    QByteArray output;
+    const bool started = testing::waitUntil(
+        [&] {
+            output += program->readAll();
+            return output.contains("Starting server...") ||
+                   program->state() == QProcess::NotRunning;
+        },
+        30000);
+    EXPECT_TRUE(started) << output.toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running) << output.toStdString();
+    EXPECT_EQ(stranger.receivedBytes(), 0);
+    program->kill();
+    program->waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace quendrel
