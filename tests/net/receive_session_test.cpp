@@ -503,6 +503,7 @@ TEST_P(HostileNameTest, LandsInsideTheReceiveFolderOrIsRefused) {
         EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
     } else {
         EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.message(), "Could not save file");
         EXPECT_EQ(fx.lastSession()->files.find("f1")->status, FileStatus::failed);
         EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
     }
