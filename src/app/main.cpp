@@ -22,6 +22,7 @@
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "plural_rules.h"
+#include "server/https_server_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &windowRelay;
+    overrides.makeServer = [](StateContainer& c) {
+        return std::make_unique<HttpsServerNotifier>(c);
+    };
     StateContainer container(overrides);
 
     WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,

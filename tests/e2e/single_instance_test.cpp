@@ -74,8 +74,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
     blockingWait(store->storePort(running->port));
 
     auto second = h.start();
-    ASSERT_TRUE(testing::waitUntil([&] { return second->state() == QProcess::NotRunning; },
-                                   30000))
+    ASSERT_TRUE(testing::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 30000))
         << second->readAll().toStdString();
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();

@@ -16,6 +16,8 @@ using namespace quendrel;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The program's own folder, not one named after this tool.
+    QCoreApplication::setApplicationName(QStringLiteral("Quendrel"));
     std::unique_ptr<PersistenceService> service;
     try {
         service = blockingWait(PersistenceService::initialize());
