@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QNetworkInterface>
 
 #include "log/logger.h"
@@ -13,6 +14,16 @@ namespace {
 const Logger& networkInfoLog() {
     static const Logger log{QStringLiteral("NetworkInfo")};
     return log;
+}
+
+// Qt's Linux listing reports most wireless adapters as Ethernet; the kernel marks them in sysfs.
+bool isWifi(const QNetworkInterface& iface) {
+    if (iface.type() == QNetworkInterface::Wifi) return true;
+#ifdef Q_OS_LINUX
+    return QFileInfo::exists(QStringLiteral("/sys/class/net/%1/wireless").arg(iface.name()));
+#else
+    return false;
+#endif
 }
 
 QStringList withoutRepeats(const QStringList& ips) {
@@ -75,7 +86,7 @@ std::vector<InterfaceAddress> readInterfaceAddresses() {
             flags.testFlag(QNetworkInterface::IsLoopBack)) {
             continue;
         }
-        const bool wifi = iface.type() == QNetworkInterface::Wifi;
+        const bool wifi = isWifi(iface);
         for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
             addresses.push_back({iface.name(), wifi, entry.ip()});
         }
