@@ -56,7 +56,9 @@ void MulticastService::sendAnnouncement(bool exit) {
 bool MulticastService::stopListener() {
     if (!m_socket) return false;
     m_socket->close();
-    m_socket.reset();
+    // A receiver of `announced` may stop the listener while the socket is
+    // still emitting readyRead.
+    m_socket.release()->deleteLater();
     return true;
 }
 

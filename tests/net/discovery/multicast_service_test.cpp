@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "discovery/multicast_service.h"
-#include "log/logger.h"
 #include "state/logs_notifier.h"
 #include "support/state_fixture.h"
 #include "util/blocking_wait.h"
