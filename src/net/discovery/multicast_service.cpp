@@ -1,0 +1,105 @@
+#include "discovery/multicast_service.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+
+#include "state/logs_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+namespace {
+
+const QString udp = QStringLiteral("[UDP] ");
+
+}  // namespace
+
+MulticastService::MulticastService(StateContainer& container, MulticastSocketOptions options,
+                                   QObject* parent)
+    : QObject(parent), m_container(container), m_options(options) {}
+
+MulticastService::~MulticastService() = default;
+
+QByteArray MulticastService::buildAnnouncement(bool exit) const {
+    const QString fingerprint = m_container.securityProvider().value().certificateHash;
+    if (exit) return quendrel::buildAnnouncement(fingerprint, std::nullopt);
+    const auto& server = m_container.serverProvider().value();
+    const int port = server ? server->port : m_container.settingsProvider().value().port;
+    return quendrel::buildAnnouncement(fingerprint, port);
+}
+
+quint16 MulticastService::groupPort() const {
+    const SettingsState& settings = m_container.settingsProvider().value();
+    return static_cast<quint16>(settings.multicastPort.value_or(settings.port));
+}
+
+void MulticastService::addLog(const QString& text) const {
+    m_container.logsProvider().addLog(text);
+}
+
+void MulticastService::sendAnnouncement(bool exit) {
+    const QString group = m_container.settingsProvider().value().multicastGroup;
+    const quint16 port = groupPort();
+    const std::unique_ptr<QUdpSocket> socket = openSendingSocket(group, m_options);
+    if (!socket) return;
+    const QByteArray payload = buildAnnouncement(exit);
+    addLog((exit ? QStringLiteral("[UDP] Sending exit announcement to ")
+                 : QStringLiteral("[UDP] Announcement of this device to ")) +
+           group);
+    if (socket->writeDatagram(payload, QHostAddress(group), port) != payload.size()) {
+        addLog(udp + socket->errorString());
+    }
+}
+
+bool MulticastService::stopListener() {
+    if (!m_socket) return false;
+    m_socket->close();
+    // A receiver of `announced` may stop the listener while the socket is
+    // still emitting readyRead.
+    m_socket.release()->deleteLater();
+    return true;
+}
+
+void MulticastService::startListener() {
+    const bool restarted = stopListener();
+    m_ownFingerprint = m_container.securityProvider().value().certificateHash;
+    const QString group = m_container.settingsProvider().value().multicastGroup;
+    const quint16 port = groupPort();
+    m_socket = openListeningSocket(group, port, m_options);
+    if (!m_socket) return;
+    addLog(udp + (restarted ? QStringLiteral("Restarting") : QStringLiteral("Starting")) +
+           QStringLiteral(" multicast listener on ") + QString::number(port));
+    connect(m_socket.get(), &QUdpSocket::readyRead, this, &MulticastService::onDatagrams);
+}
+
+void MulticastService::onDatagrams() {
+    // A handler below may stop the listener; the socket is then gone.
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!datagram.isValid()) return;
+        handle(datagram.data(), datagram.senderAddress().toString());
+    }
+}
+
+void MulticastService::handle(const QByteArray& payload, const QString& ip) {
+    std::optional<Announcement> announcement;
+    try {
+        announcement = parseAnnouncement(payload, m_ownFingerprint);
+    } catch (const DatagramError& e) {
+        addLog(udp + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!announcement) return;
+    if (announcement->exit) {
+        addLog(QStringLiteral("[UDP] Exit announcement from ") + ip);
+        emit exitAnnounced(ip, *announcement);
+    } else {
+        addLog(
+            QStringLiteral("[UDP] Announcement from %1, port %2").arg(ip).arg(announcement->port));
+        emit announced(ip, *announcement);
+    }
+}
+
+}  // namespace quendrel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+#include "discovery/announcement.h"
+#include "discovery/multicast_socket.h"
+
+namespace quendrel {
+
+class StateContainer;
+
+// Tells the devices on this segment that this one exists or leaves, and
+// listens for theirs. Settings, identity and server are read from the
+// container at each operation, so a changed setting takes effect at the
+// next send or listener start.
+class MulticastService : public QObject {
+    Q_OBJECT
+public:
+    explicit MulticastService(StateContainer& container, MulticastSocketOptions options = {},
+                              QObject* parent = nullptr);
+    ~MulticastService() override;
+
+    // This device's payload: its fingerprint with the running server's port
+    // (the "port" setting while none runs), or its exit.
+    QByteArray buildAnnouncement(bool exit) const;
+
+    // One datagram to the group from a fresh socket. Failures end in the
+    // logs, never in the caller.
+    void sendAnnouncement(bool exit = false);
+
+    // Opens the listener on the group's port, closing an open one first.
+    // Stays closed when the socket cannot be opened.
+    void startListener();
+    // True when an open listener was closed.
+    bool stopListener();
+    bool listening() const { return m_socket != nullptr; }
+
+signals:
+    // Another device announced itself from `ip`; the hello to its port
+    // tells who it is.
+    void announced(const QString& ip, const Announcement& announcement);
+    // The device with this fingerprint at `ip` is leaving.
+    void exitAnnounced(const QString& ip, const Announcement& announcement);
+
+private:
+    void onDatagrams();
+    void handle(const QByteArray& payload, const QString& ip);
+    quint16 groupPort() const;
+    void addLog(const QString& text) const;
+
+    StateContainer& m_container;
+    MulticastSocketOptions m_options;
+    std::unique_ptr<QUdpSocket> m_socket;
+    QString m_ownFingerprint;  // as read when the listener opened
+};
+
+}  // namespace quendrel
