@@ -10,6 +10,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 make -C "$here/.." bench-deps >/dev/null
+source "$here/../tests/support/curl_peer.sh"
 
 size=$((1024 * 1024 * 1024))
 ours=49321
@@ -23,9 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
-    -subj /CN=bench -days 1 2>/dev/null
-fingerprint=$(openssl x509 -in "$work/cert.pem" -outform DER | sha1sum | cut -d' ' -f1)
+fingerprint=$(make_peer_identity "$work")
 head -c "$size" /dev/urandom >"$work/big.bin"
 tls=(-ks --cert "$work/cert.pem" --key "$work/key.pem")
 
@@ -38,12 +37,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 base=https://127.0.0.1:$ours/korvit/quendrel
-offer="{\"pairId\":\"benchentry\",\"files\":{\"f1\":{\"id\":\"f1\",\"fileName\":\"big.bin\",\"size\":$size,\"fileType\":\"application/octet-stream\"}}}"
-answer=$(curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' -d "$offer" "$base/pre-upload")
-read -r session token < <(python3 -c '
-import json, sys
-a = json.loads(sys.argv[1])
-print(a["sessionId"], a["files"]["f1"])' "$answer")
+read -r session token < <(offer_one_file "$base" benchentry big.bin "$size" "${tls[@]}")
 ours_rate=$(curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" -o /dev/null \
     -w '%{speed_upload}' "$base/upload?sessionId=$session&fileId=f1&token=$token")
 # It ends by itself once the session is over, and reports the timer then.

@@ -9,6 +9,7 @@
 # ctest runs it in a network namespace of its own, so nothing the program
 # sends can leave this machine.
 set -euo pipefail
+source "$(dirname "$0")/../support/curl_peer.sh"
 
 program=$1
 seed=$2
@@ -28,9 +29,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
-    -subj /CN=peer -days 1 2>/dev/null
-fingerprint=$(openssl x509 -in "$work/cert.pem" -outform DER | sha1sum | cut -d' ' -f1)
+fingerprint=$(make_peer_identity "$work")
 inbox=$("$seed" --port "$port" --favorite ourentry "$fingerprint" theirentry Peer)
 
 "$program" >"$work/program.log" 2>&1 &
@@ -50,15 +49,7 @@ assert info["version"].startswith("F") and len(info["fingerprint"]) == 40, info
 PY
 
 head -c "$size" /dev/urandom >"$work/big.bin"
-cat >"$work/offer.json" <<JSON
-{"pairId":"ourentry","files":{"f1":{"id":"f1","fileName":"big.bin","size":$size,"fileType":"application/octet-stream"}}}
-JSON
-curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' \
-    --data-binary @"$work/offer.json" -o "$work/answer.json" "$base/pre-upload"
-read -r session token < <(python3 -c '
-import json, sys
-a = json.load(open(sys.argv[1]))
-print(a["sessionId"], a["files"]["f1"])' "$work/answer.json")
+read -r session token < <(offer_one_file "$base" ourentry big.bin "$size" "${tls[@]}")
 
 curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" \
     "$base/upload?sessionId=$session&fileId=f1&token=$token" -o "$work/upload.json"

@@ -223,4 +223,9 @@ QSslKey toQSslKey(const StoredSecurityContext& context) {
     return key;
 }
 
+std::optional<QString> presentedFingerprint(const QSslCertificate& certificate) {
+    if (certificate.isNull()) return std::nullopt;
+    return sha1Hex(certificate.toDer());
+}
+
 }  // namespace quendrel

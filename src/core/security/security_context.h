@@ -4,6 +4,8 @@
 
 #include <QSslCertificate>
 #include <QSslKey>
+#include <optional>
+
 #include <QString>
 
 #include "records/stored_security_context.h"
@@ -40,5 +42,7 @@ QString hashPassword(const QString& text);
 // For the TLS layer; throw SecurityContextError if the stored value does not parse.
 QSslCertificate toQSslCertificate(const StoredSecurityContext& context);
 QSslKey toQSslKey(const StoredSecurityContext& context);
+// The fingerprint of a certificate a peer presented; none when it presented none.
+std::optional<QString> presentedFingerprint(const QSslCertificate& certificate);
 
 }  // namespace quendrel

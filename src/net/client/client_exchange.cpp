@@ -9,15 +9,6 @@ namespace quendrel {
 
 namespace {
 
-QString fingerprintOf(const QSslCertificate& certificate) {
-    if (certificate.isNull()) return {};
-    try {
-        return certificateFingerprint(QString::fromLatin1(certificate.toDer().toBase64()));
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 QString describeMs(std::chrono::milliseconds limit) {
     return QString::number(limit.count()) + QStringLiteral(" ms");
 }
@@ -66,7 +57,7 @@ void ClientExchange::begin() {
 
 void ClientExchange::onEncrypted() {
     if (m_phase != Phase::connecting) return;
-    m_peerFingerprint = fingerprintOf(m_socket->peerCertificate());
+    m_peerFingerprint = presentedFingerprint(m_socket->peerCertificate()).value_or(QString());
     // Decided before a single byte of the request goes out, so a peer that
     // is not the one expected learns nothing of it.
     if (!m_request.peer.accepts(m_peerFingerprint)) {

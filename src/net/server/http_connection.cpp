@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -14,6 +13,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include "log/logger.h"
+#include "security/security_context.h"
 #include "server/connection_request.h"
 #include "server/json_response.h"
 #include "server/request_parser.h"
@@ -33,11 +33,6 @@ QString dottedAddress(const QHostAddress& address) {
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-std::optional<QString> fingerprintOf(const QSslCertificate& certificate) {
-    if (certificate.isNull()) return std::nullopt;
-    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex());
-}
-
 QByteArray reasonPhrase(int status) {
     const http::status known = http::int_to_status(unsigned(status));
     if (known == http::status::unknown) return {};
@@ -54,7 +49,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
       m_router(router),
       m_limits(limits),
       m_remoteIp(dottedAddress(socket->peerAddress())),
-      m_peerFingerprint(fingerprintOf(socket->peerCertificate())),
+      m_peerFingerprint(presentedFingerprint(socket->peerCertificate())),
       m_parser(std::make_unique<RequestParser>(std::uint32_t(limits.maxHeaderBytes))) {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(m_limits.socketReadBufferBytes);

@@ -51,7 +51,7 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
     }
     QString name = alias.trimmed();
     if (name.isEmpty()) name = m_container.persistenceProvider().defaultDeviceName();
-    if (port < 0 || port > 65535) port = defaultPort;
+    if (port < 0 || port > 65535) port = setting::port.fallback;
 
     Router router;
     const StoredSecurityContext security = m_container.securityProvider().value();

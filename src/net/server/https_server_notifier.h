@@ -29,8 +29,6 @@ struct HttpsServerOptions {
 class HttpsServerNotifier : public ServerNotifier {
     Q_OBJECT
 public:
-    static constexpr int defaultPort = 49284;
-
     explicit HttpsServerNotifier(StateContainer& container, HttpsServerOptions options = {},
                                  QObject* parent = nullptr);
     ~HttpsServerNotifier() override;
