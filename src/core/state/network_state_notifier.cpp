@@ -2,10 +2,19 @@
 
 #include <QPointer>
 
+#include "log/logger.h"
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
 
 namespace quendrel {
+
+NetworkState nextNetworkState(const NetworkState& current, const QStringList& localIps) {
+    if (current.initialized && current.localIps == localIps) return current;
+    static const Logger log{QStringLiteral("NetworkInfo")};
+    log.info(QStringLiteral("Network state: [") + localIps.join(QStringLiteral(", ")) +
+             QStringLiteral("]"));
+    return NetworkState{localIps, true};
+}
 
 NetworkStateNotifier::NetworkStateNotifier(TransferHooks& hooks, int periodMs, QObject* parent)
     : Holder({}, parent), m_hooks(hooks), m_timer(this) {
@@ -30,8 +39,7 @@ QCoro::Task<> NetworkStateNotifier::fetch() {
     TaskQueue::Turn turn(m_queue);
     const auto ips = co_await m_hooks.readLocalIps();
     if (!self || !ips) co_return;
-    if (value().initialized && value().localIps == *ips) co_return;
-    replace(NetworkState{.localIps = *ips, .initialized = true});
+    replace(nextNetworkState(value(), *ips));
 }
 
 }  // namespace quendrel

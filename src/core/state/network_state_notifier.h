@@ -12,6 +12,11 @@ namespace quendrel {
 
 class TransferHooks;
 
+// The network state after a reading of `localIps`: the current state itself
+// when it is initialized and holds the same addresses in the same order,
+// else a new initialized state, logged.
+NetworkState nextNetworkState(const NetworkState& current, const QStringList& localIps);
+
 // This device's local addresses: read at once on a refresh and then
 // periodically, by one timer however often the refresh is restarted.
 class NetworkStateNotifier : public Holder<NetworkState> {

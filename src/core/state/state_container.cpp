@@ -14,6 +14,7 @@
 #include "state/selected_files_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
 #include "util/detached.h"
@@ -39,10 +40,6 @@ QCoro::Task<> sendTo(TransferHooks& hooks, QList<CrossFile> files, QList<Favorit
 
 StateContainer::StateContainer(ContainerOverrides overrides, QObject* parent)
     : QObject(parent), m_overrides(std::move(overrides)) {
-    if (!m_overrides.transfer) {
-        m_ownTransfer = std::make_unique<TransferHooks>();
-        m_overrides.transfer = m_ownTransfer.get();
-    }
     if (!m_overrides.imageCache) {
         m_ownImageCache = std::make_unique<ImageCache>();
         m_overrides.imageCache = m_ownImageCache.get();
@@ -62,8 +59,10 @@ StateContainer::~StateContainer() {
     m_sendTabVm.reset();
     m_thisDevice.reset();
     m_sendTabSettings.reset();
-    // The server's handlers reach every other holder.
+    // The server's handlers and the network's jobs reach every other holder.
     m_server.reset();
+    m_ownTransfer.reset();
+    m_nearby.reset();
 }
 
 template <class T, class Make>
@@ -73,6 +72,11 @@ T& StateContainer::lazy(std::unique_ptr<T>& slot, Make make) {
 }
 
 TransferHooks& StateContainer::transferHooks() {
+    if (!m_overrides.transfer) {
+        m_ownTransfer = m_overrides.makeTransfer ? m_overrides.makeTransfer(*this)
+                                                 : std::make_unique<TransferHooks>();
+        m_overrides.transfer = m_ownTransfer.get();
+    }
     return *m_overrides.transfer;
 }
 ImageCache& StateContainer::imageCache() {
@@ -168,8 +172,11 @@ ServerNotifier& StateContainer::serverProvider() {
     });
 }
 
-ValueHolder<NearbyDevicesState>& StateContainer::nearbyDevicesProvider() {
-    return lazy(m_nearby, [] { return std::make_unique<ValueHolder<NearbyDevicesState>>(); });
+NearbyDevicesNotifier& StateContainer::nearbyDevicesProvider() {
+    return lazy(m_nearby, [this] {
+        if (m_overrides.makeNearbyDevices) return m_overrides.makeNearbyDevices(*this);
+        return std::make_unique<NearbyDevicesNotifier>(logsProvider());
+    });
 }
 
 ValueHolder<OrderedMap<SendSessionState>>& StateContainer::sendSessionsProvider() {

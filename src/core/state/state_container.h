@@ -25,6 +25,7 @@ class FavoritesNotifier;
 class Gallery;
 class ImageCache;
 class LogsNotifier;
+class NearbyDevicesNotifier;
 class NetworkStateNotifier;
 class PersistenceService;
 class ProgressNotifier;
@@ -56,8 +57,12 @@ struct ContainerOverrides {
     WindowControl* window = nullptr;
     // Null: nothing can be shown to the person (no interface).
     DialogService* dialogs = nullptr;
-    // Makes the real server; null keeps the base that binds nothing.
+    // Make the real server, registry and network; null keeps the bases,
+    // which bind, find and send nothing. `transfer`, when set, wins over
+    // `makeTransfer`.
     std::function<std::unique_ptr<ServerNotifier>(StateContainer&)> makeServer;
+    std::function<std::unique_ptr<NearbyDevicesNotifier>(StateContainer&)> makeNearbyDevices;
+    std::function<std::unique_ptr<TransferHooks>(StateContainer&)> makeTransfer;
     int networkRefreshMs = 5000;
 };
 
@@ -88,7 +93,7 @@ public:
 
     // Written by the transfer network.
     ServerNotifier& serverProvider();
-    ValueHolder<NearbyDevicesState>& nearbyDevicesProvider();
+    NearbyDevicesNotifier& nearbyDevicesProvider();
     ValueHolder<OrderedMap<SendSessionState>>& sendSessionsProvider();
 
     ViewHolder<Device>& thisDeviceProvider();
@@ -127,7 +132,7 @@ private:
     std::unique_ptr<ReceiveHistoryNotifier> m_history;
     std::unique_ptr<ProgressNotifier> m_progress;
     std::unique_ptr<ServerNotifier> m_server;
-    std::unique_ptr<ValueHolder<NearbyDevicesState>> m_nearby;
+    std::unique_ptr<NearbyDevicesNotifier> m_nearby;
     std::unique_ptr<ValueHolder<OrderedMap<SendSessionState>>> m_sendSessions;
     std::unique_ptr<ViewHolder<SendTabSettings>> m_sendTabSettings;
     std::unique_ptr<ViewHolder<Device>> m_thisDevice;

@@ -33,8 +33,17 @@ public:
         co_return;
     }
 
-    // Announces this device anew (no scan is running).
+    // Asks the known devices again and announces this device anew (no scan
+    // is running).
     virtual QCoro::Task<> refreshAndAnnounce() { co_return; }
+
+    // Looks for devices: the multicast announcement, the paired devices'
+    // addresses, then the configured range or, unless skipped, every local
+    // subnet. Never fails.
+    virtual QCoro::Task<> scanNetwork(bool skipSubnetScan) {
+        (void)skipSubnetScan;
+        co_return;
+    }
 
     // Tells the network that this device is leaving.
     virtual QCoro::Task<> announceExit() { co_return; }

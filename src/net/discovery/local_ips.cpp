@@ -98,11 +98,4 @@ QStringList getLocalIps() {
     return localIpsFrom(readInterfaceAddresses());
 }
 
-NetworkState nextNetworkState(const NetworkState& current, const QStringList& localIps) {
-    if (current.initialized && current.localIps == localIps) return current;
-    networkInfoLog().info(QStringLiteral("Network state: [") + localIps.join(QStringLiteral(", ")) +
-                          QStringLiteral("]"));
-    return NetworkState{localIps, true};
-}
-
 }  // namespace quendrel

@@ -39,9 +39,4 @@ std::vector<InterfaceAddress> readInterfaceAddresses();
 // localIpsFrom over what the system lists now.
 QStringList getLocalIps();
 
-// The network state after a reading of `localIps`: the current state itself when it is
-// initialized and holds the same addresses in the same order, else a new initialized state,
-// logged.
-NetworkState nextNetworkState(const NetworkState& current, const QStringList& localIps);
-
 }  // namespace quendrel
