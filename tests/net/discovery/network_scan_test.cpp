@@ -82,13 +82,19 @@ TEST_F(ScanInNamespace, ARangeFindsWhatItCoversAndSaysWhetherItAskedAnything) {
 }
 
 TEST_F(ScanInNamespace, PairedDevicesAreAskedOncePerStoredAddress) {
-    // The first entry for an address wins: here it names a port nobody listens on.
+    // The first entry for an address wins; it names a port nobody listens on, while the
+    // second would have found the device listening there.
     self->pair(*second, "127.0.0.2", 1);
     self->pair(*third, "127.0.0.2", port);
-    self->pair(*third, "127.0.0.3", port);
-    ASSERT_EQ(self->container->favoritesProvider().value().size(), 3);
+    ASSERT_EQ(self->container->favoritesProvider().value().size(), 2);
     blockingWait(self->nearby().scanFavorites(self->container->favoritesProvider().value()));
-    EXPECT_EQ(self->nearbyIps(), QStringList{"127.0.0.3"});
+    EXPECT_TRUE(self->nearbyIps().isEmpty());
+
+    // An address already known is not asked again.
+    self->nearby().registerDevice(Device{.ip = "127.0.0.3", .port = port, .fingerprint = "x"});
+    blockingWait(self->nearby().scanFavorites(
+        {FavoriteDevice{.id = "3", .fingerprint = "y", .ip = "127.0.0.3", .port = port}}));
+    EXPECT_EQ(self->nearby().value().devices.find("127.0.0.3")->fingerprint, "x");
 }
 
 TEST_F(ScanInNamespace, AScanAsksThePairedDevicesThenTheRangeOrTheSubnets) {
