@@ -7,6 +7,7 @@
 #include "receiver_fixture.h"
 #include "records/session_records.h"
 #include "state/progress_notifier.h"
+#include "state/send_notifier.h"
 #include "store/persistence_service.h"
 
 namespace quendrel {
@@ -243,11 +244,11 @@ TEST(CancelRoute, OnlyTheSendersOwnRunningSessionMayBeCancelled) {
             return next;
         });
         // A send session to the same peer is not looked at while receiving.
-        fx.container->sendSessionsProvider().set(
-            {{"mine", SendSessionState{.sessionId = "mine",
-                                       .remoteSessionId = c.sessionId.value_or("s1"),
-                                       .status = SessionStatus::sending,
-                                       .target = Device{.ip = c.from}}}});
+        fx.container->sendSessionsProvider().putSession(
+            SendSessionState{.sessionId = "mine",
+                             .remoteSessionId = c.sessionId.value_or("s1"),
+                             .status = SessionStatus::sending,
+                             .target = Device{.ip = c.from}});
         Call call{.route = "cancel", .from = c.from};
         if (c.sessionId) call.query = {{"sessionId", *c.sessionId}};
         const Reply reply = fx.send(call);
@@ -273,11 +274,11 @@ TEST(CancelRoute, TheReceiverOfOurUploadCancelsIt) {
           Case{"other id", "127.0.0.1", SessionStatus::sending, "else", false}}) {
         SCOPED_TRACE(c.name);
         ReceiverFixture fx;
-        fx.container->sendSessionsProvider().set(
-            {{"mine", SendSessionState{.sessionId = "mine",
-                                       .remoteSessionId = "remote",
-                                       .status = c.status,
-                                       .target = Device{.ip = c.target}}}});
+        fx.container->sendSessionsProvider().putSession(
+            SendSessionState{.sessionId = "mine",
+                             .remoteSessionId = "remote",
+                             .status = c.status,
+                             .target = Device{.ip = c.target}});
         const Reply reply = fx.send({.route = "cancel", .query = {{"sessionId", c.query}}});
         EXPECT_EQ(reply.status, c.cancelled ? 200 : 403);
         EXPECT_EQ(reply.json(),

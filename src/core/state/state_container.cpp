@@ -13,6 +13,7 @@
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
+#include "state/send_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/transfer_hooks.h"
@@ -61,6 +62,7 @@ StateContainer::~StateContainer() {
     m_sendTabSettings.reset();
     // The server's handlers and the network's jobs reach every other holder.
     m_server.reset();
+    m_sendSessions.reset();
     m_ownTransfer.reset();
     m_nearby.reset();
 }
@@ -179,9 +181,11 @@ NearbyDevicesNotifier& StateContainer::nearbyDevicesProvider() {
     });
 }
 
-ValueHolder<OrderedMap<SendSessionState>>& StateContainer::sendSessionsProvider() {
-    return lazy(m_sendSessions,
-                [] { return std::make_unique<ValueHolder<OrderedMap<SendSessionState>>>(); });
+SendNotifier& StateContainer::sendSessionsProvider() {
+    return lazy(m_sendSessions, [this] {
+        if (m_overrides.makeSendSessions) return m_overrides.makeSendSessions(*this);
+        return std::make_unique<SendNotifier>(progressProvider());
+    });
 }
 
 ViewHolder<Device>& StateContainer::thisDeviceProvider() {

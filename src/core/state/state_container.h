@@ -31,6 +31,7 @@ class PersistenceService;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
 class SelectedFilesNotifier;
+class SendNotifier;
 class ServerNotifier;
 class SettingsNotifier;
 class StateContainer;
@@ -57,12 +58,13 @@ struct ContainerOverrides {
     WindowControl* window = nullptr;
     // Null: nothing can be shown to the person (no interface).
     DialogService* dialogs = nullptr;
-    // Make the real server, registry and network; null keeps the bases,
+    // Make the real server, registry, send sessions and network; null keeps the bases,
     // which bind, find and send nothing. `transfer`, when set, wins over
     // `makeTransfer`.
     std::function<std::unique_ptr<ServerNotifier>(StateContainer&)> makeServer;
     std::function<std::unique_ptr<NearbyDevicesNotifier>(StateContainer&)> makeNearbyDevices;
     std::function<std::unique_ptr<TransferHooks>(StateContainer&)> makeTransfer;
+    std::function<std::unique_ptr<SendNotifier>(StateContainer&)> makeSendSessions;
     int networkRefreshMs = 5000;
 };
 
@@ -94,7 +96,7 @@ public:
     // Written by the transfer network.
     ServerNotifier& serverProvider();
     NearbyDevicesNotifier& nearbyDevicesProvider();
-    ValueHolder<OrderedMap<SendSessionState>>& sendSessionsProvider();
+    SendNotifier& sendSessionsProvider();
 
     ViewHolder<Device>& thisDeviceProvider();
     ViewHolder<SendTabVm>& sendTabVmProvider();
@@ -133,7 +135,7 @@ private:
     std::unique_ptr<ProgressNotifier> m_progress;
     std::unique_ptr<ServerNotifier> m_server;
     std::unique_ptr<NearbyDevicesNotifier> m_nearby;
-    std::unique_ptr<ValueHolder<OrderedMap<SendSessionState>>> m_sendSessions;
+    std::unique_ptr<SendNotifier> m_sendSessions;
     std::unique_ptr<ViewHolder<SendTabSettings>> m_sendTabSettings;
     std::unique_ptr<ViewHolder<Device>> m_thisDevice;
     std::unique_ptr<ViewHolder<SendTabVm>> m_sendTabVm;

@@ -11,6 +11,7 @@
 #include "server/router.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/progress_notifier.h"
+#include "state/send_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
@@ -45,6 +46,11 @@ HttpsServerNotifier::HttpsServerNotifier(StateContainer& container, HttpsServerO
     if (!hooks.registerDevice) {
         hooks.registerDevice = [owner](const Device& device) {
             owner->nearbyDevicesProvider().registerDevice(device);
+        };
+    }
+    if (!hooks.cancelSessionByReceiver) {
+        hooks.cancelSessionByReceiver = [owner](const QString& sessionId) {
+            owner->sendSessionsProvider().cancelSessionByReceiver(sessionId);
         };
     }
 }

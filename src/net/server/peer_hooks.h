@@ -12,8 +12,9 @@
 namespace quendrel {
 
 // What the route handlers ask of the nearby-devices registry and of this
-// device's send sessions. Until those exist, every hook that is left empty
-// knows nothing and does nothing.
+// device's send sessions. The server holder fills every hook left empty
+// with the container's own; a hook still empty knows nothing and does
+// nothing.
 struct PeerHooks {
     // Whether a device is already known at this address.
     std::function<bool(const QString& ip)> isKnownAddress;

@@ -27,6 +27,7 @@
 #include "state/logs_notifier.h"
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"
+#include "state/send_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
