@@ -2,6 +2,7 @@
 
 #include "discovery/local_ips.h"
 #include "discovery/network_nearby_devices.h"
+#include "send/network_send_sessions.h"
 #include "server/https_server_notifier.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
@@ -18,6 +19,9 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
     overrides.makeNearbyDevices = [options](StateContainer& container) {
         return std::make_unique<NetworkNearbyDevices>(container, options.multicast);
     };
+    overrides.makeSendSessions = [](StateContainer& container) {
+        return std::make_unique<NetworkSendSessions>(container);
+    };
     overrides.makeTransfer = [](StateContainer& container) {
         return std::make_unique<TransferNetwork>(container);
     };
@@ -30,6 +34,13 @@ TransferNetwork::~TransferNetwork() = default;
 
 QCoro::Task<std::optional<QList<QString>>> TransferNetwork::readLocalIps() {
     co_return getLocalIps();
+}
+
+QCoro::Task<> TransferNetwork::startSendSession(std::optional<FavoriteDevice> favorite,
+                                                QList<CrossFile> files, Device target) {
+    if (!m_container) co_return;
+    co_await m_container->sendSessionsProvider().startSendSession(
+        std::move(favorite), std::move(files), std::move(target));
 }
 
 QCoro::Task<> TransferNetwork::refreshAndAnnounce() {

@@ -27,8 +27,8 @@ struct TransferNetworkOptions {
     MulticastSocketOptions multicast;
 };
 
-// Makes the container's server, nearby-devices registry and transfer hooks
-// the real ones: HTTPS, multicast, scans.
+// Makes the container's server, nearby-devices registry, send sessions and
+// transfer hooks the real ones: HTTPS, multicast, scans, uploads.
 void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOptions options = {});
 
 // What the holders ask of the network, answered by the container's real
@@ -39,6 +39,8 @@ public:
     ~TransferNetwork() override;
 
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override;
+    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile> files,
+                                   Device target) override;
     QCoro::Task<> refreshAndAnnounce() override;
     QCoro::Task<> announceExit() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;

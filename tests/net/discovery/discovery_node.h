@@ -28,8 +28,10 @@ private:
 class DiscoveryNode {
 public:
     // Multicast starts off: a test outside a namespace must not announce.
+    // Without `dialogs` the device has no interface to ask anything on.
     DiscoveryNode(int identity, const QString& alias, const QString& bindIp = "127.0.0.1",
-                  int port = 0, std::optional<QStringList> localIps = std::nullopt) {
+                  int port = 0, std::optional<QStringList> localIps = std::nullopt,
+                  DialogService* dialogs = nullptr) {
         PersistenceOptions options = store.options();
         options.makeIdentity = [identity] { return testIdentity(identity); };
         persistence = blockingWait(PersistenceService::initialize(options));
@@ -37,6 +39,7 @@ public:
         o.persistence = persistence.get();
         o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Desktop"};
         o.dynamicColors = std::optional<DynamicColors>{};
+        o.dialogs = dialogs;
         installTransferNetwork(o, {.bindAddress = QHostAddress(bindIp), .multicast = {}});
         if (localIps) {
             o.makeTransfer = [ips = *localIps](StateContainer& c) {

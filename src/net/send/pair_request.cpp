@@ -1,0 +1,159 @@
+#include "send/pair_request.h"
+
+#include <QPointer>
+
+#include "client/api_route.h"
+#include "client/http_clients.h"
+#include "locale_settings.h"
+#include "platform/dialog_service.h"
+#include "records/wire_messages.h"
+#include "state/favorites_notifier.h"
+#include "state/logs_notifier.h"
+#include "state/state_container.h"
+#include "util/uuid.h"
+
+namespace quendrel {
+
+namespace {
+
+FavoriteDevice candidateFor(const Device& device, const QList<FavoriteDevice>& favorites) {
+    const FavoriteDevice* existing = nullptr;
+    for (const FavoriteDevice& f : favorites) {
+        if (f.fingerprint == device.fingerprint) {
+            existing = &f;
+            break;
+        }
+    }
+    return FavoriteDevice{
+        .id = timeBasedUuid(),
+        .fingerprint = device.fingerprint,
+        .ip = device.ip,
+        .port = device.port,
+        .alias = existing ? existing->alias : device.alias,
+        .deviceType = device.deviceType,
+        .deviceModel = device.deviceModel,
+        .allowUpload = existing ? existing->allowUpload : true,
+        .allowOverwrite = existing ? existing->allowOverwrite : true,
+        .hideDevice = existing ? existing->hideDevice : false,
+        .editedAlias = existing ? existing->editedAlias : std::nullopt,
+    };
+}
+
+RegisterDto describe(const Device& self) {
+    return RegisterDto{
+        .alias = self.alias,
+        .deviceModel = self.deviceModel,
+        .deviceType = self.deviceType,
+        .fingerprint = self.fingerprint,
+        .port = self.port,
+    };
+}
+
+struct Notice {
+    QString text;
+    bool isError = true;
+};
+
+// A request still waiting there is news, not a failure.
+Notice failureNotice(const std::exception& error, const QString& name) {
+    const auto* failed = dynamic_cast<const RequestError*>(&error);
+    const int status = failed && failed->answer() ? failed->answer()->status : 0;
+    const Translations& texts = currentTranslations();
+    switch (status) {
+        case 403:
+            return {texts.peerNotices().peerPairingDeclined(name)};
+        case 409:
+            return {texts.peerNotices().peerPairingBusy(name)};
+        case 429:
+            return {texts.pairing().waitingForPairingApproval(name), false};
+        default:
+            return {name + QStringLiteral(": ") + describeRequestError(error)};
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool askFirst) {
+    const QPointer<StateContainer> owner(&container);
+    DialogService* dialogs = container.dialogService();
+    const auto present = [&] { return owner && dialogs && dialogs->navigatorMounted(); };
+    const Translations& texts = currentTranslations();
+
+    if (askFirst && present()) {
+        auto asked = dialogs->singleActionSheet(texts.pairing().pairWithQuestion(device.alias),
+                                                texts.pairing().pairingRequestHint(),
+                                                texts.pairing().sendPairingRequest(), false);
+        const std::optional<bool> pressed = co_await std::move(asked);
+        if (!owner || !pressed) co_return;
+    }
+
+    FavoriteDevice candidate = candidateFor(device, container.favoritesProvider().value());
+    const QString name = candidate.displayName();
+    LogsNotifier& logs = container.logsProvider();
+    logs.addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") +
+                device.ip);
+    if (present())
+        dialogs->showInfoSnackBar(currentTranslations().pairing().pairingRequestSentTo(name));
+
+    const HttpClients clients = makeHttpClients(container.securityProvider().value());
+    ClientRequest request{
+        .method = "POST",
+        .url = buildUrl(device, ApiRoute::pair),
+        .peer = PeerCheck::pinnedTo(device.fingerprint),
+        .body = toJson(PairDto{.info = describe(container.thisDeviceProvider().value()),
+                               .pairId = candidate.id}),
+        .cancelToken = std::make_shared<CancelToken>(),
+    };
+    std::optional<ClientResponse> response;
+    QString failureLog;
+    Notice failure;
+    try {
+        ClientResponse answered = co_await clients.longClient->send(std::move(request));
+        response = std::move(answered);
+    } catch (const std::exception& e) {
+        failureLog = describeRequestError(e);
+        failure = failureNotice(e, name);
+    }
+    if (!owner) co_return;
+
+    if (!response) {
+        owner->logsProvider().addLog(QStringLiteral("[TCP] Error while pairing with ") +
+                                     device.alias + QStringLiteral(": ") + failureLog);
+        if (!present()) co_return;
+        if (failure.isError) {
+            dialogs->showErrorSnackBar(failure.text);
+        } else {
+            dialogs->showInfoSnackBar(failure.text);
+        }
+        co_return;
+    }
+
+    owner->logsProvider().addLog(QStringLiteral("[TCP] Pairing response from ") + device.alias +
+                                 QStringLiteral(": ") + QString::number(response->status));
+    const Translations& answerTexts = currentTranslations();
+    if (response->status != 200) {
+        if (present()) {
+            dialogs->showErrorSnackBar(answerTexts.peerNotices().peerPairingFailedWithError(
+                {.code = response->status, .name = name}));
+        }
+        co_return;
+    }
+    std::optional<PairDto> answer;
+    if (const Json* json = response->json(); json && json->is_object()) {
+        try {
+            answer = fromJson<PairDto>(*json);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!answer) {
+        if (present())
+            dialogs->showErrorSnackBar(answerTexts.peerNotices().peerPairingInvalidResponse(name));
+        co_return;
+    }
+    candidate.pairId = answer->pairId;
+    AddFavoriteAction store{std::move(candidate)};
+    co_await owner->favoritesProvider().dispatch(std::move(store));
+    if (present()) dialogs->showInfoSnackBar(currentTranslations().pairing().pairedWith(name));
+}
+
+}  // namespace quendrel

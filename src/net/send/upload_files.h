@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/device.h"
+#include "records/ordered_map.h"
+#include "records/session_records.h"
+
+namespace quendrel {
+
+class HttpClient;
+class StateContainer;
+
+// Sends the accepted files of a session one after the other, publishing
+// each file's progress, and ends the session with a message or the summary.
+// A file that fails does not stop the others; a cancel from either side
+// stops the loop before the next file. Returns once the session is closed.
+QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
+                          std::shared_ptr<const HttpClient> client, Device target,
+                          OrderedMap<SendingFile> files);
+
+}  // namespace quendrel

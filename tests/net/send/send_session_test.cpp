@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "locale_settings.h"
+#include "net/send/send_fixture.h"
+#include "state/server_notifier.h"
+
+namespace quendrel {
+namespace {
+
+using quendrel::FakeDialogService;
+using testing::readFile;
+using testing::SendFixture;
+using testing::waitUntil;
+using Kind = FakeDialogService::Kind;
+
+const Translations& texts() {
+    return currentTranslations();
+}
+
+QByteArray patterned(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = char((quint64(i) * 2654435761u) >> 11);
+    return bytes;
+}
+
+TEST(SendSession, ThreeFilesArriveByteIdenticalAndUnreadInTheHistory) {
+    SendFixture fx;
+    fx.pairBoth();
+    const QByteArray large = patterned(3 * 1024 * 1024 + 17);
+    fx.send({fx.fileOnDisk("large.bin", large), fx.fileOnDisk("notes.txt", "some notes"),
+             SendFixture::fileInMemory("clip.txt", "from memory")});
+
+    EXPECT_EQ(fx.inboxNames(), (QStringList{"clip.txt", "large.bin", "notes.txt"}));
+    EXPECT_EQ(readFile(fx.inbox + "/large.bin"), large);
+    EXPECT_EQ(readFile(fx.inbox + "/notes.txt"), "some notes");
+    EXPECT_EQ(readFile(fx.inbox + "/clip.txt"), "from memory");
+    ASSERT_TRUE(waitUntil([&] { return fx.historyNames().size() == 3; }));
+    for (const auto& entry : fx.receiver.container->receiveHistoryProvider().value())
+        EXPECT_TRUE(entry->unread) << entry->fileName.toStdString();
+
+    EXPECT_TRUE(fx.sessions().value().isEmpty());
+    const auto summaries = fx.senderDialogs.callsOf(Kind::uploadSummary);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].title, "Receiver");
+    EXPECT_EQ(summaries[0].sent, 3);
+    EXPECT_EQ(summaries[0].failed, 0);
+    EXPECT_EQ(summaries[0].totalBytes, large.size() + 10 + 11);
+    const QStringList logs = fx.sender.logs();
+    EXPECT_EQ(logs.filter("[TCP] Sending /PRE-UPLOAD to Receiver, 127.0.0.1").size(), 1);
+    EXPECT_EQ(logs.filter(QRegularExpression("^\\[TCP\\] Uploading .* to Receiver")).size(), 3);
+    EXPECT_EQ(logs.filter("[TCP] Uploading large.bin to Receiver, 127.0.0.1").size(), 1);
+    EXPECT_TRUE(logs.contains("[TCP] Uploading finished successfully"));
+}
+
+TEST(SendSession, WithoutTheUploadInfoTheOutcomeIsAToast) {
+    struct Case {
+        const char* name;
+        int files;
+        QString toast;
+    };
+    for (const Case& c :
+         {Case{"one file", 1, texts().uploadNotices().uploadedTo("Receiver")},
+          Case{"four files", 4,
+               texts().uploadNotices().countUploadedTo({.n = 4, .name = "Receiver"})}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        fx.pairBoth();
+        blockingWait(fx.sender.container->settingsProvider().setUploadInfo(false));
+        QList<CrossFile> files;
+        for (int i = 0; i < c.files; ++i)
+            files << fx.fileOnDisk(QStringLiteral("f%1.txt").arg(i), "x");
+        fx.send(files);
+
+        EXPECT_EQ(fx.inboxNames().size(), c.files);
+        EXPECT_EQ(fx.senderDialogs.count(Kind::uploadSummary), 0);
+        const auto toasts = fx.senderToasts();
+        ASSERT_FALSE(toasts.empty());
+        EXPECT_EQ(toasts.back().kind, Kind::infoSnackBar);
+        EXPECT_EQ(toasts.back().title, c.toast);
+    }
+}
+
+TEST(SendSession, ALockedReceiverAsksForThePinUntilItIsRight) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<QString>> typed;
+        bool arrives;
+    };
+    for (const Case& c : {Case{"right at once", {"4711"}, true},
+                          Case{"wrong twice, then right", {"1111", "2222", "4711"}, true},
+                          Case{"wrong, then given up", {"1111", std::nullopt}, false}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        fx.pairBoth();
+        blockingWait(fx.receiver.container->settingsProvider().setPassword("4711"));
+        for (const auto& pin : c.typed) fx.senderDialogs.answerPin(pin);
+        fx.send({fx.fileOnDisk("a.txt", "secret")});
+
+        // The receiver knows only the hash; a PIN sent as typed would never match.
+        EXPECT_EQ(fx.inboxNames(), c.arrives ? QStringList{"a.txt"} : QStringList{});
+        const auto asked = fx.senderDialogs.callsOf(Kind::pin);
+        ASSERT_EQ(asked.size(), c.typed.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].hint, i == 0 ? texts().peerNotices().isLocked("Desk")
+                                            : texts().password().incorrectPassword());
+            EXPECT_EQ(asked[i].hintIsError, i > 0);
+            EXPECT_TRUE(asked[i].digitsOnly);  // a PIN of digits: "PIN required"
+        }
+        EXPECT_EQ(fx.sender.logs().filter("[TCP] Sending /PRE-UPLOAD").size(),
+                  qsizetype(c.arrives ? c.typed.size() + 1 : c.typed.size()));
+        if (!c.arrives) {
+            ASSERT_FALSE(fx.senderToasts().empty());
+            EXPECT_EQ(fx.senderToasts().back().title, texts().uploadNotices().uploadCanceled());
+        }
+        EXPECT_TRUE(fx.sessions().value().isEmpty());
+    }
+}
+
+TEST(SendSession, AnExistingNameIsReplacedOrKeptAsTheSenderDecides) {
+    struct Case {
+        const char* name;
+        std::optional<std::optional<bool>> answer;  // outer none: not asked
+        bool overwriteSetting;
+        QStringList names;
+        QByteArray original;
+    };
+    for (const Case& c :
+         {Case{"yes", std::optional<bool>(true), false, {"a.txt"}, "new"},
+          Case{"no", std::optional<bool>(false), false, {"a-2.txt", "a.txt"}, "old"},
+          Case{"dismissed", std::optional<bool>(), false, {"a.txt"}, "old"},
+          Case{"setting on", std::nullopt, true, {"a.txt"}, "new"}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        fx.pairBoth();
+        QFile existing(fx.inbox + "/a.txt");
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("old");
+        existing.close();
+        if (c.overwriteSetting)
+            blockingWait(fx.sender.container->settingsProvider().setOverwriteExisting(true));
+        if (c.answer) fx.senderDialogs.answerOverwrite(*c.answer);
+        fx.send({fx.fileOnDisk("a.txt", "new")});
+
+        EXPECT_EQ(fx.inboxNames(), c.names);
+        EXPECT_EQ(readFile(fx.inbox + "/a.txt"), c.original);
+        const auto asked = fx.senderDialogs.callsOf(Kind::overwriteFiles);
+        ASSERT_EQ(asked.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(asked[0].text, "a.txt");
+        }
+        if (c.answer && !*c.answer) {
+            EXPECT_EQ(fx.senderToasts().back().title, texts().uploadNotices().uploadCanceled());
+        }
+        EXPECT_TRUE(fx.sessions().value().isEmpty());
+    }
+}
+
+TEST(SendSession, ARefusalEndsTheSessionWithItsMessage) {
+    enum class Setup { noUploadPermission, busy, unpaired };
+    struct Case {
+        const char* name;
+        Setup setup;
+        QString logged;
+        QString toast;
+    };
+    for (const Case& c : {Case{"403", Setup::noUploadPermission, "[403] No permission to upload",
+                               texts().peerNotices().peerNoUploadPermission("Desk")},
+                          Case{"409", Setup::busy, "[409] Blocked by another session",
+                               texts().peerNotices().peerBusy("Desk")},
+                          Case{"401", Setup::unpaired, "[401] Unpaired devices",
+                               texts().peerNotices().peerUnpairedDevice("Desk")}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        switch (c.setup) {
+            case Setup::noUploadPermission: {
+                FavoriteDevice refused = fx.senderAsPaired();
+                refused.allowUpload = false;
+                fx.pairBoth(refused);
+                break;
+            }
+            case Setup::busy:
+                fx.pairBoth();
+                fx.receiver.container->serverProvider().setState([](const auto& state) {
+                    auto next = state;
+                    next->session = ReceiveSessionState{.sessionId = "other"};
+                    return next;
+                });
+                break;
+            case Setup::unpaired:
+                blockingWait(fx.sender.container->favoritesProvider().dispatch(
+                    AddFavoriteAction{fx.receiverAsPaired()}));
+                break;
+        }
+        fx.send({fx.fileOnDisk("a.txt", "data")});
+
+        EXPECT_TRUE(fx.sessions().value().isEmpty());
+        EXPECT_TRUE(fx.inboxNames().isEmpty());
+        EXPECT_TRUE(fx.sender.logs().contains(c.logged))
+            << fx.sender.logs().join('\n').toStdString();
+        ASSERT_FALSE(fx.senderToasts().empty());
+        EXPECT_EQ(fx.senderToasts().front().kind, Kind::errorSnackBar);
+        EXPECT_EQ(fx.senderToasts().front().title, c.toast);
+        if (c.setup == Setup::unpaired) {
+            // The pairing request follows the message, asking first.
+            ASSERT_TRUE(
+                waitUntil([&] { return fx.senderDialogs.count(Kind::singleActionSheet) == 1; }));
+            EXPECT_EQ(fx.senderDialogs.callsOf(Kind::singleActionSheet)[0].title,
+                      texts().pairing().pairWithQuestion("Receiver"));
+        }
+    }
+}
+
+TEST(SendSession, ACancelMidFileLeavesNoPartialFile) {
+    for (const bool bySender : {true, false}) {
+        SCOPED_TRACE(bySender ? "by the sender" : "by the receiver");
+        SendFixture fx;
+        fx.pairBoth();
+        // Far more than can pass between two turns of the event loop.
+        const CrossFile big = fx.largeFileOnDisk("big.bin", qint64(1) << 30);
+        bool cancelled = false;
+        HolderBase& receiving = fx.receiver.container->serverProvider();
+        QObject context;
+        QObject::connect(&receiving, &HolderBase::changed, &context, [&] {
+            const auto& state = fx.receiver.container->serverProvider().value();
+            if (cancelled || !state || !state->session) return;
+            const ReceivingFile* file = state->session->files.find(state->session->files.keys()[0]);
+            if (!file || file->status != FileStatus::sending) return;
+            cancelled = true;
+            QTimer::singleShot(0, &context, [&] {
+                if (bySender) {
+                    // A second tap on the tile asks whether to cancel.
+                    fx.senderDialogs.answerConfirm(true);
+                    blockingWait(fx.tap({big}, fx.receiverAsPaired()));
+                } else {
+                    fx.receiver.container->serverProvider().cancelReceiveSession();
+                }
+            });
+        });
+        fx.send({big, fx.fileOnDisk("after.txt", "never sent")});
+
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(fx.sessions().value().isEmpty());
+        // The receiver's write ends once the sender's connection is cut.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return !fx.receiver.container->serverProvider().value()->session &&
+                       fx.inboxNames().isEmpty();
+            },
+            10000))
+            << fx.inboxNames().join(',').toStdString();
+        const QStringList logs = fx.sender.logs();
+        EXPECT_EQ(logs.filter("[TCP] Uploading after.txt").size(), 0);
+        EXPECT_EQ(logs.filter("[TCP] Uploading finished").size(), 0);
+        EXPECT_EQ(logs.contains("[TCP] Uploading was canceled"), !bySender);
+        EXPECT_EQ(logs.contains("[TCP] Sending /CANCEL to Receiver, 127.0.0.1"), bySender);
+        EXPECT_EQ(fx.senderDialogs.count(Kind::uploadSummary), 0);
+        EXPECT_TRUE(fx.senderToasts().empty());
+    }
+}
+
+TEST(SendSession, AReceiverWhoseCertificateChangedGetsNoByte) {
+    SendFixture fx;
+    fx.pairBoth();
+    FavoriteDevice stale = fx.receiverAsPaired();
+    stale.fingerprint = testing::testIdentity(3).certificateHash;
+    Device device = fx.receiverDevice();
+    device.fingerprint = stale.fingerprint;
+    blockingWait(
+        fx.sessions().startSendSession(stale, {fx.fileOnDisk("a.txt", "private")}, device));
+
+    EXPECT_FALSE(fx.receiverGot("PRE-UPLOAD"));
+    EXPECT_FALSE(fx.receiverGot("UPLOAD"));
+    EXPECT_TRUE(fx.inboxNames().isEmpty());
+    EXPECT_TRUE(fx.sessions().value().isEmpty());
+    ASSERT_EQ(fx.senderToasts().size(), 1u);
+    EXPECT_EQ(fx.senderToasts()[0].kind, Kind::errorSnackBar);
+    // The address still answers, so the message is the refusal, not "offline".
+    EXPECT_TRUE(fx.senderToasts()[0].title.contains("is not the expected one"))
+        << fx.senderToasts()[0].title.toStdString();
+}
+
+TEST(SendSession, AnOfflineReceiverIsDroppedFromTheNearbyDevices) {
+    SendFixture fx;
+    fx.pairBoth();
+    fx.sender.nearby().registerDevice(fx.receiverDevice());
+    blockingWait(fx.receiver.container->serverProvider().stopServer());
+    fx.send({fx.fileOnDisk("a.txt", "data")});
+
+    ASSERT_EQ(fx.senderToasts().size(), 1u);
+    EXPECT_EQ(fx.senderToasts()[0].title, texts().peerNotices().isOffline("Desk"));
+    EXPECT_TRUE(fx.sender.nearbyIps().isEmpty());
+}
+
+TEST(SendSession, NothingSelectedSendsNothing) {
+    SendFixture fx;
+    fx.pairBoth();
+    fx.send({});
+    EXPECT_FALSE(fx.receiverGot("PRE-UPLOAD"));
+    ASSERT_EQ(fx.senderToasts().size(), 1u);
+    EXPECT_EQ(fx.senderToasts()[0].title, texts().selection().noFilesSelected());
+}
+
+}  // namespace
+}  // namespace quendrel
