@@ -42,24 +42,46 @@ void ClientExchange::begin() {
         });
     }
 
-    m_socket = new QSslSocket(this);
-    m_socket->setSslConfiguration(m_settings.tls);
-    connect(m_socket, &QSslSocket::encrypted, this, &ClientExchange::onEncrypted);
+    if (m_request.connection) {
+        QString fingerprint;
+        if (QSslSocket* open =
+                m_request.connection->take(m_request.host, m_request.port, &fingerprint)) {
+            open->setParent(this);
+            watch(open);
+            m_peerFingerprint = fingerprint;
+            startSending();
+            return;
+        }
+        m_request.connection->countOpened();
+    }
+
+    auto* socket = new QSslSocket(this);
+    socket->setSslConfiguration(m_settings.tls);
+    watch(socket);
+    connect(socket, &QSslSocket::encrypted, this, &ClientExchange::onEncrypted);
+    arm(m_settings.timeout);
+    socket->connectToHostEncrypted(m_request.host, m_request.port);
+}
+
+void ClientExchange::watch(QSslSocket* socket) {
+    m_socket = socket;
     connect(m_socket, &QIODevice::readyRead, this, &ClientExchange::onReadyRead);
     connect(m_socket, &QIODevice::bytesWritten, this, &ClientExchange::onWritten);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &ClientExchange::onWritten);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &ClientExchange::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &ClientExchange::onDisconnected);
-
-    arm(m_settings.timeout);
-    m_socket->connectToHostEncrypted(m_request.host, m_request.port);
 }
 
 void ClientExchange::onEncrypted() {
     if (m_phase != Phase::connecting) return;
     m_peerFingerprint = presentedFingerprint(m_socket->peerCertificate()).value_or(QString());
+    startSending();
+}
+
+void ClientExchange::startSending() {
     // Decided before a single byte of the request goes out, so a peer that
-    // is not the one expected learns nothing of it.
+    // is not the one expected learns nothing of it; a shared connection is
+    // judged again for every request.
     if (!m_request.peer.accepts(m_peerFingerprint)) {
         fail(RequestError(RequestError::Kind::connection,
                           QStringLiteral("The certificate of ") + m_request.host +
@@ -230,6 +252,7 @@ void ClientExchange::onClosed() {
 
 void ClientExchange::answerArrived() {
     ClientResponse response = m_reader.take();
+    m_answerRead = true;
     response.peerFingerprint = m_peerFingerprint;
     if (response.status >= 200 && response.status <= 299) {
         succeed(std::move(response));
@@ -334,7 +357,17 @@ void ClientExchange::end() {
     if (m_request.cancelToken) disconnect(m_request.cancelToken.get(), nullptr, this, nullptr);
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
+        const bool reusable = m_request.connection && m_answerRead &&
+                              m_reader.leftConnectionOpen() && m_phase == Phase::done &&
+                              m_socket->state() == QAbstractSocket::ConnectedState &&
+                              m_socket->bytesAvailable() == 0 && pendingBytes() == 0 &&
+                              m_queuedBody == m_request.bodyLength;
+        if (reusable) {
+            m_request.connection->park(m_socket, m_request.host, m_request.port, m_peerFingerprint);
+            m_socket = nullptr;
+        } else {
+            m_socket->abort();
+        }
     }
     deleteLater();
     // Last, since the waiter may run on at length.

@@ -35,11 +35,14 @@ struct PreparedRequest {
     std::shared_ptr<CancelToken> cancelToken;
     SendProgress onProgress;
     bool headRequest = false;
+    std::shared_ptr<ClientConnection> connection;
 };
 
-// One request on a connection of its own: connect, check the peer's
-// certificate, write the request, read the answer. It owns its socket and
-// deletes itself once it has ended; whoever awaits it is told once.
+// One request: connect (or take the shared connection an earlier request
+// left open), check the peer's certificate, write the request, read the
+// answer. It owns its socket while it runs and deletes itself once it has
+// ended, leaving the socket to the shared connection when the answer allows;
+// whoever awaits it is told once.
 class ClientExchange : public QObject {
     Q_OBJECT
 public:
@@ -80,7 +83,9 @@ private:
     ClientExchange(const ClientSettings& settings, PreparedRequest request);
     void begin();
 
+    void watch(QSslSocket* socket);
     void onEncrypted();
+    void startSending();
     void onReadyRead();
     void onWritten();
     void onSocketError(QAbstractSocket::SocketError error);
@@ -115,6 +120,7 @@ private:
     QDeadlineTimer m_deadline;
     ResponseReader m_reader;
     QString m_peerFingerprint;
+    bool m_answerRead = false;
 
     qint64 m_writtenBytes = 0;  // handed to the socket: head, body so far
     qint64 m_queuedBody = 0;

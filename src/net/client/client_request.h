@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "client/client_connection.h"
 #include "client/peer_check.h"
 #include "records/handles.h"
 #include "records/json.h"
@@ -47,6 +48,9 @@ struct ClientRequest {
     HttpHeaders headers;
     std::shared_ptr<CancelToken> cancelToken;
     SendProgress onProgress;
+    // When set, the request goes on the connection an earlier one left open
+    // to the same address, if there is one, and leaves its own open there.
+    std::shared_ptr<ClientConnection> connection;
 };
 
 }  // namespace quendrel

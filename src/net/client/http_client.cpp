@@ -52,6 +52,7 @@ PreparedRequest prepare(ClientRequest request) {
     prepared.cancelToken = std::move(request.cancelToken);
     prepared.onProgress = std::move(request.onProgress);
     prepared.headRequest = request.method == "HEAD";
+    prepared.connection = std::move(request.connection);
 
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty()) target = "/";
@@ -97,7 +98,8 @@ PreparedRequest prepare(ClientRequest request) {
         headers.append({std::move(name), std::move(value)});
     }
 
-    prepared.bytes = serializeRequestHead(request.method, target, host, headers, contentLength);
+    prepared.bytes = serializeRequestHead(request.method, target, host, headers, contentLength,
+                                          prepared.connection != nullptr);
     prepared.headSize = prepared.bytes.size();
     prepared.bytes += inlineBody;
     return prepared;

@@ -14,8 +14,9 @@
 
 namespace quendrel {
 
-// Sends requests over HTTPS, each on a connection of its own, presenting
-// this device's certificate. Holds no per-request state, so any number of
+// Sends requests over HTTPS, each on a connection of its own unless it
+// shares one (ClientRequest::connection), presenting this device's
+// certificate. Holds no per-request state, so any number of
 // requests may run at once, and a request runs to its end even when the
 // client is dropped meanwhile.
 class HttpClient {

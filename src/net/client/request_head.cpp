@@ -21,7 +21,7 @@ std::string_view view(const QByteArray& bytes) {
 
 QByteArray serializeRequestHead(const QByteArray& method, const QByteArray& target,
                                 const QByteArray& host, const HttpHeaders& headers,
-                                std::optional<qint64> contentLength) {
+                                std::optional<qint64> contentLength, bool keepAlive) {
     http::request<http::empty_body> request;
     request.method_string(view(method));
     request.target(view(target));
@@ -29,7 +29,7 @@ QByteArray serializeRequestHead(const QByteArray& method, const QByteArray& targ
     request.set(http::field::host, view(host));
     for (const auto& [name, value] : headers) request.insert(view(name), view(value));
     if (contentLength) request.content_length(std::uint64_t(*contentLength));
-    request.set(http::field::connection, "close");
+    if (!keepAlive) request.set(http::field::connection, "close");
 
     http::request_serializer<http::empty_body> serializer{request};
     serializer.split(true);

@@ -82,6 +82,7 @@ bool ResponseReader::isComplete() const {
 }
 
 ClientResponse ResponseReader::take() {
+    m_leftOpen = m_parser->parser->keep_alive() && m_pending.isEmpty();
     auto message = m_parser->parser->release();
     ClientResponse response;
     response.status = int(message.result_int());

@@ -30,6 +30,9 @@ public:
     bool isComplete() const;
     // The complete answer; its peer fingerprint is left for the caller.
     ClientResponse take();
+    // After take: the answer let the connection stay open and nothing
+    // followed it, so another request may use the connection.
+    bool leftConnectionOpen() const { return m_leftOpen; }
 
 private:
     struct Parser;
@@ -38,6 +41,7 @@ private:
     bool m_headRequest;
     std::unique_ptr<Parser> m_parser;
     QByteArray m_pending;
+    bool m_leftOpen = false;
 };
 
 }  // namespace quendrel

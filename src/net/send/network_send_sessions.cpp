@@ -96,6 +96,9 @@ QCoro::Task<> NetworkSendSessions::offerAndUpload(FavoriteDevice favorite, QList
     const std::shared_ptr<const HttpClient> client =
         makeHttpClients(container.securityProvider().value()).longClient;
     const auto token = std::make_shared<CancelToken>();
+    // One connection carries the offer and every file: a handshake per file
+    // would cost more than a small file's bytes.
+    const auto connection = std::make_shared<ClientConnection>();
     const QString sessionId = randomUuid();
     SendSessionState session{
         .sessionId = sessionId,
@@ -132,6 +135,7 @@ QCoro::Task<> NetworkSendSessions::offerAndUpload(FavoriteDevice favorite, QList
                 .peer = PeerCheck::pinnedTo(target.fingerprint),
                 .body = toJson(offer),
                 .cancelToken = token,
+                .connection = connection,
             });
         } catch (const std::exception& e) {
             if (present()) dialogs->showErrorSnackBar(describeRequestError(e));
@@ -289,7 +293,7 @@ QCoro::Task<> NetworkSendSessions::offerAndUpload(FavoriteDevice favorite, QList
         }
         return next;
     });
-    co_await uploadFiles(container, sessionId, client, target, handed);
+    co_await uploadFiles(container, sessionId, client, target, handed, connection);
 }
 
 void NetworkSendSessions::cancelSendSession(const QString& sessionId) {

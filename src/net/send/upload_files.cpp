@@ -47,7 +47,7 @@ ByteStreamBody bodyOf(const SendingFile& file) {
 
 ClientRequest uploadRequest(const Device& target, const std::optional<QString>& remoteSessionId,
                             const SendingFile& file, std::shared_ptr<CancelToken> token,
-                            SendProgress onProgress) {
+                            SendProgress onProgress, std::shared_ptr<ClientConnection> connection) {
     OrderedMap<QString> query;
     if (remoteSessionId) query.insert(QStringLiteral("sessionId"), *remoteSessionId);
     query.insert(QStringLiteral("fileId"), file.file.id);
@@ -61,6 +61,7 @@ ClientRequest uploadRequest(const Device& target, const std::optional<QString>& 
                     {"Content-Type", mimeTypeOf(file.file).toUtf8()}},
         .cancelToken = std::move(token),
         .onProgress = std::move(onProgress),
+        .connection = std::move(connection),
     };
     return request;
 }
@@ -103,7 +104,8 @@ void tellTheOutcome(StateContainer& container, const SendSessionState& session, 
 
 QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
                           std::shared_ptr<const HttpClient> client, Device target,
-                          OrderedMap<SendingFile> files) {
+                          OrderedMap<SendingFile> files,
+                          std::shared_ptr<ClientConnection> connection) {
     const QPointer<StateContainer> owner(&container);
     const QPointer<SendNotifier> sessions(&container.sendSessionsProvider());
     const QPointer<ProgressNotifier> progress(&container.progressProvider());
@@ -117,6 +119,7 @@ QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
         return next;
     });
 
+    if (!connection) connection = std::make_shared<ClientConnection>();
     bool anyFailed = false;
     for (const auto& [fileId, file] : files) {
         if (!file.token) continue;
@@ -146,8 +149,8 @@ QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
 
         std::optional<QString> error;
         try {
-            ClientRequest request =
-                uploadRequest(target, remoteSessionId, file, token, std::move(onProgress));
+            ClientRequest request = uploadRequest(target, remoteSessionId, file, token,
+                                                  std::move(onProgress), connection);
             co_await client->send(std::move(request));
             if (progress) progress->setProgress(sessionId, fileId, 1.0);
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include "locale_settings.h"
 #include "net/send/send_fixture.h"
+#include "server/https_server.h"
 #include "state/server_notifier.h"
 
 namespace quendrel {
@@ -30,6 +31,20 @@ TEST(SendSession, ThreeFilesArriveByteIdenticalAndUnreadInTheHistory) {
     SendFixture fx;
     fx.pairBoth();
     const QByteArray large = patterned(3 * 1024 * 1024 + 17);
+    // The offer and every file share one connection, which the receiver
+    // keeps between them.
+    QList<int> connectionsAtEachFile;
+    QObject context;
+    QObject::connect(
+        &fx.receiver.container->serverProvider(), &HolderBase::changed, &context, [&] {
+            const auto& state = fx.receiver.container->serverProvider().value();
+            if (!state || !state->session) return;
+            for (const auto& [id, file] : state->session->files) {
+                if (file.status != FileStatus::sending) continue;
+                connectionsAtEachFile
+                    << dynamic_cast<HttpsServer*>(state->httpServer.get())->connectionCount();
+            }
+        });
     fx.send({fx.fileOnDisk("large.bin", large), fx.fileOnDisk("notes.txt", "some notes"),
              SendFixture::fileInMemory("clip.txt", "from memory")});
 
@@ -41,6 +56,7 @@ TEST(SendSession, ThreeFilesArriveByteIdenticalAndUnreadInTheHistory) {
     for (const auto& entry : fx.receiver.container->receiveHistoryProvider().value())
         EXPECT_TRUE(entry->unread) << entry->fileName.toStdString();
 
+    EXPECT_EQ(connectionsAtEachFile, (QList<int>{1, 1, 1}));
     EXPECT_TRUE(fx.sessions().value().isEmpty());
     const auto summaries = fx.senderDialogs.callsOf(Kind::uploadSummary);
     ASSERT_EQ(summaries.size(), 1u);
