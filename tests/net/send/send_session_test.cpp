@@ -6,6 +6,7 @@
 #include "locale_settings.h"
 #include "net/send/send_fixture.h"
 #include "server/https_server.h"
+#include "state/progress_notifier.h"
 #include "state/server_notifier.h"
 
 namespace quendrel {
@@ -45,8 +46,19 @@ TEST(SendSession, ThreeFilesArriveByteIdenticalAndUnreadInTheHistory) {
                     << dynamic_cast<HttpsServer*>(state->httpServer.get())->connectionCount();
             }
         });
+    // Each file's last published progress, before its session is closed.
+    QHash<QString, double> lastProgress;
+    QObject::connect(&fx.sender.container->progressProvider(), &HolderBase::changed, &context, [&] {
+        for (const auto& [id, session] : fx.sessions().value()) {
+            const auto published = fx.sender.container->progressProvider().sessionProgress(id);
+            for (auto it = published.begin(); it != published.end(); ++it)
+                lastProgress[it.key()] = it.value();
+        }
+    });
     fx.send({fx.fileOnDisk("large.bin", large), fx.fileOnDisk("notes.txt", "some notes"),
              SendFixture::fileInMemory("clip.txt", "from memory")});
+    EXPECT_EQ(lastProgress.size(), 3);
+    for (const double value : lastProgress) EXPECT_EQ(value, 1.0);
 
     EXPECT_EQ(fx.inboxNames(), (QStringList{"clip.txt", "large.bin", "notes.txt"}));
     EXPECT_EQ(readFile(fx.inbox + "/large.bin"), large);
@@ -96,6 +108,45 @@ TEST(SendSession, WithoutTheUploadInfoTheOutcomeIsAToast) {
         ASSERT_FALSE(toasts.empty());
         EXPECT_EQ(toasts.back().kind, Kind::infoSnackBar);
         EXPECT_EQ(toasts.back().title, c.toast);
+    }
+}
+
+TEST(SendSession, AFileThatFailsDoesNotStopTheOthers) {
+    struct Case {
+        const char* name;
+        bool uploadInfo;
+    };
+    for (const Case& c : {Case{"summary", true}, Case{"toast", false}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        fx.pairBoth();
+        blockingWait(fx.sender.container->settingsProvider().setUploadInfo(c.uploadInfo));
+        // A folder where the second file should go: the receiver cannot save it.
+        blockingWait(fx.sender.container->settingsProvider().setOverwriteExisting(true));
+        ASSERT_TRUE(QDir(fx.inbox).mkdir("b.txt"));
+        fx.send({fx.fileOnDisk("a.txt", "first"), fx.fileOnDisk("b.txt", "second"),
+                 fx.fileOnDisk("c.txt", "third")});
+
+        EXPECT_EQ(readFile(fx.inbox + "/a.txt"), "first");
+        EXPECT_EQ(readFile(fx.inbox + "/c.txt"), "third");
+        const QStringList logs = fx.sender.logs();
+        EXPECT_EQ(logs.filter(QRegularExpression("^\\[TCP\\] Uploading .* to Receiver")).size(), 3);
+        EXPECT_EQ(logs.filter("[TCP] Error while uploading").size(), 1);
+        EXPECT_TRUE(logs.contains("[TCP] Error while uploading b.txt: [500] Could not save file"))
+            << logs.join('\n').toStdString();
+        EXPECT_TRUE(logs.contains("[TCP] Uploading finished with errors"));
+        if (c.uploadInfo) {
+            const auto summaries = fx.senderDialogs.callsOf(Kind::uploadSummary);
+            ASSERT_EQ(summaries.size(), 1u);
+            EXPECT_EQ(summaries[0].sent, 2);
+            EXPECT_EQ(summaries[0].failed, 1);
+            EXPECT_EQ(summaries[0].totalBytes, 5 + 6 + 5);
+        } else {
+            ASSERT_FALSE(fx.senderToasts().empty());
+            EXPECT_EQ(fx.senderToasts().back().kind, Kind::errorSnackBar);
+            EXPECT_EQ(fx.senderToasts().back().title,
+                      texts().uploadNotices().failedToUploadTo("Receiver"));
+        }
     }
 }
 
