@@ -225,6 +225,24 @@ TEST(SendSession, AnExistingNameIsReplacedOrKeptAsTheSenderDecides) {
     }
 }
 
+TEST(SendSession, TheOverwriteQuestionKeepsThePinAlreadyGiven) {
+    SendFixture fx;
+    fx.pairBoth();
+    blockingWait(fx.receiver.container->settingsProvider().setPassword("4711"));
+    QFile existing(fx.inbox + "/a.txt");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    fx.senderDialogs.answerPin("4711");
+    fx.senderDialogs.answerOverwrite(true);
+    fx.send({fx.fileOnDisk("a.txt", "new")});
+
+    EXPECT_EQ(readFile(fx.inbox + "/a.txt"), "new");
+    EXPECT_EQ(fx.senderDialogs.count(Kind::pin), 1);
+    EXPECT_EQ(fx.senderDialogs.count(Kind::overwriteFiles), 1);
+    EXPECT_EQ(fx.sender.logs().filter("[TCP] Sending /PRE-UPLOAD").size(), 3);
+}
+
 TEST(SendSession, ARefusalEndsTheSessionWithItsMessage) {
     enum class Setup { noUploadPermission, busy, unpaired };
     struct Case {
