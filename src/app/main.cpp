@@ -22,7 +22,6 @@
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "plural_rules.h"
-#include "server/https_server_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -30,6 +29,7 @@
 #include "store/persistence_service.h"
 #include "theme/dynamic_colors.h"
 #include "theme/theme_controller.h"
+#include "transfer_network.h"
 #include "translation_provider.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
@@ -71,6 +71,8 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
     }
     home.markInitialised();
     lifecycle.watchPower(power);
+    // Announcement, paired devices and the configured range; the subnets only when asked.
+    co_await container.transferHooks().scanNetwork(true);
 }
 
 }  // namespace
@@ -114,10 +116,10 @@ int main(int argc, char** argv) {
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &windowRelay;
-    overrides.makeServer = [](StateContainer& c) {
-        return std::make_unique<HttpsServerNotifier>(c);
-    };
+    installTransferNetwork(overrides);
     StateContainer container(overrides);
+    // Every change of the local addresses, the first reading included, restarts discovery.
+    NetworkStateWatcher networkWatcher(container);
 
     WindowGeometryService geometry(*persistence, &WindowGeometryService::screenSizes,
                                    QGuiApplication::platformName() != QLatin1String("wayland"));

@@ -6,11 +6,13 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include "discovery/multicast_socket.h"
+#include "discovery/network_scanner.h"
 #include "state/transfer_hooks.h"
 
 namespace quendrel {
@@ -41,10 +43,11 @@ public:
     QCoro::Task<> announceExit() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;
 
+    NetworkScanner& scanner() { return m_scanner; }
+
 private:
-    StateContainer& m_container;
-    struct Scanner;
-    std::unique_ptr<Scanner> m_scanner;
+    QPointer<StateContainer> m_container;
+    NetworkScanner m_scanner;
 };
 
 // Restarts discovery on every change of the local addresses, their first

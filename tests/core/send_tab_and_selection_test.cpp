@@ -8,6 +8,7 @@
 #include "platform/clear_cache_action.h"
 #include "platform/cross_file_converters.h"
 #include "state/favorites_notifier.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "state/send_tab_vm.h"
 #include "state/settings_notifier.h"
@@ -91,7 +92,7 @@ TEST(SendTabVm, RecomputesOnlyForTheSettingsItShows) {
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(vm.value().filePreviews);
 
-    fx.container->nearbyDevicesProvider().set(nearbyOf({device("A", "10.0.0.3")}));
+    fx.container->nearbyDevicesProvider().registerDevice(device("A", "10.0.0.3"));
     blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{paired("A")}));
     ASSERT_EQ(vm.value().visibleDevices.size(), 1);
     blockingWait(vm.value().onSend(vm.value().visibleDevices[0]));

@@ -5,16 +5,9 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 
-#include "log/logger.h"
-
 namespace quendrel {
 
 namespace {
-
-const Logger& networkInfoLog() {
-    static const Logger log{QStringLiteral("NetworkInfo")};
-    return log;
-}
 
 // Qt's Linux listing reports most wireless adapters as Ethernet; the kernel marks them in sysfs.
 bool isWifi(const QNetworkInterface& iface) {

@@ -9,6 +9,7 @@
 #include "server/https_server.h"
 #include "server/route_handler_context.h"
 #include "server/router.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/progress_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
@@ -28,6 +29,24 @@ HttpsServerNotifier::HttpsServerNotifier(StateContainer& container, HttpsServerO
       m_container(container),
       m_options(std::move(options)) {
     if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(container);
+    // The handlers learn of devices through the container's registry unless told otherwise.
+    StateContainer* owner = &container;
+    PeerHooks& hooks = m_options.hooks;
+    if (!hooks.isKnownAddress) {
+        hooks.isKnownAddress = [owner](const QString& ip) {
+            return owner->nearbyDevicesProvider().isKnownAddress(ip);
+        };
+    }
+    if (!hooks.requestDevice) {
+        hooks.requestDevice = [owner](QString ip, int port, bool announce) {
+            return owner->nearbyDevicesProvider().requestDevice(std::move(ip), port, announce);
+        };
+    }
+    if (!hooks.registerDevice) {
+        hooks.registerDevice = [owner](const Device& device) {
+            owner->nearbyDevicesProvider().registerDevice(device);
+        };
+    }
 }
 
 HttpsServerNotifier::~HttpsServerNotifier() {

@@ -5,6 +5,7 @@
 
 #include "discovery/local_ips.h"
 #include "log/logger.h"
+#include "state/network_state_notifier.h"
 
 namespace quendrel {
 namespace {

@@ -1,0 +1,131 @@
+#include "discovery/http_discovery.h"
+
+#include <QPointer>
+
+#include "client/api_route.h"
+#include "client/http_clients.h"
+#include "client/request_error.h"
+#include "records/record.h"
+#include "state/logs_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+namespace {
+
+// The device an answer describes, when it is one and it is the device whose
+// certificate answered: anyone else could claim a paired device's name.
+std::optional<Device> deviceFromAnswer(const ClientResponse& answer, const QString& ip, int port) {
+    const Json* body = answer.json();
+    if (!body || !body->is_object()) return std::nullopt;
+    RegisterDto dto;
+    try {
+        dto = fromJson<RegisterDto>(*body);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (dto.fingerprint.isEmpty() ||
+        dto.fingerprint.compare(answer.peerFingerprint, Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    return deviceFromRegisterDto(dto, ip, port);
+}
+
+}  // namespace
+
+HttpDiscovery::HttpDiscovery(StateContainer& container) : m_container(&container) {}
+
+QString HttpDiscovery::ownFingerprint() const {
+    return m_container->securityProvider().value().certificateHash;
+}
+
+std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
+    const StoredSecurityContext& identity = m_container->securityProvider().value();
+    if (!m_shortClient || m_clientFingerprint != identity.certificateHash) {
+        m_shortClient = createHttpClient(shortClientTimeout, identity, shortClientAnswerLimit);
+        m_clientFingerprint = identity.certificateHash;
+    }
+    return m_shortClient;
+}
+
+QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int port, bool announce) {
+    if (!m_container) co_return std::nullopt;
+    QString url =
+        buildUrlFor(ApiRoute::info, ip, port) + QStringLiteral("?deviceId=") + ownFingerprint();
+    if (announce) url += QStringLiteral("&announce=true");
+    // The client is kept by this call: the discovery may be rebuilt meanwhile.
+    const std::shared_ptr<const HttpClient> client = shortClient();
+    try {
+        const ClientResponse answer = co_await client->send(ClientRequest{
+            .method = "GET",
+            .url = url,
+            .peer = PeerCheck::acceptAny(),
+        });
+        co_return deviceFromAnswer(answer, ip, port);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+RegisterDto HttpDiscovery::ownHelloDto() const {
+    const std::optional<ServerState>& server = m_container->serverProvider().value();
+    const SettingsState& settings = m_container->settingsProvider().value();
+    const DeviceInfo& info = m_container->deviceInfoProvider().value();
+    return RegisterDto{
+        .alias = server ? server->alias : settings.deviceName,
+        .deviceModel = info.deviceModel,
+        .deviceType = info.deviceType,
+        .fingerprint = ownFingerprint(),
+        .port = server ? server->port : settings.port,
+        .version = QString::fromLatin1(protocolVersion),
+    };
+}
+
+QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int port) {
+    if (!m_container) co_return std::nullopt;
+    m_container->logsProvider().addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
+    const std::shared_ptr<const HttpClient> client = shortClient();
+    ClientRequest request{
+        .method = "POST",
+        .url = buildUrlFor(ApiRoute::hello, ip, port),
+        .peer = PeerCheck::acceptAny(),
+        .body = toJson(ownHelloDto()),
+    };
+    const QPointer<StateContainer> container = m_container;
+    QString failure;
+    try {
+        const ClientResponse answer = co_await client->send(std::move(request));
+        std::optional<Device> device = deviceFromAnswer(answer, ip, port);
+        if (device) co_return device;
+        failure = QStringLiteral("The answer describes no device whose certificate answered");
+    } catch (const std::exception& e) {
+        failure = describeRequestError(e);
+    }
+    if (!container) co_return std::nullopt;
+    container->logsProvider().addLog(
+        QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, failure));
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> HttpDiscovery::checkServerAlive(int port) {
+    if (!m_container) co_return false;
+    const QString url = buildUrlFor(ApiRoute::info, QStringLiteral("127.0.0.1"), port) +
+                        QStringLiteral("?deviceId=") + ownFingerprint();
+    const std::shared_ptr<const HttpClient> client = shortClient();
+    try {
+        const ClientResponse answer = co_await client->send(ClientRequest{
+            .method = "GET",
+            .url = url,
+            .peer = PeerCheck::acceptAny(),
+        });
+        co_return answer.status == 412;
+    } catch (const RequestError& e) {
+        co_return e.answer() && e.answer()->status == 412;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+}  // namespace quendrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "records/device.h"
+#include "records/register_dto.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+class HttpClient;
+
+// Asks one address over HTTPS who is there, introduces this device to a
+// device that announced itself, and checks that this device's own server
+// still answers. Identity, device info and server are read at each call.
+class HttpDiscovery {
+public:
+    explicit HttpDiscovery(StateContainer& container);
+
+    // The device at ip:port, or none for anything but a valid description
+    // whose fingerprint is the one of the certificate that server presented.
+    // With `announce`, the peer asks this device back.
+    QCoro::Task<std::optional<Device>> requestInfo(QString ip, int port, bool announce);
+    // As requestInfo, after introducing this device; failures are logged.
+    QCoro::Task<std::optional<Device>> requestHello(QString ip, int port);
+    RegisterDto ownHelloDto() const;
+    // True only when the server on this port answers as this device does to
+    // its own fingerprint (412).
+    QCoro::Task<bool> checkServerAlive(int port);
+
+private:
+    std::shared_ptr<const HttpClient> shortClient();
+    QString ownFingerprint() const;
+
+    // A pool may still run requests after the container is gone; they then find nothing.
+    QPointer<StateContainer> m_container;
+    QString m_clientFingerprint;  // the identity the cached client presents
+    std::shared_ptr<const HttpClient> m_shortClient;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "discovery/bounded_task_pool.h"
+#include "discovery/http_discovery.h"
+#include "discovery/multicast_service.h"
+#include "state/nearby_devices_notifier.h"
+
+namespace quendrel {
+
+class StateContainer;
+
+// The registry as the network fills it: announcements heard on the group,
+// devices asked over HTTPS one by one or a whole range at a time (at most
+// 50 requests in flight per sweep).
+class NetworkNearbyDevices : public NearbyDevicesNotifier {
+    Q_OBJECT
+public:
+    explicit NetworkNearbyDevices(StateContainer& container, MulticastSocketOptions multicast = {},
+                                  QObject* parent = nullptr);
+    ~NetworkNearbyDevices() override;
+
+    HttpDiscovery& httpDiscovery() { return *m_discovery; }
+    MulticastService& multicast() { return m_multicast; }
+
+    QCoro::Task<std::optional<Device>> requestDevice(QString ip, int port, bool announce) override;
+    QCoro::Task<> sayHello(QString ip, int port) override;
+    QCoro::Task<bool> recheckDevice(Device device) override;
+    QCoro::Task<> recheckKnownDevices() override;
+
+    void announceNow() override;
+    QCoro::Task<> announceExit() override;
+    QCoro::Task<bool> restartDiscovery() override;
+
+    QCoro::Task<> scanFavorites(QList<FavoriteDevice> favorites) override;
+    QCoro::Task<bool> scanIpRange(QStringList excluded, int port, QString range) override;
+    QCoro::Task<> scanSubnet(QStringList excluded, QString localIp, int port) override;
+
+private:
+    using Pool = BoundedTaskPool<std::optional<Device>>;
+    struct Target {
+        QString ip;
+        int port = 0;
+    };
+
+    // One request per target, announcing this device; the pool runs them.
+    std::shared_ptr<Pool> startAsking(const QList<Target>& targets);
+    // Registers every device the pool finds, as it comes.
+    QCoro::Task<> registerAnswers(std::shared_ptr<Pool> pool);
+
+    StateContainer& m_container;
+    // Shared with the requests a pool still runs after this registry is gone.
+    std::shared_ptr<HttpDiscovery> m_discovery;
+    MulticastService m_multicast;
+    // The last subnet scan started for each local address.
+    std::map<QString, std::shared_ptr<Pool>> m_runningSubnetScans;
+};
+
+}  // namespace quendrel
