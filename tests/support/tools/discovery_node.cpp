@@ -161,9 +161,9 @@ QCoro::Task<> startUp(StateContainer& container, NodeSettings wanted) {
     co_await applySettings(container.settingsProvider(), wanted);
     container.networkStateProvider().refresh();
     const auto server = co_await container.serverProvider().startServerFromSettings();
-    printEvent("ready",
-               {{QStringLiteral("fingerprint"), container.securityProvider().value().certificateHash},
-                {QStringLiteral("port"), server ? server->port : 0}});
+    printEvent("ready", {{QStringLiteral("fingerprint"),
+                          container.securityProvider().value().certificateHash},
+                         {QStringLiteral("port"), server ? server->port : 0}});
     co_await container.transferHooks().scanNetwork(true);
     printEvent("scanned", {{QStringLiteral("by"), QStringLiteral("start")}});
 }
@@ -171,9 +171,8 @@ QCoro::Task<> startUp(StateContainer& container, NodeSettings wanted) {
 QCoro::Task<> scanCommand(StateContainer& container, bool skipSubnetScan) {
     if (!skipSubnetScan) container.nearbyDevicesProvider().clearNearbyDevices();
     co_await container.transferHooks().scanNetwork(skipSubnetScan);
-    printEvent("scanned",
-               {{QStringLiteral("by"), skipSubnetScan ? QStringLiteral("scan-skip")
-                                                      : QStringLiteral("scan")}});
+    printEvent("scanned", {{QStringLiteral("by"), skipSubnetScan ? QStringLiteral("scan-skip")
+                                                                 : QStringLiteral("scan")}});
 }
 
 QCoro::Task<> announceCommand(StateContainer& container, bool exit) {
@@ -238,8 +237,8 @@ int runNode(const QStringList& arguments) {
     });
     NetworkStateNotifier& network = container.networkStateProvider();
     QObject::connect(&network, &HolderBase::changed, &container, [&network] {
-        printEvent("network",
-                   {{QStringLiteral("localIps"), QJsonArray::fromStringList(network.value().localIps)}});
+        printEvent("network", {{QStringLiteral("localIps"),
+                                QJsonArray::fromStringList(network.value().localIps)}});
     });
     NetworkStateWatcher watcher(container);
 
@@ -274,8 +273,8 @@ int runNode(const QStringList& arguments) {
 // True when the peer has closed (or reset) the connection; reads nothing.
 bool closedByPeer(QTcpSocket* socket) {
     char byte;
-    const ssize_t n = ::recv(static_cast<int>(socket->socketDescriptor()), &byte, 1,
-                             MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n =
+        ::recv(static_cast<int>(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
@@ -357,6 +356,8 @@ int sendDatagram(const QStringList& arguments) {
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) return usage("cannot bind");
     socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    // Only the other hosts hear it, as from a device of their own.
+    socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
     const QByteArray payload = arguments[1].toUtf8();
     const qint64 sent = socket.writeDatagram(payload, endpoint->first, endpoint->second);
     if (sent != payload.size()) {
