@@ -37,7 +37,7 @@ namespace quendrel::testing {
 
 // Made once per run: an RSA key takes a while.
 inline const StoredSecurityContext& testIdentity(int index) {
-    static std::array<std::optional<StoredSecurityContext>, 3> made;
+    static std::array<std::optional<StoredSecurityContext>, 4> made;
     auto& slot = made.at(size_t(index));
     if (!slot) slot = createSecurityContext();
     return *slot;

@@ -57,12 +57,10 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int po
     if (announce) url += QStringLiteral("&announce=true");
     // The client is kept by this call: the discovery may be rebuilt meanwhile.
     const std::shared_ptr<const HttpClient> client = shortClient();
+    // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
+    ClientRequest request{.method = "GET", .url = url, .peer = PeerCheck::acceptAny()};
     try {
-        const ClientResponse answer = co_await client->send(ClientRequest{
-            .method = "GET",
-            .url = url,
-            .peer = PeerCheck::acceptAny(),
-        });
+        const ClientResponse answer = co_await client->send(std::move(request));
         co_return deviceFromAnswer(answer, ip, port);
     } catch (const std::exception&) {
         co_return std::nullopt;
@@ -114,12 +112,10 @@ QCoro::Task<bool> HttpDiscovery::checkServerAlive(int port) {
     const QString url = buildUrlFor(ApiRoute::info, QStringLiteral("127.0.0.1"), port) +
                         QStringLiteral("?deviceId=") + ownFingerprint();
     const std::shared_ptr<const HttpClient> client = shortClient();
+    // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
+    ClientRequest request{.method = "GET", .url = url, .peer = PeerCheck::acceptAny()};
     try {
-        const ClientResponse answer = co_await client->send(ClientRequest{
-            .method = "GET",
-            .url = url,
-            .peer = PeerCheck::acceptAny(),
-        });
+        const ClientResponse answer = co_await client->send(std::move(request));
         co_return answer.status == 412;
     } catch (const RequestError& e) {
         co_return e.answer() && e.answer()->status == 412;

@@ -44,13 +44,15 @@ bool leftOut(const QSet<QString>& excluded, const NearbyDevicesNotifier& registr
 // The paired device with this fingerprint, if any, takes the alias and the address it was
 // found at. A store that cannot be written keeps the old address; the device is still found.
 QCoro::Task<> followPairedDevice(StateContainer& container, Device device, QString ip, int port) {
+    // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
+    UpdateFavoriteAddressAction update{
+        .fingerprint = device.fingerprint,
+        .alias = device.alias,
+        .ip = std::move(ip),
+        .port = port,
+    };
     try {
-        co_await container.favoritesProvider().dispatch(UpdateFavoriteAddressAction{
-            .fingerprint = device.fingerprint,
-            .alias = device.alias,
-            .ip = std::move(ip),
-            .port = port,
-        });
+        co_await container.favoritesProvider().dispatch(std::move(update));
     } catch (const std::exception& e) {
         nearbyLog().warning(QStringLiteral("Could not update a paired device's address"),
                             QString::fromUtf8(e.what()));
