@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
