@@ -57,7 +57,8 @@ test: build
 # Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
 # uninitialised reads that cannot happen. The checks that run no C++ of ours (format,
 # qmllint, the translation generator) ran in `make test` already, and so did the
-# whole-program runs, whose memory limit the sanitizers' shadow memory would break.
+# whole-program runs, whose memory limit the sanitizers' shadow memory would break, and
+# the network harness, whose instances are whole programs with a time limit of their own.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
@@ -66,7 +67,7 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*|e2e\..*)$$'
+		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*|e2e\..*|netns\..*)$$'
 
 format:
 	bash scripts/format.sh

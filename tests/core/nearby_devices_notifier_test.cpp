@@ -38,14 +38,26 @@ TEST(NearbyDevicesNotifier, RegisteringKeepsOneEntryPerFingerprintAndPerAddress)
         QString log;
     };
     const std::vector<Case> cases{
-        {"moves to a new address", device("A", "10.0.0.9", "Alpha"), {"10.0.0.3", "10.0.0.9"},
-         "Alpha", "[TCP] Updated Alpha, 10.0.0.2 => 10.0.0.9"},
-        {"moves onto the other's address", device("A", "10.0.0.3", "Alpha"), {"10.0.0.3"},
-         "Alpha", "[TCP] Updated Alpha, 10.0.0.2 => 10.0.0.3"},
-        {"same address, new alias", device("A", "10.0.0.2", "Renamed"), {"10.0.0.2", "10.0.0.3"},
-         "Renamed", "[TCP] Updated Renamed, 10.0.0.2"},
-        {"new fingerprint takes an address", device("C", "10.0.0.2", "Charlie"),
-         {"10.0.0.2", "10.0.0.3"}, "Charlie", "[TCP] Discovered Charlie, 10.0.0.2"},
+        {"moves to a new address",
+         device("A", "10.0.0.9", "Alpha"),
+         {"10.0.0.3", "10.0.0.9"},
+         "Alpha",
+         "[TCP] Updated Alpha, 10.0.0.2 => 10.0.0.9"},
+        {"moves onto the other's address",
+         device("A", "10.0.0.3", "Alpha"),
+         {"10.0.0.3"},
+         "Alpha",
+         "[TCP] Updated Alpha, 10.0.0.2 => 10.0.0.3"},
+        {"same address, new alias",
+         device("A", "10.0.0.2", "Renamed"),
+         {"10.0.0.2", "10.0.0.3"},
+         "Renamed",
+         "[TCP] Updated Renamed, 10.0.0.2"},
+        {"new fingerprint takes an address",
+         device("C", "10.0.0.2", "Charlie"),
+         {"10.0.0.2", "10.0.0.3"},
+         "Charlie",
+         "[TCP] Discovered Charlie, 10.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

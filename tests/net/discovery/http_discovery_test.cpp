@@ -108,8 +108,7 @@ TEST(HttpDiscovery, AHelloIntroducesBothDevicesToEachOther) {
 
     const int gone = closedPort();
     blockingWait(self.nearby().sayHello("127.0.0.1", gone));
-    EXPECT_TRUE(self.logs().last().startsWith(
-        QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1: ")))
+    EXPECT_TRUE(self.logs().last().startsWith(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1: ")))
         << self.logs().last().toStdString();
 }
 
@@ -132,10 +131,12 @@ TEST(HttpDiscovery, ARecheckDropsTheDevicesThatNoLongerAnswer) {
     // Nothing registered: nothing asked, at once.
     blockingWait(self.nearby().recheckKnownDevices());
 
-    const Device live{.ip = "127.0.0.1", .port = peer.port(), .fingerprint = peer.fingerprint(),
+    const Device live{.ip = "127.0.0.1",
+                      .port = peer.port(),
+                      .fingerprint = peer.fingerprint(),
                       .alias = "Old name"};
-    const Device dead{.ip = "127.0.0.9", .port = closedPort(), .fingerprint = "gone",
-                      .alias = "Gone"};
+    const Device dead{
+        .ip = "127.0.0.9", .port = closedPort(), .fingerprint = "gone", .alias = "Gone"};
     self.nearby().registerDevice(live);
     self.nearby().registerDevice(dead);
     blockingWait(self.nearby().recheckKnownDevices());

@@ -21,8 +21,8 @@ protected:
         second = std::make_unique<DiscoveryNode>(1, "Second", "127.0.0.2");
         port = second->port();
         third = std::make_unique<DiscoveryNode>(2, "Third", "127.0.0.3", port);
-        self = std::make_unique<DiscoveryNode>(0, "Self", "127.0.0.1", port,
-                                               QStringList{"127.0.0.1"});
+        self =
+            std::make_unique<DiscoveryNode>(0, "Self", "127.0.0.1", port, QStringList{"127.0.0.1"});
         blockingWait(self->container->settingsProvider().setPort(port));
     }
 
@@ -48,8 +48,7 @@ TEST_F(ScanInNamespace, ASubnetSweepFindsTheOthersButNeverAsksThisDevice) {
     EXPECT_TRUE(self->nearby().value().runningIps.empty());
     // Each device asked learnt of this one from the announce flag.
     ASSERT_TRUE(waitUntil([&] { return second->nearby().isKnownAddress("127.0.0.1"); }));
-    EXPECT_EQ(second->nearby().value().devices.find("127.0.0.1")->fingerprint,
-              self->fingerprint());
+    EXPECT_EQ(second->nearby().value().devices.find("127.0.0.1")->fingerprint, self->fingerprint());
 }
 
 TEST_F(ScanInNamespace, ASweepLeavesOutExcludedAndKnownAddressesAndRunsOncePerNetwork) {
@@ -108,9 +107,15 @@ TEST_F(ScanInNamespace, AScanAsksThePairedDevicesThenTheRangeOrTheSubnets) {
     const std::vector<Case> cases{
         {"paired devices only", false, std::nullopt, false, {"127.0.0.2"}},
         {"the range", true, "127.0.0.3-3", false, {"127.0.0.2", "127.0.0.3"}},
-        {"an invalid range falls back to the subnet", true, "127.0.0.3", false,
+        {"an invalid range falls back to the subnet",
+         true,
+         "127.0.0.3",
+         false,
          {"127.0.0.2", "127.0.0.3"}},
-        {"a range with nothing to ask falls back", true, "127.0.0.2-2", false,
+        {"a range with nothing to ask falls back",
+         true,
+         "127.0.0.2-2",
+         false,
          {"127.0.0.2", "127.0.0.3"}},
         {"no fallback when skipped", true, "127.0.0.2-2", true, {"127.0.0.2"}},
     };
