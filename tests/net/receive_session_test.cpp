@@ -580,6 +580,24 @@ TEST_F(ReceiveTest, ASessionClosedWhileAFileIsWrittenListsNothing) {
     EXPECT_TRUE(fx.container->progressProvider()
                     .sessionProgress(QString::fromStdString(session["sessionId"]))
                     .isEmpty());
+    EXPECT_FALSE(QFile::exists(inInbox("a.txt")));
+}
+
+TEST_F(ReceiveTest, ASenderThatNeverHearsOfTheCancelLeavesNoFileBehind) {
+    // The cancel notice goes nowhere here: the sender goes on sending the whole body.
+    const Json session = accepted({{"f1", "big.bin", 4 * 1024 * 1024}});
+    Call call = upload(session, "f1", QByteArray(4 * 1024 * 1024, 'x'));
+    call.sendFirst = 300 * 1024;
+    PendingReply pending = fx.start(call);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
+    fx.handlers().cancelReceiveSession();
+    pending.sendRest();
+    const Reply reply = pending.get();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.message(), "Server is in invalid state");
+    EXPECT_FALSE(QFile::exists(inInbox("big.bin")));
+    EXPECT_TRUE(historyNames().isEmpty());
 }
 
 }  // namespace

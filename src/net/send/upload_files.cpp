@@ -79,8 +79,11 @@ void tellTheOutcome(StateContainer& container, const SendSessionState& session, 
     if (!dialogs || !dialogs->navigatorMounted()) return;
     const QString alias = session.target.alias;
     if (container.settingsProvider().value().uploadInfo) {
+        // Only what arrived: a file that failed early would otherwise inflate the speed.
         qint64 totalBytes = 0;
-        for (const auto& [id, file] : session.files) totalBytes += file.file.size;
+        for (const auto& [id, file] : session.files) {
+            if (file.status == FileStatus::finished) totalBytes += file.file.size;
+        }
         const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
         const qint64 elapsed = end - session.startTime.value_or(end);
         // The session closes now; the sheet stays until the person closes it.

@@ -172,6 +172,12 @@ std::optional<ReceiveSessionState> RouteHandlers::currentSession() const {
     return state->session;
 }
 
+bool RouteHandlers::stillSending(const QString& sessionId) const {
+    const std::optional<ServerState>& state = ref().serverProvider().value();
+    return state && state->session && state->session->sessionId == sessionId &&
+           state->session->status == SessionStatus::sending;
+}
+
 void RouteHandlers::updateSession(const QString& sessionId,
                                   const std::function<void(ReceiveSessionState&)>& change) {
     const std::optional<ReceiveSessionState> session = currentSession();
@@ -552,7 +558,13 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
         const FileWriteJob::ProgressCallback onProgress = [alive, id, key, size](qint64 written) {
             if (alive && size > 0) alive->publishProgress(id, key, double(written) / double(size));
         };
-        const ChunkSource chunks = [request] { return request->readChunk(); };
+        // A session that was cancelled or closed meanwhile takes no more bytes: the sender may
+        // never hear of the cancel and would otherwise leave the whole file behind.
+        const ChunkSource chunks = [request, alive,
+                                    id]() -> QCoro::Task<std::optional<QByteArray>> {
+            if (!alive || !alive->stillSending(id)) throw std::runtime_error("Upload cancelled");
+            return request->readChunk();
+        };
         const FailureCleanup cleanup =
             overwrite ? FailureCleanup::keepDestination : FailureCleanup::removeDestination;
         co_await saveStreamToFile(destination, onProgress, chunks, cleanup);
@@ -561,11 +573,21 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     }
     if (!alive) co_return serverGone();
 
-    if (!failure) {
-        const std::optional<ReceiveSessionState> now = currentSession();
-        if (!now || now->sessionId != id || now->status != SessionStatus::sending) {
-            co_return jsonResponse(500, QStringLiteral("Server is in invalid state"));
+    if (!stillSending(id)) {
+        // Cancelled or closed while the body came: nothing of it stays, unless it replaced a
+        // file of that name (which is then gone either way).
+        if (!failure && !overwrite) QFile::remove(destination);
+        // The rest of the body is read and dropped, so the sender learns of the cancel from
+        // its notice rather than from this answer, and does not go on to its next file.
+        try {
+            while (co_await request->readChunk()) {
+            }
+        } catch (const std::exception&) {
         }
+        if (!alive) co_return serverGone();
+        co_return jsonResponse(500, QStringLiteral("Server is in invalid state"));
+    }
+    if (!failure) {
         updateSession(id, [&](ReceiveSessionState& s) {
             if (ReceivingFile* file = s.files.find(key)) {
                 file->status = FileStatus::finished;

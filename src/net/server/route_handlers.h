@@ -55,6 +55,8 @@ public:
 
 private:
     StateContainer& ref() const { return *m_context.ref; }
+    // The session with this id is open and receiving files.
+    bool stillSending(const QString& sessionId) const;
     void addLog(const QString& text) const;
     RegisterDto selfDescription(const ServerIdentity& self) const;
     std::optional<ReceiveSessionState> currentSession() const;

@@ -140,7 +140,8 @@ TEST(SendSession, AFileThatFailsDoesNotStopTheOthers) {
             ASSERT_EQ(summaries.size(), 1u);
             EXPECT_EQ(summaries[0].sent, 2);
             EXPECT_EQ(summaries[0].failed, 1);
-            EXPECT_EQ(summaries[0].totalBytes, 5 + 6 + 5);
+            // The failed file's bytes never arrived: they count neither in the size nor the speed.
+            EXPECT_EQ(summaries[0].totalBytes, 5 + 5);
         } else {
             ASSERT_FALSE(fx.senderToasts().empty());
             EXPECT_EQ(fx.senderToasts().back().kind, Kind::errorSnackBar);
