@@ -577,6 +577,10 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
         // Cancelled or closed while the body came: nothing of it stays, unless it replaced a
         // file of that name (which is then gone either way).
         if (!failure && !overwrite) QFile::remove(destination);
+        if (failure) {
+            addLog(
+                QStringLiteral("[TCP] Failed to save file %1: %2").arg(offered.fileName, *failure));
+        }
         // The rest of the body is read and dropped, so the sender learns of the cancel from
         // its notice rather than from this answer, and does not go on to its next file.
         try {
