@@ -9,7 +9,9 @@
 //                                                      exit 0 once every file finished
 //
 // Every in-app log line, question, toast and summary is printed on standard
-// output as it happens. It never announces or scans.
+// output as it happens; a line "cancel" on standard input stops the transfer
+// under way (a sender then ends once its standard input closes). It never
+// announces or scans.
 
 #include <algorithm>
 #include <cstdio>
@@ -18,10 +20,13 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -245,6 +250,46 @@ void echoLogs(LogsNotifier& logs) {
     });
 }
 
+struct StdinState {
+    bool cancelled = false;
+    bool closed = false;
+};
+
+// A line "cancel" on standard input stops the running transfer: the receiver's upload when
+// serving, else this device's send session.
+std::shared_ptr<StdinState> cancelOnRequest(StateContainer& container, bool serving) {
+    auto state = std::make_shared<StdinState>();
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &container);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, &container,
+                     [&container, notifier, pending, serving, state] {
+                         char chunk[256];
+                         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+                         if (got <= 0) {
+                             notifier->setEnabled(false);
+                             state->closed = true;
+                             return;
+                         }
+                         pending->append(chunk, got);
+                         qsizetype end;
+                         while ((end = pending->indexOf('\n')) >= 0) {
+                             const QByteArray line = pending->left(end).trimmed();
+                             pending->remove(0, end + 1);
+                             if (line != "cancel") continue;
+                             printLine(QStringLiteral("[peer] cancelling"));
+                             state->cancelled = true;
+                             if (serving) {
+                                 container.serverProvider().cancelReceiveSession();
+                                 continue;
+                             }
+                             SendNotifier& sessions = container.sendSessionsProvider();
+                             const QStringList ids = sessions.value().keys();
+                             for (const QString& id : ids) sessions.cancelSendSession(id);
+                         }
+                     });
+    return state;
+}
+
 std::optional<std::pair<QString, int>> splitAddress(const QString& address) {
     const qsizetype colon = address.lastIndexOf(u':');
     if (colon <= 0) return std::nullopt;
@@ -394,6 +439,8 @@ int main(int argc, char** argv) {
         return 3;
     }
 
+    std::shared_ptr<StdinState> input;
+    if (options.command != u"pair") input = cancelOnRequest(container, options.command == u"serve");
     if (options.command == u"serve") return app.exec();
 
     int code = 0;
@@ -405,5 +452,9 @@ int main(int argc, char** argv) {
         printLine(QStringLiteral("[peer] failed: ") + QString::fromUtf8(e.what()));
         code = 4;
     }
+    // The program goes on running after a cancel, and so does its notice to the other side:
+    // after one, this stays until its standard input closes.
+    while (input && input->cancelled && !input->closed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return code;
 }

@@ -80,8 +80,7 @@ protected:
         process->setProcessChannelMode(QProcess::MergedChannels);
         QStringList args{QStringLiteral("--home"), peer.home, QStringLiteral("--alias"),
                          peer.alias};
-        if (peer.port != 0 && command.first() == u"serve")
-            args << QStringLiteral("--port") << QString::number(peer.port);
+        if (peer.port != 0) args << QStringLiteral("--port") << QString::number(peer.port);
         process->start(QStringLiteral(QUENDREL_E2E_PEER), args + command);
         return process;
     }
@@ -273,6 +272,83 @@ TEST_F(Peers, AReceiverWithAnotherCertificateIsRefusedBeforeAnyFileLeaves) {
     EXPECT_FALSE(seen.contains(QStringLiteral("Received /UPLOAD"))) << seen.toStdString();
     EXPECT_TRUE(QDir(impostor.inbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+struct CancelCase {
+    const char* name;
+    bool bySender;  // else by the receiver
+};
+
+class PeersCancelling : public Peers, public ::testing::WithParamInterface<CancelCase> {};
+
+// Stopped mid-file from either side: no part of the file stays, the sender
+// does not count it as sent, and the receiver takes the next session.
+TEST_P(PeersCancelling, AFileStoppedMidwayLeavesNothingBehind) {
+    Peer& receiver = device(QStringLiteral("Receiver"));
+    Peer& sender = device(QStringLiteral("Sender"));
+    // The sender listens where the receiver knows it from pairing, as the program does on its
+    // stored port, so a cancel from the receiver reaches it.
+    serve(sender);
+    stop(sender);
+    serve(receiver);
+    ASSERT_EQ(pair(sender, receiver).exitCode, 0);
+
+    // Far more than goes through before the cancel; holes, so it costs no disk to make.
+    const QString big = root.filePath("sources/big.bin");
+    QDir().mkpath(QFileInfo(big).absolutePath());
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(qint64(8) << 30);
+    }
+    auto sending = start(sender, {QStringLiteral("send"), receiver.address(), big});
+    QByteArray output;
+    const bool uploading = testing::waitUntil(
+        [&] {
+            output += sending->readAll();
+            return receiver.servedOutput().contains(QStringLiteral("Received /UPLOAD")) ||
+                   sending->state() == QProcess::NotRunning;
+        },
+        hangGuardMs);
+    ASSERT_TRUE(uploading && sending->state() == QProcess::Running) << output.toStdString();
+    const bool bySender = GetParam().bySender;
+    (bySender ? sending : receiver.serving)->write("cancel\n");
+    // The side that stopped tells the other.
+    const auto told = [&] {
+        output += sending->readAll();
+        const QString seen = bySender ? receiver.servedOutput() : QString::fromUtf8(output);
+        return seen.contains(QStringLiteral("Received /CANCEL"));
+    };
+    EXPECT_TRUE(testing::waitUntil(told, hangGuardMs))
+        << output.toStdString() << receiver.servedOutput().toStdString();
+    sending->closeWriteChannel();
+    const bool ended = testing::waitUntil(
+        [&] {
+            output += sending->readAll();
+            return sending->state() == QProcess::NotRunning;
+        },
+        hangGuardMs);
+    output += sending->readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_NE(sending->exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("big.bin finished")) << output.toStdString();
+
+    const QDir inbox(receiver.inbox());
+    const auto inboxEmpty = [&] { return inbox.entryList(QDir::Files | QDir::Hidden).isEmpty(); };
+    testing::waitUntil(inboxEmpty, hangGuardMs);
+    EXPECT_TRUE(inboxEmpty()) << inbox.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString()
+                              << receiver.servedOutput().toStdString();
+
+    const QByteArray bytes = randomBytes(3000);
+    const Finished next = send(sender, receiver, {source("after.bin", bytes)});
+    EXPECT_EQ(next.exitCode, 0) << next.output.toStdString()
+                                << receiver.servedOutput().toStdString();
+    EXPECT_EQ(readFile(inbox.filePath("after.bin")), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeersCancelling,
+                         ::testing::Values(CancelCase{"BySender", true},
+                                           CancelCase{"ByReceiver", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PinCase {
     const char* name;
