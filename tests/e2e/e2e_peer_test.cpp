@@ -273,6 +273,74 @@ TEST_F(Peers, AReceiverWithAnotherCertificateIsRefusedBeforeAnyFileLeaves) {
     EXPECT_TRUE(QDir(impostor.inbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// The receiver's record of the sender no longer allows uploads: the offer
+// is refused with its message and nothing arrives.
+TEST_F(Peers, AnUploadTheReceiverDoesNotAllowIsRefused) {
+    Peer& receiver = device(QStringLiteral("Receiver"));
+    Peer& sender = device(QStringLiteral("Sender"));
+    serve(receiver);
+    ASSERT_EQ(pair(sender, receiver).exitCode, 0);
+    stop(receiver);
+    {
+        PersistenceOptions options;
+        options.directory = receiver.home;
+        const auto store = blockingWait(PersistenceService::initialize(options));
+        QList<FavoriteDevice> favorites = store->getFavorites();
+        ASSERT_EQ(favorites.size(), 1);
+        favorites[0].allowUpload = false;
+        blockingWait(store->setFavorites(favorites));
+    }
+    serve(receiver);
+
+    const Finished sent = send(sender, receiver, {source("kept.txt", "kept")});
+    EXPECT_NE(sent.exitCode, 0) << sent.output.toStdString();
+    EXPECT_TRUE(sent.output.contains(QStringLiteral("[log] [403] No permission to upload")))
+        << sent.output.toStdString();
+    EXPECT_TRUE(sent.output.contains(QStringLiteral("[error] "))) << sent.output.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(receiver.inbox()).filePath("kept.txt")));
+}
+
+// While one device uploads, another one's offer is turned away, and the
+// first upload goes on.
+TEST_F(Peers, AReceiverBusyWithAnotherSessionRefusesTheOffer) {
+    Peer& receiver = device(QStringLiteral("Receiver"));
+    Peer& first = device(QStringLiteral("First"));
+    Peer& second = device(QStringLiteral("Second"));
+    serve(receiver);
+    ASSERT_EQ(pair(first, receiver).exitCode, 0);
+    ASSERT_EQ(pair(second, receiver).exitCode, 0);
+
+    const QString big = root.filePath("sources/big.bin");
+    QDir().mkpath(QFileInfo(big).absolutePath());
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(qint64(8) << 30);
+    }
+    auto sending = start(first, {QStringLiteral("send"), receiver.address(), big});
+    QByteArray output;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            output += sending->readAll();
+            return receiver.servedOutput().contains(QStringLiteral("Received /UPLOAD")) ||
+                   sending->state() == QProcess::NotRunning;
+        },
+        hangGuardMs));
+    ASSERT_EQ(sending->state(), QProcess::Running) << output.toStdString();
+
+    const Finished refused = send(second, receiver, {source("later.txt", "later")});
+    EXPECT_NE(refused.exitCode, 0) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("[log] [409] ")))
+        << refused.output.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(receiver.inbox()).filePath("later.txt")));
+    output += sending->readAll();
+    EXPECT_EQ(sending->state(), QProcess::Running) << output.toStdString();
+
+    sending->write("cancel\n");
+    sending->closeWriteChannel();
+    testing::waitUntil([&] { return sending->state() == QProcess::NotRunning; }, hangGuardMs);
+}
+
 struct CancelCase {
     const char* name;
     bool bySender;  // else by the receiver
