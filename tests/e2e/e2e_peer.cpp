@@ -205,8 +205,12 @@ public:
                       .arg(failed)
                       .arg(totalBytes)
                       .arg(elapsedMs));
+        m_summary = std::pair{sent, failed};
         co_return std::optional<bool>(false);
     }
+
+    // Sent and failed, as the last upload summary showed them.
+    std::optional<std::pair<int, int>> lastSummary() const { return m_summary; }
 
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override {
         const bool approve = m_options.approvePairing;
@@ -235,6 +239,7 @@ public:
 private:
     Options& m_options;
     QPointer<StateContainer> m_container;
+    std::optional<std::pair<int, int>> m_summary;
 };
 
 // Prints each in-app log line once, as it comes.
@@ -336,7 +341,8 @@ QCoro::Task<int> pair(StateContainer& container, QString address) {
     co_return approved ? 0 : 1;
 }
 
-QCoro::Task<int> send(StateContainer& container, QString address, QStringList paths) {
+QCoro::Task<int> send(StateContainer& container, ScriptedDialogService& dialogs, QString address,
+                      QStringList paths) {
     QList<CrossFile> files;
     for (const QString& path : paths) {
         try {
@@ -366,25 +372,14 @@ QCoro::Task<int> send(StateContainer& container, QString address, QStringList pa
     // Without one the tap asks to pair instead, as it does in the window.
     if (!favorite) printLine(QStringLiteral("[peer] not paired with ") + device->fingerprint);
 
-    SendNotifier& sessions = container.sendSessionsProvider();
-    auto last = std::make_shared<std::optional<SendSessionState>>();
-    const QMetaObject::Connection watching =
-        QObject::connect(&sessions, &HolderBase::changed, &sessions, [&sessions, last] {
-            for (const auto& [id, session] : sessions.value()) *last = session;
-        });
-    auto sending = sessions.startSendSession(favorite, files, target);
+    // The summary the flow shows at the end says how many went; the session's records are
+    // not copied here, so a session of many files costs this peer nothing per file.
+    auto sending = container.sendSessionsProvider().startSendSession(favorite, files, target);
     co_await std::move(sending);
-    QObject::disconnect(watching);
-
-    int finished = 0;
-    if (*last) {
-        for (const auto& [id, file] : (*last)->files) {
-            printLine(QStringLiteral("[peer] file ") + file.file.fileName + u' ' +
-                      QString::fromLatin1(EnumInfo<FileStatus>::names[size_t(file.status)]));
-            if (file.status == FileStatus::finished) ++finished;
-        }
-    }
-    const bool allFinished = favorite && finished == files.size();
+    const std::optional<std::pair<int, int>> summary = dialogs.lastSummary();
+    const int finished = summary ? summary->first : 0;
+    const bool allFinished =
+        favorite && summary && summary->second == 0 && finished == files.size();
     printLine(QStringLiteral("[peer] %1 of %2 files finished").arg(finished).arg(files.size()));
     co_return allFinished ? 0 : 1;
 }
@@ -427,6 +422,8 @@ int main(int argc, char** argv) {
         blockingWait(settings.setMulticastScan(false));
         if (options.alias) blockingWait(settings.setAlias(*options.alias));
         if (options.command == u"serve") blockingWait(settings.setPassword(options.receivePin));
+        // The summary tells the send command how the session ended.
+        if (options.command == u"send") blockingWait(settings.setUploadInfo(true));
         const QString alias = settings.value().deviceName;
         const auto running =
             blockingWait(container.serverProvider().startServer(alias, options.port));
@@ -447,7 +444,7 @@ int main(int argc, char** argv) {
     try {
         code = options.command == u"pair"
                    ? blockingWait(pair(container, options.address))
-                   : blockingWait(send(container, options.address, options.files));
+                   : blockingWait(send(container, dialogs, options.address, options.files));
     } catch (const std::exception& e) {
         printLine(QStringLiteral("[peer] failed: ") + QString::fromUtf8(e.what()));
         code = 4;
