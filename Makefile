@@ -14,7 +14,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	libgtest-dev libgmock-dev curl iproute2
 
 # What only the benchmarks need: a reference server to compare with.
-BENCH_PACKAGES := nginx
+BENCH_PACKAGES := nginx time
 
 .PHONY: deps bench-deps configure build test sanitize run bench format clean
 

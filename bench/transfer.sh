@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Program to program on loopback, each side the headless peer with a home of
+# its own, against curl uploading the same bytes to nginx over TLS:
+#   - one 1 GiB file: both rates and their ratio (target >= 0.8), and the
+#     peak memory of sender and receiver (target < 150 MiB each);
+#   - 1,000 files of 10 KiB in one session against curl sending them over
+#     one connection (target ratio >= 0.5);
+#   - 10,000 files of 1 KiB in one session: the last thousand against the
+#     first thousand (target <= 1.5 x), so no per-file cost grows with the
+#     history or the session.
+#
+#   bench/transfer.sh BUILD_DIR
+#
+# It runs in a network namespace of its own with only loopback up.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+peer="$build/tests/e2e/quendrel-e2e-peer"
+[ -x "$peer" ] || { echo "transfer.sh: build quendrel-e2e-peer first ($peer)" >&2; exit 1; }
+if [ -z "${QUENDREL_IN_NETNS:-}" ]; then
+    make -C "$here/.." bench-deps >/dev/null
+    exec bash "$here/../tests/support/in_netns.sh" bash "$0" "$build"
+fi
+source "$here/../tests/support/curl_peer.sh"
+
+theirs=49332
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# Each line of standard input with the monotonic time it arrived.
+stamp() {
+    python3 -u -c '
+import sys, time
+for line in sys.stdin:
+    sys.stdout.write(f"{time.monotonic():.6f} {line}")
+    sys.stdout.flush()'
+}
+
+# serve_receiver NAME: a fresh receiver; sets receiver_pid and receiver_port.
+serve_receiver() {
+    local home=$work/$1
+    "$peer" --home "$home" --alias "$1" serve >"$work/$1.log" 2>&1 &
+    receiver_pid=$!
+    pids+=("$receiver_pid")
+    for _ in $(seq 300); do
+        grep -q 'listening on' "$work/$1.log" && break
+        kill -0 "$receiver_pid" 2>/dev/null || { cat "$work/$1.log"; exit 1; }
+        sleep 0.1
+    done
+    receiver_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/$1.log")
+}
+
+# send_files LOG FILE...: the sender's session, its stamped output in LOG;
+# prints the session's own time in milliseconds and the sender's peak KiB.
+send_files() {
+    local log=$1
+    shift
+    /usr/bin/time -f '%M' -o "$work/sender.peak" \
+        "$peer" --home "$work/sender" --alias Sender send "127.0.0.1:$receiver_port" "$@" |
+        stamp >"$log"
+    grep -q '\[summary\].* failed=0 ' "$log" || { tail -20 "$log"; exit 1; }
+    echo "$(sed -n 's/.*\[summary\].* ms=\([0-9]*\).*/\1/p' "$log") $(cat "$work/sender.peak")"
+}
+
+pair_sender() {
+    "$peer" --home "$work/sender" --alias Sender pair "127.0.0.1:$receiver_port" >"$work/pair.log" \
+        || { cat "$work/pair.log"; exit 1; }
+}
+
+stop_receiver() {
+    kill "$receiver_pid"
+    wait "$receiver_pid" 2>/dev/null || true
+}
+
+# --- nginx, as a reference for what TLS and the disk allow here ---
+make_peer_identity "$work" >/dev/null
+mkdir -p "$work/nginx/dav/many" "$work/nginx/tmp" "$work/nginx/logs"
+user_line=""
+[ "$(id -u)" = 0 ] && user_line="user root;"
+cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log;
+events {}
+http {
+    access_log off;
+    keepalive_requests 100000;
+    client_body_temp_path $work/nginx/tmp;
+    server {
+        listen 127.0.0.1:$theirs ssl;
+        ssl_certificate $work/cert.pem;
+        ssl_certificate_key $work/key.pem;
+        root $work/nginx/dav;
+        location / {
+            dav_methods PUT;
+            client_max_body_size 0;
+        }
+    }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+for _ in $(seq 100); do
+    curl -ks -o /dev/null "https://127.0.0.1:$theirs/" && break
+    sleep 0.1
+done
+
+# --- one 1 GiB file ---
+size=$((1024 * 1024 * 1024))
+head -c "$size" /dev/urandom >"$work/big.bin"
+serve_receiver big
+pair_sender
+read -r big_ms sender_peak < <(send_files "$work/big.send" "$work/big.bin")
+cmp "$work/big.bin" "$work/big/Inbox/big.bin"
+receiver_peak=$(awk '/VmHWM/ {print $2}' "/proc/$receiver_pid/status")
+stop_receiver
+rm -f "$work/big/Inbox/big.bin"
+their_big=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
+    "https://127.0.0.1:$theirs/big.bin")
+cmp "$work/big.bin" "$work/nginx/dav/big.bin"
+rm -f "$work/big.bin" "$work/nginx/dav/big.bin"
+
+# --- 1,000 files of 10 KiB ---
+mkdir -p "$work/small"
+python3 - "$work/small" 1000 10240 <<'PY'
+import os, sys
+folder, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(count):
+    with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+        f.write(os.urandom(size))
+PY
+serve_receiver small
+pair_sender
+read -r small_ms _ < <(send_files "$work/small.send" "$work/small"/*.bin)
+stop_receiver
+[ "$(ls "$work/small/Inbox" | wc -l)" = 1000 ] || { echo "not every small file arrived"; exit 1; }
+: >"$work/curl.conf"
+for f in "$work/small"/*.bin; do
+    printf 'upload-file = "%s"\nurl = "https://127.0.0.1:%s/many/%s"\noutput = /dev/null\n' \
+        "$f" "$theirs" "$(basename "$f")" >>"$work/curl.conf"
+done
+start=$(date +%s%N)
+curl -ks --fail-with-body -K "$work/curl.conf"
+their_small_ms=$((($(date +%s%N) - start) / 1000000))
+[ "$(ls "$work/nginx/dav/many" | wc -l)" = 1000 ] || { echo "nginx lost files"; exit 1; }
+
+# --- 10,000 files of 1 KiB ---
+mkdir -p "$work/tiny"
+python3 - "$work/tiny" 10000 1024 <<'PY'
+import os, sys
+folder, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(count):
+    with open(os.path.join(folder, f"t{i:05d}.bin"), "wb") as f:
+        f.write(os.urandom(size))
+PY
+serve_receiver tiny
+pair_sender
+read -r tiny_ms _ < <(send_files "$work/tiny.send" "$work/tiny"/*.bin)
+stop_receiver
+[ "$(ls "$work/tiny/Inbox" | wc -l)" = 10000 ] || { echo "not every tiny file arrived"; exit 1; }
+
+python3 - "$work" "$big_ms" "$their_big" "$sender_peak" "$receiver_peak" "$small_ms" \
+    "$their_small_ms" "$tiny_ms" <<'PY'
+import sys
+work = sys.argv[1]
+big_ms, their_big = float(sys.argv[2]), float(sys.argv[3])
+sender_peak, receiver_peak = int(sys.argv[4]), int(sys.argv[5])
+small_ms, their_small_ms, tiny_ms = float(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8])
+mib = 1024 * 1024
+ours_big = 1024 * mib / (big_ms / 1000)
+
+# When each file's upload began, and when the session ended.
+starts, end = [], None
+for line in open(f"{work}/tiny.send"):
+    stamp, _, text = line.partition(" ")
+    if "[log] [TCP] Uploading t" in text:
+        starts.append(float(stamp))
+    elif "[log] [TCP] Uploading finished" in text:
+        end = float(stamp)
+first = starts[1000] - starts[0]
+last = end - starts[9000]
+
+print(f"1 GiB, program to program:      {ours_big / mib:8.1f} MiB/s")
+print(f"1 GiB, curl to nginx:           {their_big / mib:8.1f} MiB/s")
+print(f"ratio:                          {ours_big / their_big:8.2f}  (target >= 0.8)")
+print(f"peak memory, sender:            {sender_peak / 1024:8.1f} MiB  (target < 150)")
+print(f"peak memory, receiver:          {receiver_peak / 1024:8.1f} MiB  (target < 150)")
+print(f"1,000 x 10 KiB, program:        {small_ms / 1000:8.2f} s")
+print(f"1,000 x 10 KiB, curl to nginx:  {their_small_ms / 1000:8.2f} s")
+print(f"ratio:                          {their_small_ms / small_ms:8.2f}  (target >= 0.5)")
+print(f"10,000 x 1 KiB, whole session:  {tiny_ms / 1000:8.2f} s")
+print(f"  first thousand:               {first:8.2f} s")
+print(f"  last thousand:                {last:8.2f} s")
+print(f"  last / first:                 {last / first:8.2f}  (target <= 1.5)")
+PY
