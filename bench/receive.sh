@@ -11,6 +11,7 @@ build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 make -C "$here/.." bench-deps >/dev/null
 source "$here/../tests/support/curl_peer.sh"
+source "$here/nginx_dav.sh"
 
 size=$((1024 * 1024 * 1024))
 ours=49321
@@ -47,37 +48,7 @@ lateness=$(awk '/^worst timer lateness/ {print $4}' "$work/ours.log")
 rm -f "$work/store/Inbox/big.bin"
 
 # nginx, as a reference for what TLS and the disk allow here.
-mkdir -p "$work/nginx/dav" "$work/nginx/tmp" "$work/nginx/logs"
-user_line=""
-[ "$(id -u)" = 0 ] && user_line="user root;"
-cat >"$work/nginx/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events {}
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/tmp;
-    server {
-        listen 127.0.0.1:$theirs ssl;
-        ssl_certificate $work/cert.pem;
-        ssl_certificate_key $work/key.pem;
-        root $work/nginx/dav;
-        location / {
-            dav_methods PUT;
-            client_max_body_size 0;
-        }
-    }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-for _ in $(seq 100); do
-    curl -ks -o /dev/null "https://127.0.0.1:$theirs/" && break
-    sleep 0.1
-done
+start_nginx_dav "$work" "$theirs"
 their_rate=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
     "https://127.0.0.1:$theirs/big.bin")
 cmp "$work/big.bin" "$work/nginx/dav/big.bin"

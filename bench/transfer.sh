@@ -22,6 +22,7 @@ if [ -z "${QUENDREL_IN_NETNS:-}" ]; then
     exec bash "$here/../tests/support/in_netns.sh" bash "$0" "$build"
 fi
 source "$here/../tests/support/curl_peer.sh"
+source "$here/nginx_dav.sh"
 
 theirs=49332
 work=$(mktemp -d)
@@ -83,38 +84,8 @@ stop_receiver() {
 
 # --- nginx, as a reference for what TLS and the disk allow here ---
 make_peer_identity "$work" >/dev/null
-mkdir -p "$work/nginx/dav/many" "$work/nginx/tmp" "$work/nginx/logs"
-user_line=""
-[ "$(id -u)" = 0 ] && user_line="user root;"
-cat >"$work/nginx/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events {}
-http {
-    access_log off;
-    keepalive_requests 100000;
-    client_body_temp_path $work/nginx/tmp;
-    server {
-        listen 127.0.0.1:$theirs ssl;
-        ssl_certificate $work/cert.pem;
-        ssl_certificate_key $work/key.pem;
-        root $work/nginx/dav;
-        location / {
-            dav_methods PUT;
-            client_max_body_size 0;
-        }
-    }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-for _ in $(seq 100); do
-    curl -ks -o /dev/null "https://127.0.0.1:$theirs/" && break
-    sleep 0.1
-done
+start_nginx_dav "$work" "$theirs"
+mkdir -p "$work/nginx/dav/many"
 
 # --- one 1 GiB file ---
 size=$((1024 * 1024 * 1024))

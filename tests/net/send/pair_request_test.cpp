@@ -13,12 +13,9 @@ using quendrel::FakeDialogService;
 using testing::Gate;
 using testing::readFile;
 using testing::SendFixture;
+using testing::texts;
 using testing::waitUntil;
 using Kind = FakeDialogService::Kind;
-
-const Translations& texts() {
-    return currentTranslations();
-}
 
 // The receiver's person answers the pairing page: an approval stores the
 // candidate first, as the page's button does.

@@ -4,12 +4,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "locale_settings.h"
 #include "net/discovery/discovery_node.h"
 #include "state/receive_history_notifier.h"
 #include "state/send_notifier.h"
 #include "support/fake_dialog_service.h"
 
 namespace quendrel::testing {
+
+// The texts the person sees, in the locale the tests run in.
+inline const Translations& texts() {
+    return currentTranslations();
+}
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);

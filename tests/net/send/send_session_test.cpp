@@ -15,12 +15,9 @@ namespace {
 using quendrel::FakeDialogService;
 using testing::readFile;
 using testing::SendFixture;
+using testing::texts;
 using testing::waitUntil;
 using Kind = FakeDialogService::Kind;
-
-const Translations& texts() {
-    return currentTranslations();
-}
 
 QByteArray patterned(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
