@@ -37,15 +37,6 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# Each line of standard input with the monotonic time it arrived.
-stamp() {
-    python3 -u -c '
-import sys, time
-for line in sys.stdin:
-    sys.stdout.write(f"{time.monotonic():.6f} {line}")
-    sys.stdout.flush()'
-}
-
 # serve_receiver NAME: a fresh receiver; sets receiver_pid and receiver_port.
 serve_receiver() {
     local home=$work/$1
@@ -60,14 +51,13 @@ serve_receiver() {
     receiver_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/$1.log")
 }
 
-# send_files LOG FILE...: the sender's session, its stamped output in LOG;
+# send_files LOG FILE...: the sender's session, its output in LOG;
 # prints the session's own time in milliseconds and the sender's peak KiB.
 send_files() {
     local log=$1
     shift
     /usr/bin/time -f '%M' -o "$work/sender.peak" \
-        "$peer" --home "$work/sender" --alias Sender send "127.0.0.1:$receiver_port" "$@" |
-        stamp >"$log"
+        "$peer" --home "$work/sender" --alias Sender send "127.0.0.1:$receiver_port" "$@" >"$log"
     grep -q '\[summary\].* failed=0 ' "$log" || { tail -20 "$log"; exit 1; }
     echo "$(sed -n 's/.*\[summary\].* ms=\([0-9]*\).*/\1/p' "$log") $(cat "$work/sender.peak")"
 }
@@ -82,6 +72,10 @@ stop_receiver() {
     wait "$receiver_pid" 2>/dev/null || true
 }
 
+# Each timed run starts with nothing left to write back from the one before,
+# so that neither side pays for the other's bytes.
+settle() { sync; }
+
 # --- nginx, as a reference for what TLS and the disk allow here ---
 make_peer_identity "$work" >/dev/null
 start_nginx_dav "$work" "$theirs"
@@ -92,11 +86,13 @@ size=$((1024 * 1024 * 1024))
 head -c "$size" /dev/urandom >"$work/big.bin"
 serve_receiver big
 pair_sender
+settle
 read -r big_ms sender_peak < <(send_files "$work/big.send" "$work/big.bin")
 cmp "$work/big.bin" "$work/big/Inbox/big.bin"
 receiver_peak=$(awk '/VmHWM/ {print $2}' "/proc/$receiver_pid/status")
 stop_receiver
 rm -f "$work/big/Inbox/big.bin"
+settle
 their_big=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
     "https://127.0.0.1:$theirs/big.bin")
 cmp "$work/big.bin" "$work/nginx/dav/big.bin"
@@ -113,6 +109,7 @@ for i in range(count):
 PY
 serve_receiver small
 pair_sender
+settle
 read -r small_ms _ < <(send_files "$work/small.send" "$work/small"/*.bin)
 stop_receiver
 [ "$(ls "$work/small/Inbox" | wc -l)" = 1000 ] || { echo "not every small file arrived"; exit 1; }
@@ -121,6 +118,7 @@ for f in "$work/small"/*.bin; do
     printf 'upload-file = "%s"\nurl = "https://127.0.0.1:%s/many/%s"\noutput = /dev/null\n' \
         "$f" "$theirs" "$(basename "$f")" >>"$work/curl.conf"
 done
+settle
 start=$(date +%s%N)
 curl -ks --fail-with-body -K "$work/curl.conf"
 their_small_ms=$((($(date +%s%N) - start) / 1000000))
@@ -137,6 +135,7 @@ for i in range(count):
 PY
 serve_receiver tiny
 pair_sender
+settle
 read -r tiny_ms _ < <(send_files "$work/tiny.send" "$work/tiny"/*.bin)
 stop_receiver
 [ "$(ls "$work/tiny/Inbox" | wc -l)" = 10000 ] || { echo "not every tiny file arrived"; exit 1; }
@@ -151,14 +150,20 @@ small_ms, their_small_ms, tiny_ms = float(sys.argv[6]), float(sys.argv[7]), floa
 mib = 1024 * 1024
 ours_big = 1024 * mib / (big_ms / 1000)
 
-# When each file's upload began, and when the session ended.
+# When each file's upload began, and when the session ended, from the
+# sender's own log lines ("2026-12-16 19:55:32.227829    [INFO] ...").
+from datetime import datetime
+def stamp(line):
+    day, time = line.split()[:2]
+    return datetime.strptime(f"{day} {time}", "%Y-%m-%d %H:%M:%S.%f").timestamp()
 starts, end = [], None
 for line in open(f"{work}/tiny.send"):
-    stamp, _, text = line.partition(" ")
-    if "[log] [TCP] Uploading t" in text:
-        starts.append(float(stamp))
-    elif "[log] [TCP] Uploading finished" in text:
-        end = float(stamp)
+    if "[INFO]" not in line[:40]:
+        continue
+    if "[TCP] Uploading t" in line:
+        starts.append(stamp(line))
+    elif "[TCP] Uploading finished" in line:
+        end = stamp(line)
 first = starts[1000] - starts[0]
 last = end - starts[9000]
 

@@ -215,8 +215,8 @@ TEST_F(FileSaverTest, ChunksGiveTheExactBytesAndNoLeftovers) {
 TEST_F(FileSaverTest, ProgressIsThrottledAndReportedAtTheEnd) {
     qint64 now = 1000;
     ProgressLog progress;
-    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(),
-                     FailureCleanup::keepDestination, [&now] { return now; });
+    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(), Destination::replace,
+                     [&now] { return now; });
     // Chunks of 10 bytes at these times; reports at 1120 (30 bytes) and 1250 (60 bytes).
     for (qint64 at : {1050, 1099, 1120, 1130, 1219, 1250}) {
         now = at;
@@ -228,8 +228,8 @@ TEST_F(FileSaverTest, ProgressIsThrottledAndReportedAtTheEnd) {
 
 TEST_F(FileSaverTest, QuickStreamReportsOnceAtTheEnd) {
     ProgressLog progress;
-    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(),
-                     FailureCleanup::keepDestination, [] { return qint64(5); });
+    FileWriteJob job(inInbox(QStringLiteral("a.bin")), progress.callback(), Destination::replace,
+                     [] { return qint64(5); });
     job.write("abc");
     job.write("de");
     job.finish();
@@ -261,6 +261,21 @@ TEST_F(FileSaverTest, OverwriteReplacesASymlinkInsteadOfItsTarget) {
     EXPECT_EQ(readAll(path), "new");
 }
 
+TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
+    const QString path = blockingWait(findFreePath(inbox, QStringLiteral("a.txt")));
+    FileWriteJob job(path, {}, Destination::claimed);
+    job.write("ours");
+    writeFile(path, "theirs");  // another program, while the bytes came
+    job.finish();
+    EXPECT_EQ(readAll(path), "theirs");
+    EXPECT_EQ(job.path(), inInbox(QStringLiteral("a-2.txt")));
+    EXPECT_EQ(readAll(job.path()), "ours");
+    EXPECT_EQ(entries(inbox), (QStringList{QStringLiteral("a-2.txt"), QStringLiteral("a.txt")}));
+    // Both names were let go again: the next claim skips the files themselves only.
+    EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a.txt"))),
+              inInbox(QStringLiteral("a-3.txt")));
+}
+
 // How a job is stopped: an explicit abort, or dropped without finish().
 class StoppedJobTest : public FileSaverTest, public ::testing::WithParamInterface<bool> {};
 
@@ -279,13 +294,14 @@ TEST_P(StoppedJobTest, OriginalBeingOverwrittenStaysIntact) {
 TEST_P(StoppedJobTest, ClaimedNameIsReleased) {
     const QString path =
         blockingWait(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox));
-    ASSERT_TRUE(QFileInfo::exists(path));
     {
-        FileWriteJob job(path, {}, FailureCleanup::removeDestination);
+        FileWriteJob job(path, {}, Destination::claimed);
         job.write("partial");
         if (GetParam()) job.abort(QStringLiteral("connection lost"));
     }
     EXPECT_TRUE(entries(inInbox(QStringLiteral("sub"))).isEmpty());
+    EXPECT_EQ(blockingWait(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox)),
+              path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool());

@@ -246,12 +246,8 @@ struct ValueTraits<OrderedMap<V>> {
     }
     // Maps compare by their keys and the values under them, whatever the order.
     static bool equal(const OrderedMap<V>& a, const OrderedMap<V>& b) {
-        if (a.size() != b.size()) return false;
-        for (const auto& [key, value] : a) {
-            const V* other = b.find(key);
-            if (!other || !ValueTraits<V>::equal(value, *other)) return false;
-        }
-        return true;
+        return OrderedMap<V>::equal(
+            a, b, [](const V& x, const V& y) { return ValueTraits<V>::equal(x, y); });
     }
     // Order-independent, to agree with equality.
     static size_t hash(const OrderedMap<V>& v) {

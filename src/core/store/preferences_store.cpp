@@ -122,8 +122,11 @@ void PreferencesStore::openDatabase() {
     }
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA journal_mode=WAL");
-    // Every commit reaches the disk before the writer returns.
-    exec("PRAGMA synchronous=FULL");
+    // A commit survives the program's crash at once and power loss from the
+    // next checkpoint on; the store stays whole either way. Waiting for the
+    // disk on every commit would cost each received file a disk flush for
+    // its history entry, more than the file's own bytes take to write.
+    exec("PRAGMA synchronous=NORMAL");
     exec(schema);
 }
 

@@ -1,5 +1,9 @@
 #include "receive/file_saver.h"
 
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -9,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "log/logger.h"
 
@@ -61,6 +66,7 @@ void createFolder(const QString& folder, bool withParents) {
 // anything is created behind it.
 QString createSubFolders(const QString& folder, const QStringList& subFolders) {
     createFolder(folder, true);
+    if (subFolders.isEmpty()) return folder;
     const QString root = QFileInfo(folder).canonicalFilePath();
     QString current = folder;
     for (const QString& part : subFolders) {
@@ -81,6 +87,22 @@ QString temporaryPathFor(const QString& path) {
     const QString stem = info.fileName().left(64);
     const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
     return joinPath(info.path(), QStringLiteral(".%1.part-%2").arg(stem, suffix));
+}
+
+// The free names handed out and not yet written or given up. Everything
+// runs on the one event loop, so a plain set is enough.
+QSet<QString>& claimedPaths() {
+    static QSet<QString> claimed;
+    return claimed;
+}
+
+bool nothingAt(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
+bool isFree(const QString& path) {
+    return !claimedPaths().contains(path) && nothingAt(path);
 }
 
 qint64 monotonicMs() {
@@ -110,29 +132,35 @@ QStringList safeNameParts(const QString& name) {
     return parts;
 }
 
+namespace {
+
+QString claimFreePath(const QString& folder, const QString& name) {
+    for (int i = 1;; ++i) {
+        const QString candidate = joinPath(folder, i == 1 ? name : numberedFileName(name, i));
+        if (isFree(candidate)) {
+            claimedPaths().insert(candidate);
+            return candidate;
+        }
+    }
+}
+
+}  // namespace
+
 QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder) {
     QStringList parts = safeNameParts(desiredName);
     const QString fileName = parts.takeLast();
     const QString fileFolder = createSubFolders(folder, parts);
     if (overwrite) co_return joinPath(fileFolder, fileName);
-    co_return co_await findFreePath(fileFolder, fileName);
+    co_return claimFreePath(fileFolder, fileName);
 }
 
 QCoro::Task<QString> findFreePath(QString folder, QString name) {
     createFolder(folder, true);
-    for (int i = 1;; ++i) {
-        const QString candidate = joinPath(folder, i == 1 ? name : numberedFileName(name, i));
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.close();
-            co_return candidate;
-        }
-        const QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink()) {
-            throw FileSaverError(
-                QStringLiteral("Could not create %1: %2").arg(candidate, file.errorString()));
-        }
-    }
+    co_return claimFreePath(folder, name);
+}
+
+void releaseClaim(const QString& path) {
+    claimedPaths().remove(path);
 }
 
 QString numberedFileName(const QString& name, int number) {
@@ -152,11 +180,11 @@ QString relativeToUploadDir(const QString& path, const QString& folder) {
     return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
 }
 
-FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, FailureCleanup cleanup,
+FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destination destination,
                            Clock clock)
     : path_(std::move(path)),
       onProgress_(std::move(onProgress)),
-      cleanup_(cleanup),
+      destination_(destination),
       clock_(clock ? std::move(clock) : Clock(monotonicMs)) {
     // Unbuffered, so that a failing write shows in the write that failed.
     const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
@@ -164,8 +192,7 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, FailureCle
     if (!file_.open(mode)) {
         const QString error =
             QStringLiteral("Could not create %1: %2").arg(file_.fileName(), file_.errorString());
-        ended_ = true;
-        if (cleanup_ == FailureCleanup::removeDestination) removeFile(path_);
+        end();
         throw FileSaverError(error);
     }
     lastReport_ = clock_();
@@ -194,26 +221,65 @@ void FileWriteJob::finish() {
         fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()));
     }
     file_.close();
-    // Replaces an existing file (or the claimed empty one) in one step;
-    // a symbolic link at the destination is replaced, not followed.
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(file_.fileName()).filesystemAbsoluteFilePath(),
-                            QFileInfo(path_).filesystemAbsoluteFilePath(), error);
-    if (error) {
-        fail(QStringLiteral("Could not write %1: %2")
-                 .arg(path_, QString::fromStdString(error.message())));
-    }
-    ended_ = true;
+    moveIntoPlace();
+    end();
     if (onProgress_) onProgress_(count_);
+}
+
+void FileWriteJob::moveIntoPlace() {
+    const std::filesystem::path from = QFileInfo(file_.fileName()).filesystemAbsoluteFilePath();
+    if (destination_ == Destination::replace) {
+        // Replaces an existing file in one step; a symbolic link at the
+        // destination is replaced, not followed.
+        std::error_code error;
+        std::filesystem::rename(from, QFileInfo(path_).filesystemAbsoluteFilePath(), error);
+        if (error) {
+            fail(QStringLiteral("Could not write %1: %2")
+                     .arg(path_, QString::fromStdString(error.message())));
+        }
+        return;
+    }
+    // A claimed name: whatever another program put there meanwhile stays,
+    // and the file takes the next free name instead.
+    const QFileInfo claimed(path_);
+    const QString folder = claimed.path();
+    const QString name = claimed.fileName();
+    for (;;) {
+        const QByteArray to = QFile::encodeName(path_);
+        int error = 0;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+            error = errno;
+        }
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system that cannot refuse to replace: the name is
+            // checked just before, which leaves only a tiny window.
+            if (!nothingAt(path_)) {
+                error = EEXIST;
+            } else {
+                error = ::rename(from.c_str(), to.constData()) == 0 ? 0 : errno;
+            }
+        }
+        if (error == 0) return;
+        if (error != EEXIST) {
+            fail(QStringLiteral("Could not write %1: %2")
+                     .arg(path_, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        releaseClaim(path_);
+        path_ = claimFreePath(folder, name);
+    }
+}
+
+void FileWriteJob::end() {
+    ended_ = true;
+    if (destination_ == Destination::claimed) releaseClaim(path_);
 }
 
 void FileWriteJob::abort(const QString& error) {
     if (ended_) return;
-    ended_ = true;
+    end();
     logger.fine(QStringLiteral("Discarding %1: %2").arg(path_, error));
     file_.close();
     removeFile(file_.fileName());
-    if (cleanup_ == FailureCleanup::removeDestination) removeFile(path_);
 }
 
 void FileWriteJob::fail(const QString& error) {
@@ -228,14 +294,15 @@ void FileWriteJob::removeFile(const QString& path) const {
     }
 }
 
-QCoro::Task<> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
-                               ChunkSource stream, FailureCleanup cleanup) {
-    FileWriteJob job(std::move(path), std::move(onProgress), cleanup);
+QCoro::Task<QString> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
+                                      ChunkSource stream, Destination destination) {
+    FileWriteJob job(std::move(path), std::move(onProgress), destination);
     try {
         while (std::optional<QByteArray> chunk = co_await stream()) {
             job.write(*chunk);
         }
         job.finish();
+        co_return job.path();
     } catch (const std::exception& error) {
         job.abort(QString::fromUtf8(error.what()));
         throw;

@@ -41,10 +41,13 @@ QStringList safeNameParts(const QString& name);
 QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder);
 
 // Creates `folder` and claims in it the first free name among `name`,
-// numberedFileName(name, 2), numberedFileName(name, 3), …: the name is taken
-// by creating an empty file there exclusively, so that two claims never get
-// the same path. The file is meant to be replaced by a FileWriteJob.
+// numberedFileName(name, 2), numberedFileName(name, 3), …: a name is free
+// when nothing is there and no other write of this program has claimed it,
+// so that two claims never get the same path. Nothing is created: the claim
+// is meant for a FileWriteJob with Destination::claimed, which releases it
+// when it ends (releaseClaim releases one that no job took over).
 QCoro::Task<QString> findFreePath(QString folder, QString name);
+void releaseClaim(const QString& path);
 
 // "photo-7.JPG", 2 → "photo-2.jpg": counts from the name without its own
 // trailing number; the extension is lower-cased.
@@ -54,10 +57,11 @@ QString numberedFileName(const QString& name, int number);
 // `folder` when it lies below it (platform separator), else the path itself.
 QString relativeToUploadDir(const QString& path, const QString& folder);
 
-// What a job does with the destination when it fails: keep the file that was
-// there (an original being overwritten), or remove it (a name findFreePath
-// claimed for this job).
-enum class FailureCleanup { keepDestination, removeDestination };
+// What the destination of a job is: a path whose file the finished job may
+// replace (an original being overwritten), or a free name that findFreePath
+// claimed. A claimed name is never written over: when another program has
+// put a file there meanwhile, the job moves on to the next free name.
+enum class Destination { replace, claimed };
 
 // Writes one received file as its chunks arrive. The bytes go to a hidden
 // temporary file beside the destination, which replaces the destination only
@@ -72,7 +76,7 @@ public:
 
     // Throws FileSaverError when the temporary file cannot be created.
     FileWriteJob(QString path, ProgressCallback onProgress,
-                 FailureCleanup cleanup = FailureCleanup::keepDestination, Clock clock = {});
+                 Destination destination = Destination::replace, Clock clock = {});
     ~FileWriteJob();  // a job that was not finished is aborted
 
     FileWriteJob(const FileWriteJob&) = delete;
@@ -85,16 +89,19 @@ public:
     // Discards what was written. Does nothing once the job has ended.
     void abort(const QString& error);
 
+    // Where the file is (after finish(), where it ended up).
     const QString& path() const { return path_; }
     qint64 bytesWritten() const { return count_; }
 
 private:
     [[noreturn]] void fail(const QString& error);
     void removeFile(const QString& path) const;
+    void moveIntoPlace();
+    void end();
 
     QString path_;
     ProgressCallback onProgress_;
-    FailureCleanup cleanup_;
+    Destination destination_;
     Clock clock_;
     QFile file_;
     qint64 count_ = 0;
@@ -106,10 +113,11 @@ private:
 // stream breaks off.
 using ChunkSource = std::function<QCoro::Task<std::optional<QByteArray>>()>;
 
-// Writes a whole stream through a FileWriteJob; fails with the error that
-// stopped the writing, leaving no partial file.
-QCoro::Task<> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
-                               ChunkSource stream,
-                               FailureCleanup cleanup = FailureCleanup::keepDestination);
+// Writes a whole stream through a FileWriteJob and returns where the file
+// ended up; fails with the error that stopped the writing, leaving no
+// partial file.
+QCoro::Task<QString> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
+                                      ChunkSource stream,
+                                      Destination destination = Destination::replace);
 
 }  // namespace quendrel

@@ -549,8 +549,7 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     try {
         destination = co_await resolveDestinationPath(desiredName, overwrite, folder);
         if (!alive) {
-            // A name claimed for this upload would stay behind empty.
-            if (!overwrite) QFile::remove(destination);
+            if (!overwrite) releaseClaim(destination);
             co_return serverGone();
         }
         addLog(QStringLiteral("[TCP] Saving %1 to %2").arg(offered.fileName, destination));
@@ -565,9 +564,8 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
             if (!alive || !alive->stillSending(id)) throw std::runtime_error("Upload cancelled");
             return request->readChunk();
         };
-        const FailureCleanup cleanup =
-            overwrite ? FailureCleanup::keepDestination : FailureCleanup::removeDestination;
-        co_await saveStreamToFile(destination, onProgress, chunks, cleanup);
+        const Destination kind = overwrite ? Destination::replace : Destination::claimed;
+        destination = co_await saveStreamToFile(destination, onProgress, chunks, kind);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
