@@ -473,9 +473,12 @@ TEST_F(HttpsServerTest, RefusesMalformedRequestsAndCloses) {
 }
 
 TEST_F(HttpsServerTest, ClosesConnectionsThatSendNoRequestInTime) {
+    // Short enough to keep the test quick, long enough that a loaded machine
+    // (a sanitizer build beside other builds) still completes the handshakes and
+    // the one request in time.
     ConnectionLimits limits;
-    limits.headerTimeout = 100ms;
-    limits.handshakeTimeout = 100ms;
+    limits.headerTimeout = 1s;
+    limits.handshakeTimeout = 2s;
     start(limits);
 
     auto idle = connect();
