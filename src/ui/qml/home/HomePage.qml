@@ -156,11 +156,22 @@ Page {
             currentIndex: Home.currentTab
             Repeater {
                 model: page.tabIcons
-                TabPage {
+                Loader {
+                    id: tabSlot
                     required property int index
                     required property string modelData
-                    title: Texts.tabTitles[index]
-                    iconName: modelData
+                    sourceComponent: index === 2 ? devicesTab : placeholderTab
+                    Component {
+                        id: placeholderTab
+                        TabPage {
+                            title: Texts.tabTitles[tabSlot.index]
+                            iconName: tabSlot.modelData
+                        }
+                    }
+                    Component {
+                        id: devicesTab
+                        DevicesTab { windowWidth: page.width }
+                    }
                 }
             }
         }
@@ -189,7 +200,12 @@ Page {
                 : Home.currentTab === 1 ? Texts.uploadOptions
                 : (Home.gridView ? Texts.listView : Texts.gridView)
         }
-        onClicked: if (Home.currentTab === 0) Home.toggleGridView()
+        onClicked: {
+            if (Home.currentTab === 0)
+                Home.toggleGridView()
+            else if (Home.currentTab === 2)
+                Devices.addDevice()
+        }
     }
 
     DropArea {
