@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "locale_settings.h"
+#include "platform/platform.h"
 #include "state/favorites_notifier.h"
 #include "support/event_loop.h"
 #include "translations.h"
@@ -171,6 +172,32 @@ TEST(DevicesTab, DraggingARowByItsHandleStoresTheNewOrder) {
     }
 }
 
+// Phones have no handle: a long press anywhere on the row picks it up, and the release after
+// the drag is no tap.
+TEST(DevicesTab, OnAPhoneALongPressPicksTheRowUp) {
+    overridePlatform(Platform::android);
+    {
+        DevicesScreen s(QSize(500, 700),
+                        {paired("1", "Alpha"), paired("2", "Beta"), paired("3", "Gamma")});
+        EXPECT_FALSE(s.h.anyShown("dragHandle"));
+        QQuickItem* area = s.rowPart(0, "rowArea");
+        QQuickItem* card = s.rowPart(0, "deviceCard");
+        ASSERT_NE(area, nullptr);
+        const QPoint from = HomeHarness::centreOf(s.rowPart(0, "deviceName"));
+        QTest::mousePress(s.h.window, Qt::LeftButton, {}, from);
+        EXPECT_TRUE(waitUntil([&] { return area->property("held").toBool(); }));
+        const double distance = 2.8 * card->height();
+        for (int y = 3; y <= distance; y += 3) QTest::mouseMove(s.h.window, from + QPoint(0, y));
+        QTest::mouseRelease(s.h.window, Qt::LeftButton, {},
+                            from + QPoint(0, static_cast<int>(distance)));
+        const QStringList order{"Beta", "Gamma", "Alpha"};
+        EXPECT_TRUE(waitUntil([&] { return s.storedNames() == order; }));
+        testing::spin(50);
+        EXPECT_EQ(s.lastView(), nullptr);
+    }
+    overridePlatform(std::nullopt);
+}
+
 TEST(DevicesTab, DeleteAsksByTheShownNameAndRemovesOnlyOnConfirm) {
     FavoriteDevice renamed = paired("2", "Beta");
     renamed.editedAlias = "Desk";
@@ -194,7 +221,8 @@ TEST(DevicesTab, DeleteAsksByTheShownNameAndRemovesOnlyOnConfirm) {
     ASSERT_NE(question, nullptr);
     s.clickIn(question, "okButton");
     EXPECT_TRUE(waitUntil([&] { return s.storedNames() == QStringList{"Alpha"}; }));
-    EXPECT_EQ(s.shownNames(), QStringList{"Alpha"});
+    // The removed row's item goes on the next pass of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return s.shownNames() == QStringList{"Alpha"}; }));
 }
 
 TEST(DevicesTab, AConfirmArrivingAfterTheTabWasLeftRemovesNothing) {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -87,7 +89,7 @@ AppDialog {
                         elide: Text.ElideRight
                     }
                 }
-                onClicked: dialog.pick(index)
+                onClicked: dialog.pick(nearbyRow.index)
             }
         }
 

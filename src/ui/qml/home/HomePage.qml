@@ -161,6 +161,9 @@ Page {
                     required property int index
                     required property string modelData
                     sourceComponent: index === 2 ? devicesTab : placeholderTab
+                    // The tabs' views are made in this delegate's context, where the slot and the
+                    // page are in scope.
+                    // qmllint disable unqualified
                     Component {
                         id: placeholderTab
                         TabPage {
@@ -172,6 +175,7 @@ Page {
                         id: devicesTab
                         DevicesTab { windowWidth: page.width }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }
