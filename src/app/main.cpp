@@ -16,6 +16,7 @@
 #include "client/single_instance_probe.h"
 #include "common/engine_singleton.h"
 #include "common/ui_texts.h"
+#include "devices/devices_tab_vm.h"
 #include "home/home_view_model.h"
 #include "locale_settings.h"
 #include "log/logger.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     TranslationProvider translations;
     dialogs.setPairingActions(PairingActions::of(container));
     HomeViewModel home(container, dialogs);
+    DevicesTabVm devices(container, dialogs);
     UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     EngineSingleton<ThemeController>::provide(engine, theme);
     EngineSingleton<AppShell>::provide(engine, shell);
     EngineSingleton<UiTexts>::provide(engine, texts);
+    EngineSingleton<DevicesTabVm>::provide(engine, devices);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

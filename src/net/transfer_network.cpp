@@ -1,8 +1,10 @@
 #include "transfer_network.h"
 
+#include "discovery/http_discovery.h"
 #include "discovery/local_ips.h"
 #include "discovery/network_nearby_devices.h"
 #include "send/network_send_sessions.h"
+#include "send/pair_request.h"
 #include "server/https_server_notifier.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
@@ -28,7 +30,9 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
 }
 
 TransferNetwork::TransferNetwork(StateContainer& container)
-    : m_container(&container), m_scanner(container) {}
+    : m_container(&container),
+      m_scanner(container),
+      m_discovery(std::make_shared<HttpDiscovery>(container)) {}
 
 TransferNetwork::~TransferNetwork() = default;
 
@@ -53,6 +57,19 @@ QCoro::Task<> TransferNetwork::announceExit() {
 
 QCoro::Task<> TransferNetwork::scanNetwork(bool skipSubnetScan) {
     co_await m_scanner.scanNetwork(skipSubnetScan);
+}
+
+QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip, int port) {
+    const std::shared_ptr<HttpDiscovery> discovery = m_discovery;
+    auto asking = discovery->requestInfo(std::move(ip), port, true);
+    std::optional<Device> device = co_await std::move(asking);
+    co_return device;
+}
+
+QCoro::Task<> TransferNetwork::sendPairRequest(Device device, bool askFirst) {
+    if (!m_container) co_return;
+    auto asking = quendrel::sendPairRequest(*m_container, std::move(device), askFirst);
+    co_await std::move(asking);
 }
 
 NetworkStateWatcher::NetworkStateWatcher(StateContainer& container, QObject* parent)

@@ -18,6 +18,7 @@
 namespace quendrel {
 
 struct ContainerOverrides;
+class HttpDiscovery;
 class StateContainer;
 
 // How the network layer is built; the defaults are the program's.
@@ -44,12 +45,16 @@ public:
     QCoro::Task<> refreshAndAnnounce() override;
     QCoro::Task<> announceExit() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;
+    QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override;
+    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
     NetworkScanner& scanner() { return m_scanner; }
 
 private:
     QPointer<StateContainer> m_container;
     NetworkScanner m_scanner;
+    // Shared with the lookups it runs, which may outlive this object.
+    std::shared_ptr<HttpDiscovery> m_discovery;
 };
 
 // Restarts discovery on every change of the local addresses, their first

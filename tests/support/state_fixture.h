@@ -53,6 +53,28 @@ struct FakeTransfer : TransferHooks {
         sentTo << target;
         co_return;
     }
+    // Each scan's skipSubnetScan.
+    QList<bool> scans;
+    QCoro::Task<> scanNetwork(bool skipSubnetScan) override {
+        scans << skipSubnetScan;
+        co_return;
+    }
+    // Each address asked, and the one answer every lookup gets (after `slowInfo`, when set).
+    QList<std::pair<QString, int>> infoRequests;
+    std::optional<Device> infoAnswer;
+    Gate* slowInfo = nullptr;
+    QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override {
+        infoRequests.append({ip, port});
+        if (slowInfo) co_await *slowInfo;
+        std::optional<Device> answer = infoAnswer;
+        co_return answer;
+    }
+    // Each pairing request with its askFirst.
+    QList<std::pair<Device, bool>> pairRequests;
+    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override {
+        pairRequests.append({device, askFirst});
+        co_return;
+    }
 };
 
 // A server that binds nothing: a start only counts and sets the state.

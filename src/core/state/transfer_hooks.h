@@ -47,6 +47,22 @@ public:
 
     // Tells the network that this device is leaving.
     virtual QCoro::Task<> announceExit() { co_return; }
+
+    // The device that answers at ip:port, which is asked to register this
+    // device in turn; none when nothing of this system answers there.
+    virtual QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) {
+        (void)ip;
+        (void)port;
+        co_return std::nullopt;
+    }
+
+    // Asks `device` to pair with this device (with `askFirst`, the person
+    // is asked before anything is sent); returns when the request has ended.
+    virtual QCoro::Task<> sendPairRequest(Device device, bool askFirst) {
+        (void)device;
+        (void)askFirst;
+        co_return;
+    }
 };
 
 }  // namespace quendrel

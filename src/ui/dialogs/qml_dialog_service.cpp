@@ -3,6 +3,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "devices/add_by_address_vm.h"
+#include "devices/add_device_vm.h"
 #include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
@@ -220,6 +222,29 @@ QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
     editor->deleteLater();
     if (!answer) co_return std::nullopt;
     co_return editor->edited();
+}
+
+QCoro::Task<bool> QmlDialogService::addDevice(AddDeviceVm* vm) {
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
+    auto asking = ask(QStringLiteral("addDevice"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    co_return answer.has_value();
+}
+
+QCoro::Task<> QmlDialogService::addByAddress(AddByAddressVm* vm) {
+    QPointer<AddByAddressVm> guarded(vm);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
+    auto asking =
+        ask(QStringLiteral("addByAddress"), std::move(params), [guarded](DialogRequest& request) {
+            if (!guarded) return;
+            // No longer shown from the moment it starts closing.
+            connect(&request, &DialogRequest::finishedChanged, guarded,
+                    [guarded] { guarded->markClosed(); });
+        });
+    co_await std::move(asking);
+    if (guarded) guarded->markClosed();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

@@ -15,6 +15,8 @@
 
 namespace quendrel {
 
+class AddByAddressVm;
+class AddDeviceVm;
 class DialogRequest;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
@@ -57,6 +59,10 @@ public:
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;
     // The paired-device editor on `device`: the changed copy on OK, none on Cancel or dismissal.
     QCoro::Task<std::optional<FavoriteDevice>> editPairedDevice(FavoriteDevice device);
+    // The add-device dialog on `vm`: true once the person picked a device or the address entry.
+    QCoro::Task<bool> addDevice(AddDeviceVm* vm);
+    // The address dialog on `vm`; completes when it is closed, marking `vm` no longer shown.
+    QCoro::Task<> addByAddress(AddByAddressVm* vm);
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

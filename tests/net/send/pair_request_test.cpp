@@ -1,9 +1,12 @@
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 #include "locale_settings.h"
 #include "net/send/send_fixture.h"
 #include "send/pair_request.h"
 #include "state/server_notifier.h"
+#include "state/transfer_hooks.h"
 #include "support/gate.h"
 
 namespace quendrel {
@@ -156,6 +159,39 @@ TEST(PairRequest, APairedBeforeDeviceKeepsItsNamesAndPermissions) {
     EXPECT_TRUE(paired[0].hideDevice);
     EXPECT_EQ(paired[0].port, fx.receiver.port());
     EXPECT_EQ(fx.senderToasts().back().title, texts().pairing().pairedWith("My desk"));
+}
+
+// The address dialog's way: the interface reaches the network only through the hooks.
+TEST(PairRequest, ADeviceTypedByAddressIsFoundThenAskedThroughTheHooks) {
+    for (const bool askFirst : {false, true}) {
+        SCOPED_TRACE(askFirst ? "asking first" : "not asking first");
+        SendFixture fx;
+        TransferHooks& hooks = fx.sender.network();
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        EXPECT_FALSE(blockingWait(hooks.requestDeviceInfo("127.0.0.1", closed.serverPort())));
+
+        const std::optional<Device> found =
+            blockingWait(hooks.requestDeviceInfo("127.0.0.1", fx.receiver.port()));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->alias, "Receiver");
+        EXPECT_EQ(found->fingerprint, fx.receiver.fingerprint());
+        // Asked with the announce flag: the receiver logs it as an announcement to answer.
+        EXPECT_TRUE(fx.receiver.logs().contains("[TCP] Received /INFO from 127.0.0.1"));
+
+        Gate page;
+        fx.receiverDialogs.holdAnswersAt(&page);
+        if (askFirst) fx.senderDialogs.answerSingleAction(false);
+        auto asked = hooks.sendPairRequest(*found, askFirst);
+        answerPairing(fx, true);
+        blockingWait(std::move(asked));
+        page.open();
+
+        EXPECT_EQ(fx.senderDialogs.count(Kind::singleActionSheet), askFirst ? 1 : 0);
+        const QList<FavoriteDevice> paired = fx.sender.container->favoritesProvider().value();
+        ASSERT_EQ(paired.size(), 1);
+        EXPECT_EQ(paired[0].fingerprint, fx.receiver.fingerprint());
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "app/app_shell.h"
 #include "common/engine_singleton.h"
 #include "common/ui_texts.h"
+#include "devices/devices_tab_vm.h"
+#include "dialogs/qml_dialog_service.h"
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
 #include "support/event_loop.h"
@@ -30,6 +32,9 @@ struct HomeHarness {
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};
     int quits = 0;
     AppShell shell{[this] { ++quits; }};
+    // The Devices tab opens its dialogs on the window's own dialog host.
+    QmlDialogService tabDialogs;
+    DevicesTabVm devices{*fx.container, tabDialogs};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
@@ -40,9 +45,11 @@ struct HomeHarness {
         EngineSingleton<UiTexts>::provide(engine, texts);
         EngineSingleton<ThemeController>::provide(engine, theme);
         EngineSingleton<AppShell>::provide(engine, shell);
+        EngineSingleton<DevicesTabVm>::provide(engine, devices);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {
+            tabDialogs.attach(QmlDialogService::findHost(window));
             window->resize(size);
             window->show();
         }

@@ -28,6 +28,8 @@ Item {
             "singleAction": singleActionView,
             "uploadSummary": uploadSummaryView,
             "editPairedDevice": editPairedDeviceView,
+            "addDevice": addDeviceView,
+            "addByAddress": addByAddressView,
             "pairingRequest": pairingRequestView
         })
 
@@ -112,6 +114,14 @@ Item {
     Component {
         id: editPairedDeviceView
         EditPairedDeviceDialog {}
+    }
+    Component {
+        id: addDeviceView
+        AddDeviceDialog {}
+    }
+    Component {
+        id: addByAddressView
+        AddByAddressDialog {}
     }
     Component {
         id: pairingRequestView

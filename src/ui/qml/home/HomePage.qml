@@ -156,11 +156,26 @@ Page {
             currentIndex: Home.currentTab
             Repeater {
                 model: page.tabIcons
-                TabPage {
+                Loader {
+                    id: tabSlot
                     required property int index
                     required property string modelData
-                    title: Texts.tabTitles[index]
-                    iconName: modelData
+                    sourceComponent: index === 2 ? devicesTab : placeholderTab
+                    // The tabs' views are made in this delegate's context, where the slot and the
+                    // page are in scope.
+                    // qmllint disable unqualified
+                    Component {
+                        id: placeholderTab
+                        TabPage {
+                            title: Texts.tabTitles[tabSlot.index]
+                            iconName: tabSlot.modelData
+                        }
+                    }
+                    Component {
+                        id: devicesTab
+                        DevicesTab { windowWidth: page.width }
+                    }
+                    // qmllint enable unqualified
                 }
             }
         }
@@ -189,7 +204,12 @@ Page {
                 : Home.currentTab === 1 ? Texts.uploadOptions
                 : (Home.gridView ? Texts.listView : Texts.gridView)
         }
-        onClicked: if (Home.currentTab === 0) Home.toggleGridView()
+        onClicked: {
+            if (Home.currentTab === 0)
+                Home.toggleGridView()
+            else if (Home.currentTab === 2)
+                Devices.addDevice()
+        }
     }
 
     DropArea {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "devices/device_rules.h"
+
+namespace quendrel {
+
+class StateContainer;
+
+// The address dialog: looks up the typed address and, when a device answers, asks it to pair.
+// A lookup outlives the dialog: closed meanwhile, a device found is still asked.
+class AddByAddressVm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the Devices tab")
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString portHint READ portHint CONSTANT)
+    Q_PROPERTY(QString addressHint READ addressHint CONSTANT)
+    Q_PROPERTY(QString failedText READ failedText CONSTANT)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
+    Q_PROPERTY(QString submitLabel READ submitLabel CONSTANT)
+
+public:
+    explicit AddByAddressVm(StateContainer& container, QObject* parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    bool failed() const { return m_failed; }
+    QString title() const;
+    QString portHint() const;
+    QString addressHint() const;
+    QString failedText() const;
+    QString cancelLabel() const;
+    QString submitLabel() const;
+    bool shown() const { return m_shown; }
+    void markClosed() { m_shown = false; }
+
+    // The field's text as it stands (not trimmed); an empty one does nothing.
+    Q_INVOKABLE void submit(const QString& text);
+
+signals:
+    void changed();
+    // The dialog closes itself on this.
+    void closeRequested();
+
+private:
+    QCoro::Task<> lookUp(TypedAddress address);
+
+    StateContainer& m_container;
+    int m_portSetting;
+    bool m_busy = false;
+    bool m_failed = false;
+    bool m_shown = true;
+};
+
+}  // namespace quendrel

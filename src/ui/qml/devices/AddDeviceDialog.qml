@@ -1,0 +1,132 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quendrel
+
+// The devices found nearby that can be paired, and the way to type an address instead. A tap
+// picks (the opener sends the request once the dialog has closed); Cancel picks nothing.
+AppDialog {
+    id: dialog
+    objectName: "addDeviceDialog"
+
+    property AddDeviceVm vm: null
+
+    function pick(row: int) {
+        if (!vm)
+            return
+        vm.pick(row)
+        answer(true)
+    }
+
+    title: vm ? vm.title : ""
+    onOpened: if (vm) vm.scanOnDialogOpen()
+
+    titleExtras: [
+        ToolButton {
+            id: scanButton
+            objectName: "scanButton"
+            property bool scanning: dialog.vm !== null && dialog.vm.scanning
+            focusPolicy: Qt.NoFocus
+            contentItem: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                DialogIcon {
+                    anchors.centerIn: parent
+                    visible: !scanButton.scanning
+                    name: "sync"
+                    color: Material.foreground
+                }
+                BusyIndicator {
+                    objectName: "scanBusy"
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    padding: 0
+                    visible: scanButton.scanning
+                    running: visible
+                }
+            }
+            onClicked: if (dialog.vm) dialog.vm.rescan()
+        }
+    ]
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 0
+
+        Label {
+            objectName: "noUnpairedDevices"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 12
+            visible: dialog.vm !== null && dialog.vm.empty
+            text: dialog.vm ? dialog.vm.emptyText : ""
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            opacity: 0.6
+        }
+
+        Repeater {
+            model: dialog.vm ? dialog.vm.devices : null
+            ItemDelegate {
+                id: nearbyRow
+                required property int index
+                required property string name
+                required property string iconName
+                objectName: "nearbyDevice"
+                Layout.fillWidth: true
+                leftPadding: 0
+                contentItem: RowLayout {
+                    spacing: 16
+                    DialogIcon { name: nearbyRow.iconName; color: Material.foreground }
+                    Label {
+                        Layout.fillWidth: true
+                        text: nearbyRow.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                }
+                onClicked: dialog.pick(nearbyRow.index)
+            }
+        }
+
+        MenuSeparator {
+            Layout.fillWidth: true
+        }
+
+        ItemDelegate {
+            id: lookUpRow
+            objectName: "lookUpRow"
+            Layout.fillWidth: true
+            leftPadding: 0
+            contentItem: RowLayout {
+                spacing: 16
+                DialogIcon { name: "search"; color: Material.foreground }
+                Label {
+                    Layout.fillWidth: true
+                    text: dialog.vm ? dialog.vm.lookUpText : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+            }
+            onClicked: {
+                if (!dialog.vm)
+                    return
+                dialog.vm.chooseLookUp()
+                dialog.answer(true)
+            }
+        }
+    }
+
+    actions: [
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: dialog.vm ? dialog.vm.cancelLabel : ""
+            onClicked: dialog.dismiss()
+        }
+    ]
+}
