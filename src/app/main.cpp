@@ -15,6 +15,7 @@
 #include "app/power_events.h"
 #include "client/single_instance_probe.h"
 #include "common/engine_singleton.h"
+#include "common/thumbnail_provider.h"
 #include "common/ui_texts.h"
 #include "home/home_view_model.h"
 #include "locale_settings.h"
@@ -22,6 +23,7 @@
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "plural_rules.h"
+#include "send/send_tab_view_model.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     // brings the window to the front.
     QmlDialogService dialogs;
     WindowRelay windowRelay;
+    const auto thumbnails = std::make_shared<ThumbnailCache>();
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
     overrides.dialogs = &dialogs;
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &windowRelay;
+    overrides.imageCache = thumbnails.get();
     installTransferNetwork(overrides);
     StateContainer container(overrides);
     // Every change of the local addresses, the first reading included, restarts discovery.
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
     dialogs.setPairingActions(PairingActions::of(container));
     HomeViewModel home(container, dialogs);
     UiTexts texts(translations);
+    SendTabViewModel sendTab(container, dialogs, translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
 
@@ -148,6 +153,9 @@ int main(int argc, char** argv) {
     EngineSingleton<ThemeController>::provide(engine, theme);
     EngineSingleton<AppShell>::provide(engine, shell);
     EngineSingleton<UiTexts>::provide(engine, texts);
+    EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
+    engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
+                            new ThumbnailProvider(thumbnails));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

@@ -16,6 +16,14 @@ Page {
     // What the narrow layout's bottom bar takes of the window's height.
     readonly property real bottomBarHeight: bottomBar.visible ? bottomBar.height : 0
 
+    function openSheet(component) {
+        const sheet = component.createObject(page, {
+                                                 "parent": page.Overlay.overlay
+                                             })
+        if (sheet)
+            sheet.open()
+    }
+
     function choose(index: int) {
         drawer.close()
         if (index >= 0 && index <= 2) Home.changeTab(index)
@@ -154,14 +162,14 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: Home.currentTab
-            Repeater {
-                model: page.tabIcons
-                TabPage {
-                    required property int index
-                    required property string modelData
-                    title: Texts.tabTitles[index]
-                    iconName: modelData
-                }
+            TabPage {
+                title: Texts.tabTitles[0]
+                iconName: page.tabIcons[0]
+            }
+            SendTab {}
+            TabPage {
+                title: Texts.tabTitles[2]
+                iconName: page.tabIcons[2]
             }
         }
     }
@@ -189,7 +197,19 @@ Page {
                 : Home.currentTab === 1 ? Texts.uploadOptions
                 : (Home.gridView ? Texts.listView : Texts.gridView)
         }
-        onClicked: if (Home.currentTab === 0) Home.toggleGridView()
+        onClicked: {
+            if (Home.currentTab === 0)
+                Home.toggleGridView()
+            else if (Home.currentTab === 1)
+                page.openSheet(uploadOptionsSheet)
+        }
+    }
+
+    Component {
+        id: uploadOptionsSheet
+        UploadOptionsSheet {
+            destroyOnClose: true
+        }
     }
 
     DropArea {
