@@ -61,6 +61,15 @@ void settle() {
     testing::spin(30);
 }
 
+// The strip on screen and faded in, so that presses reach its cards.
+bool stripShown(HomeHarness& h) {
+    if (!QTest::qWaitForWindowExposed(h.window)) return false;
+    return waitUntil([&] {
+        QQuickItem* strip = h.item("filesStrip");
+        return strip && strip->isVisible() && strip->opacity() == 1 && !h.anyShown("addSurface");
+    });
+}
+
 // The divider's place outlives a harness; every test starts from the first share.
 struct WeightReset {
     ~WeightReset() {
@@ -167,7 +176,7 @@ TEST(SendTab, RemoveButtonRemovesItsOwnFile) {
     Files files;
     HomeHarness h(QSize(1000, 800));
     select(h, {files.text("a.txt"), files.text("b.txt"), files.text("c.txt")});
-    settle();
+    ASSERT_TRUE(stripShown(h));
     const QList<QQuickItem*> buttons = h.items("removeFileButton");
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[1]->width(), 24);
@@ -186,7 +195,7 @@ TEST(SendTab, TappingACardOpensItsFile) {
     h.sendTab.setFileOpener([&opened](QString path) { opened << path; });
     const QString path = files.text("a.txt");
     select(h, {path});
-    settle();
+    ASSERT_TRUE(stripShown(h));
     h.click(h.items("fileCard").value(0));
     EXPECT_TRUE(waitUntil([&] { return opened == QStringList{path}; }));
 }
@@ -285,7 +294,7 @@ TEST(SendTab, PreviewsOffShowTheLabel) {
     HomeHarness h(QSize(1000, 800));
     blockingWait(h.fx.container->settingsProvider().setFilePreviews(false));
     select(h, {files.image("dog.png")});
-    settle();
+    ASSERT_TRUE(stripShown(h));
     EXPECT_FALSE(h.anyShown("tilePreview"));
     EXPECT_EQ(h.shownItem("tileLabel")->property("text").toString(), "PNG");
 }
