@@ -15,6 +15,7 @@
 #include "app/power_events.h"
 #include "client/single_instance_probe.h"
 #include "common/engine_singleton.h"
+#include "common/thumbnail_provider.h"
 #include "common/ui_texts.h"
 #include "devices/devices_tab_vm.h"
 #include "home/home_view_model.h"
@@ -23,6 +24,7 @@
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "plural_rules.h"
+#include "send/send_tab_view_model.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     // brings the window to the front.
     QmlDialogService dialogs;
     WindowRelay windowRelay;
+    const auto thumbnails = std::make_shared<ThumbnailCache>();
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
     overrides.dialogs = &dialogs;
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     overrides.appArguments = arguments;
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &windowRelay;
+    overrides.imageCache = thumbnails.get();
     installTransferNetwork(overrides);
     StateContainer container(overrides);
     // Every change of the local addresses, the first reading included, restarts discovery.
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     HomeViewModel home(container, dialogs);
     DevicesTabVm devices(container, dialogs);
     UiTexts texts(translations);
+    SendTabViewModel sendTab(container, dialogs, translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
 
@@ -151,6 +156,9 @@ int main(int argc, char** argv) {
     EngineSingleton<AppShell>::provide(engine, shell);
     EngineSingleton<UiTexts>::provide(engine, texts);
     EngineSingleton<DevicesTabVm>::provide(engine, devices);
+    EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
+    engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
+                            new ThumbnailProvider(thumbnails));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

@@ -108,4 +108,64 @@ bool UiTexts::rightToLeft() const {
     return toQLocale(m_translations.locale()).textDirection() == Qt::RightToLeft;
 }
 
+QString UiTexts::addFiles() const {
+    return m_translations.translations().addFiles().addFiles();
+}
+
+QString UiTexts::clear() const {
+    return m_translations.translations().actions().clear();
+}
+
+QString UiTexts::removeFile() const {
+    return m_translations.translations().actions().deleteLabel();
+}
+
+QString UiTexts::photo() const {
+    return m_translations.translations().addFiles().photo();
+}
+
+QString UiTexts::takePhotoLabel() const {
+    return m_translations.translations().addFiles().takePhotoLabel();
+}
+
+QString UiTexts::image() const {
+    return m_translations.translations().addFiles().image();
+}
+
+QString UiTexts::selectImagesFromGallery() const {
+    return m_translations.translations().addFiles().selectImagesFromGallery();
+}
+
+QString UiTexts::video() const {
+    return m_translations.translations().addFiles().video();
+}
+
+QString UiTexts::selectVideosFromGallery() const {
+    return m_translations.translations().addFiles().selectVideosFromGallery();
+}
+
+QString UiTexts::fileTitle() const {
+    return m_translations.translations().addFiles().fileTitle();
+}
+
+QString UiTexts::selectFilesOfAnyType() const {
+    return m_translations.translations().addFiles().selectFilesOfAnyType();
+}
+
+QString UiTexts::clearSelectedFiles() const {
+    return m_translations.translations().selection().clearSelectedFiles();
+}
+
+QString UiTexts::overwriteExistingFiles() const {
+    return m_translations.translations().devices().overwriteExistingFiles();
+}
+
+QString UiTexts::showUploadInfo() const {
+    return m_translations.translations().settings().showUploadInfo();
+}
+
+QString UiTexts::closeLabel() const {
+    return m_translations.translations().actions().closeLabel();
+}
+
 }  // namespace quendrel

@@ -41,6 +41,22 @@ class UiTexts : public QObject {
     Q_PROPERTY(QString hideFromList READ hideFromList NOTIFY changed)
     Q_PROPERTY(QString cancel READ cancel NOTIFY changed)
     Q_PROPERTY(QString ok READ ok NOTIFY changed)
+    // The Send tab's files area and its sheets.
+    Q_PROPERTY(QString addFiles READ addFiles NOTIFY changed)
+    Q_PROPERTY(QString clear READ clear NOTIFY changed)
+    Q_PROPERTY(QString removeFile READ removeFile NOTIFY changed)
+    Q_PROPERTY(QString photo READ photo NOTIFY changed)
+    Q_PROPERTY(QString takePhotoLabel READ takePhotoLabel NOTIFY changed)
+    Q_PROPERTY(QString image READ image NOTIFY changed)
+    Q_PROPERTY(QString selectImagesFromGallery READ selectImagesFromGallery NOTIFY changed)
+    Q_PROPERTY(QString video READ video NOTIFY changed)
+    Q_PROPERTY(QString selectVideosFromGallery READ selectVideosFromGallery NOTIFY changed)
+    Q_PROPERTY(QString fileTitle READ fileTitle NOTIFY changed)
+    Q_PROPERTY(QString selectFilesOfAnyType READ selectFilesOfAnyType NOTIFY changed)
+    Q_PROPERTY(QString clearSelectedFiles READ clearSelectedFiles NOTIFY changed)
+    Q_PROPERTY(QString overwriteExistingFiles READ overwriteExistingFiles NOTIFY changed)
+    Q_PROPERTY(QString showUploadInfo READ showUploadInfo NOTIFY changed)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
     // The titles of the home tabs, by tab index.
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -72,6 +88,21 @@ public:
     QString hideFromList() const;
     QString cancel() const;
     QString ok() const;
+    QString addFiles() const;
+    QString clear() const;
+    QString removeFile() const;
+    QString photo() const;
+    QString takePhotoLabel() const;
+    QString image() const;
+    QString selectImagesFromGallery() const;
+    QString video() const;
+    QString selectVideosFromGallery() const;
+    QString fileTitle() const;
+    QString selectFilesOfAnyType() const;
+    QString clearSelectedFiles() const;
+    QString overwriteExistingFiles() const;
+    QString showUploadInfo() const;
+    QString closeLabel() const;
     QStringList tabTitles() const;
     bool rightToLeft() const;
 

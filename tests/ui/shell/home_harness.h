@@ -9,11 +9,13 @@
 
 #include "app/app_shell.h"
 #include "common/engine_singleton.h"
+#include "common/thumbnail_provider.h"
 #include "common/ui_texts.h"
 #include "devices/devices_tab_vm.h"
 #include "dialogs/qml_dialog_service.h"
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
+#include "send/send_tab_view_model.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
@@ -29,6 +31,8 @@ struct HomeHarness {
     TranslationProvider translations;
     HomeViewModel home{*fx.container, dialogs};
     UiTexts texts{translations};
+    SendTabViewModel sendTab{*fx.container, dialogs, translations};
+    std::shared_ptr<ThumbnailCache> thumbnails = std::make_shared<ThumbnailCache>();
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};
     int quits = 0;
     AppShell shell{[this] { ++quits; }};
@@ -46,6 +50,9 @@ struct HomeHarness {
         EngineSingleton<ThemeController>::provide(engine, theme);
         EngineSingleton<AppShell>::provide(engine, shell);
         EngineSingleton<DevicesTabVm>::provide(engine, devices);
+        EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
+        engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
+                                new ThumbnailProvider(thumbnails));
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {

@@ -16,6 +16,14 @@ Page {
     // What the narrow layout's bottom bar takes of the window's height.
     readonly property real bottomBarHeight: bottomBar.visible ? bottomBar.height : 0
 
+    function openSheet(component) {
+        const sheet = component.createObject(page, {
+                                                 "parent": page.Overlay.overlay
+                                             })
+        if (sheet)
+            sheet.open()
+    }
+
     function choose(index: int) {
         drawer.close()
         if (index >= 0 && index <= 2) Home.changeTab(index)
@@ -154,29 +162,13 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: Home.currentTab
-            Repeater {
-                model: page.tabIcons
-                Loader {
-                    id: tabSlot
-                    required property int index
-                    required property string modelData
-                    sourceComponent: index === 2 ? devicesTab : placeholderTab
-                    // The tabs' views are made in this delegate's context, where the slot and the
-                    // page are in scope.
-                    // qmllint disable unqualified
-                    Component {
-                        id: placeholderTab
-                        TabPage {
-                            title: Texts.tabTitles[tabSlot.index]
-                            iconName: tabSlot.modelData
-                        }
-                    }
-                    Component {
-                        id: devicesTab
-                        DevicesTab { windowWidth: page.width }
-                    }
-                    // qmllint enable unqualified
-                }
+            TabPage {
+                title: Texts.tabTitles[0]
+                iconName: page.tabIcons[0]
+            }
+            SendTab {}
+            DevicesTab {
+                windowWidth: page.width
             }
         }
     }
@@ -207,8 +199,17 @@ Page {
         onClicked: {
             if (Home.currentTab === 0)
                 Home.toggleGridView()
+            else if (Home.currentTab === 1)
+                page.openSheet(uploadOptionsSheet)
             else if (Home.currentTab === 2)
                 Devices.addDevice()
+        }
+    }
+
+    Component {
+        id: uploadOptionsSheet
+        UploadOptionsSheet {
+            destroyOnClose: true
         }
     }
 

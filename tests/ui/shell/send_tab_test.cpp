@@ -1,0 +1,474 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQuickTextureFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "common/thumbnail_provider.h"
+#include "platform/lifecycle_suppression.h"
+#include "platform/platform.h"
+#include "send/file_picking.h"
+#include "state/selected_files_notifier.h"
+#include "state/settings_notifier.h"
+#include "support/event_loop.h"
+#include "ui/shell/home_harness.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::HomeHarness;
+using testing::waitUntil;
+using Kind = FakeDialogService::Kind;
+
+// Files on disk for one test; paths are unique to it, so no image cache of another test serves
+// them.
+struct Files {
+    QTemporaryDir dir;
+
+    QString text(const QString& name, int bytes = 10) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(bytes, 'x'));
+        return file.fileName();
+    }
+    QString image(const QString& name, QSize size = QSize(800, 400)) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(dir.filePath(name));
+        return dir.filePath(name);
+    }
+};
+
+void select(HomeHarness& h, const QList<QString>& paths) {
+    std::function<QCoro::Task<CrossFile>(QString)> converter = &CrossFileConverters::convertFile;
+    blockingWait(h.fx.container->selectedFilesProvider().addFiles<QString>(paths, converter));
+}
+
+QStringList selectedNames(HomeHarness& h) {
+    QStringList names;
+    for (const CrossFile& file : h.fx.container->selectedFilesProvider().value()) {
+        names << file.name;
+    }
+    return names;
+}
+
+void settle() {
+    testing::spin(30);
+}
+
+// The strip on screen and faded in, so that presses reach its cards.
+bool stripShown(HomeHarness& h) {
+    if (!QTest::qWaitForWindowExposed(h.window)) return false;
+    return waitUntil([&] {
+        QQuickItem* strip = h.item("filesStrip");
+        return strip && strip->isVisible() && strip->opacity() == 1 && !h.anyShown("addSurface");
+    });
+}
+
+// The divider's place outlives a harness; every test starts from the first share.
+struct WeightReset {
+    ~WeightReset() {
+        testing::ContainerFixture fx;
+        FakeDialogService dialogs;
+        TranslationProvider translations;
+        SendTabViewModel(*fx.container, dialogs, translations).storeSplitWeight(0);
+    }
+};
+
+double splitHeight(HomeHarness& h) {
+    return h.item("sendSplit")->height();
+}
+
+// Puts the divider so that the files area is `height` high.
+void setFilesAreaHeight(HomeHarness& h, double height) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window));
+    settle();
+    h.sendTab.storeSplitWeight(height / splitHeight(h));
+    settle();
+}
+
+void wheel(HomeHarness& h, QQuickItem* over, int angleY) {
+    const QPointF at = HomeHarness::centreOf(over);
+    QWheelEvent event(at, h.window->mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(h.window, &event);
+}
+
+// A file dialog that counts its openings and is cancelled.
+int picks = 0;
+QCoro::Task<std::optional<QList<PickedFile>>> countedCancel() {
+    ++picks;
+    co_return std::nullopt;
+}
+
+TEST(SendTab, StripSizesFollowTheFilesArea) {
+    WeightReset reset;
+    struct Case {
+        double area;
+        double slotWidth;
+        double listHeight;
+        double cardHeight;
+    };
+    for (const Case& c : {Case{150, 132, 86, 74}, Case{300, 236, 236, 224}}) {
+        Files files;
+        HomeHarness h(QSize(1000, 900));
+        select(h, {files.text("a.txt"), files.text("b.txt")});
+        setFilesAreaHeight(h, c.area);
+        ASSERT_NEAR(h.item("filesArea")->height(), c.area, 0.5);
+        ASSERT_TRUE(waitUntil([&] { return h.shownItem("filesList") != nullptr; }));
+        EXPECT_NEAR(h.shownItem("filesList")->height(), c.listHeight, 0.5) << c.area;
+        const QList<QQuickItem*> cardSlots = h.items("fileSlot");
+        ASSERT_EQ(cardSlots.size(), 2);
+        for (QQuickItem* slot : cardSlots) EXPECT_NEAR(slot->width(), c.slotWidth, 0.5) << c.area;
+        EXPECT_NEAR(h.sendTab.stripCardHeight(c.area), c.cardHeight, 1e-9);
+        EXPECT_NEAR(h.items("fileCard").value(0)->height(), c.cardHeight, 0.5);
+    }
+}
+
+TEST(SendTab, HeaderCountsTheFilesAndTheirSize) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt", 1000)});
+    ASSERT_TRUE(waitUntil([&] { return h.shownItem("filesHeader") != nullptr; }));
+    EXPECT_EQ(h.shownItem("filesHeader")->property("text").toString(), "1 file - 1000 B");
+    select(h, {files.text("b.txt", 24)});
+    settle();
+    EXPECT_EQ(h.shownItem("filesHeader")->property("text").toString(), "2 files - 1 KB");
+}
+
+TEST(SendTab, EmptySelectionIsOneAddSurfaceAndClearIsDisabled) {
+    HomeHarness h(QSize(1000, 800));
+    picks = 0;
+    h.sendTab.setFilePicker(&countedCancel);
+    settle();
+    ASSERT_TRUE(h.shown("addSurface"));
+    EXPECT_FALSE(h.anyShown("fileSlot"));
+    h.click(h.item("addSurface"));
+    EXPECT_TRUE(waitUntil([&] { return picks == 1; }));
+
+    h.click(h.item("sendMenuButton"));
+    ASSERT_TRUE(waitUntil([&] { return h.shown("menuClear"); }));
+    EXPECT_FALSE(h.item("menuClear")->isEnabled());
+    EXPECT_TRUE(h.item("menuAdd")->isEnabled());
+    h.click(h.item("menuAdd"));
+    EXPECT_TRUE(waitUntil([&] { return picks == 2; }));
+}
+
+TEST(SendTab, ClearFromTheMenuEmptiesTheSelection) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt")});
+    ASSERT_TRUE(waitUntil([&] { return !h.shown("addSurface"); }));
+    h.click(h.item("sendMenuButton"));
+    ASSERT_TRUE(waitUntil([&] { return h.shown("menuClear"); }));
+    ASSERT_TRUE(h.item("menuClear")->isEnabled());
+    h.click(h.item("menuClear"));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames(h).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return h.shown("addSurface"); }));
+}
+
+TEST(SendTab, RemoveButtonRemovesItsOwnFile) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt"), files.text("b.txt"), files.text("c.txt")});
+    ASSERT_TRUE(stripShown(h));
+    const QList<QQuickItem*> buttons = h.items("removeFileButton");
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[1]->width(), 24);
+    EXPECT_EQ(buttons[1]->height(), 24);
+    h.click(buttons[1]);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames(h).size() == 2; }));
+    EXPECT_EQ(selectedNames(h), (QStringList{"a.txt", "c.txt"}));
+    settle();
+    EXPECT_EQ(h.items("fileSlot").size(), 2);
+}
+
+TEST(SendTab, TappingACardOpensItsFile) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    QStringList opened;
+    h.sendTab.setFileOpener([&opened](QString path) { opened << path; });
+    const QString path = files.text("a.txt");
+    select(h, {path});
+    ASSERT_TRUE(stripShown(h));
+    h.click(h.items("fileCard").value(0));
+    EXPECT_TRUE(waitUntil([&] { return opened == QStringList{path}; }));
+}
+
+TEST(SendTab, WheelMovesTheStripWithinItsEnds) {
+    WeightReset reset;
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt"), files.text("b.txt")});
+    setFilesAreaHeight(h, 150);
+    ASSERT_TRUE(waitUntil([&] { return h.shownItem("filesList") != nullptr; }));
+    QQuickItem* list = h.shownItem("filesList");
+    ASSERT_NE(list, nullptr);
+    wheel(h, list, -360);  // cards all fit: nothing moves
+    settle();
+    EXPECT_EQ(list->property("contentX").toDouble(), 0);
+
+    QList<QString> more;
+    for (int i = 0; i < 20; ++i) more << files.text(QStringLiteral("f%1.txt").arg(i));
+    select(h, more);
+    settle();
+    const double maximum = list->property("contentWidth").toDouble() - list->width();
+    ASSERT_GT(maximum, 240);
+    struct Step {
+        int angle;
+        double expected;
+    };
+    for (const Step& s : {Step{-120, 120}, Step{-120, 240}, Step{120, 120}, Step{100000, 0},
+                          Step{-100000, maximum}, Step{-120, maximum}}) {
+        wheel(h, list, s.angle);
+        settle();
+        EXPECT_NEAR(list->property("contentX").toDouble(), s.expected, 0.5) << s.angle;
+    }
+}
+
+TEST(SendTab, DividerStopsAt128AndItsPlaceOutlivesTheTab) {
+    WeightReset reset;
+    double share = 0;
+    {
+        HomeHarness h(QSize(1000, 800));
+        settle();
+        QQuickItem* area = h.item("filesArea");
+        EXPECT_NEAR(area->height() / splitHeight(h), 1.0 / 3.0, 0.01);
+        QQuickItem* handle = h.shownItem("splitHandle");
+        ASSERT_NE(handle, nullptr);
+        QPoint at = HomeHarness::centreOf(handle);
+        QTest::mousePress(h.window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 30; ++i) {
+            at.ry() -= 10;
+            QTest::mouseMove(h.window, at);
+        }
+        QTest::mouseRelease(h.window, Qt::LeftButton, {}, at);
+        settle();
+        EXPECT_NEAR(area->height(), 128, 0.5);
+        share = h.sendTab.filesAreaWeight();
+        EXPECT_NEAR(share, 128 / splitHeight(h), 0.01);
+    }
+    HomeHarness again(QSize(1000, 800));
+    settle();
+    EXPECT_NEAR(again.item("filesArea")->height(), share * splitHeight(again), 1);
+}
+
+TEST(SendTab, DroppedFilesShowWithTheirPreviews) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    const QString picture = files.image("cat.png");
+    const QString notes = files.text("notes.txt");
+    h.home.filesDropped({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(notes)});
+    ASSERT_TRUE(waitUntil([&] { return h.items("fileSlot").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return h.shownItem("filesList") != nullptr; }));
+    const QList<QQuickItem*> previews = h.items("tilePreview");
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_TRUE(previews[0]->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return previews[0]->property("status").toInt() == 1; }));
+    EXPECT_FALSE(previews[1]->isVisible());
+    const QList<QQuickItem*> labels = h.items("tileLabel");
+    EXPECT_FALSE(labels[0]->isVisible());
+    EXPECT_TRUE(labels[1]->isVisible());
+    EXPECT_EQ(labels[1]->property("text").toString(), "TXT");
+}
+
+TEST(SendTab, PreviewOfAVanishedFileIsABrokenImage) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    const QString picture = files.image("gone.png");
+    select(h, {picture});
+    QFile::remove(picture);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return h.anyShown("tileBrokenImage"); }));
+    EXPECT_EQ(h.shownItem("tileBrokenImage")->property("color").value<QColor>(),
+              h.theme.property("error").value<QColor>());
+}
+
+TEST(SendTab, PreviewsOffShowTheLabel) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    blockingWait(h.fx.container->settingsProvider().setFilePreviews(false));
+    select(h, {files.image("dog.png")});
+    ASSERT_TRUE(stripShown(h));
+    EXPECT_FALSE(h.anyShown("tilePreview"));
+    EXPECT_EQ(h.shownItem("tileLabel")->property("text").toString(), "PNG");
+}
+
+TEST(SendTab, AsksForDevicesOnceAfterItsFirstFrame) {
+    HomeHarness h(QSize(1000, 800));
+    ASSERT_TRUE(waitUntil([&] { return h.fx.transfer.deviceAnnouncements == 1; }));
+    h.window->resize(900, 700);
+    h.home.changeTab(0);
+    h.home.changeTab(1);
+    settle();
+    EXPECT_EQ(h.fx.transfer.deviceAnnouncements, 1);
+}
+
+// --- the file dialog -------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QList<PickedFile>>> noFiles() {
+    co_return std::nullopt;
+}
+
+TEST(PickAnyFiles, AddsTheNewFilesInTheDialogsOrder) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    const QString a = files.text("a.txt");
+    select(h, {a});
+    static bool suppressedWhileOpen = false;
+    static QList<PickedFile> chosen;
+    chosen = {PickedFile{"c.txt", 10, files.text("c.txt")}, PickedFile{"a.txt", 10, a},
+              PickedFile{"b.txt", 10, files.text("b.txt")}};
+    FilePicker picker = []() -> QCoro::Task<std::optional<QList<PickedFile>>> {
+        suppressedWhileOpen = lifecycleEventsSuppressed();
+        co_return std::optional<QList<PickedFile>>(chosen);
+    };
+    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, picker));
+    EXPECT_EQ(selectedNames(h), (QStringList{"a.txt", "c.txt", "b.txt"}));
+    EXPECT_TRUE(suppressedWhileOpen);
+    EXPECT_FALSE(lifecycleEventsSuppressed());
+    EXPECT_EQ(h.dialogs.count(Kind::errorSnackBar), 0);
+}
+
+TEST(PickAnyFiles, CancelAddsAndSaysNothing) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt")});
+    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, &noFiles));
+    EXPECT_EQ(selectedNames(h), QStringList{"a.txt"});
+    EXPECT_EQ(h.dialogs.calls().size(), 0u);
+    EXPECT_FALSE(lifecycleEventsSuppressed());
+}
+
+TEST(PickAnyFiles, AFailureSaysSoAndLeavesTheSelection) {
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt")});
+    FilePicker failing = []() -> QCoro::Task<std::optional<QList<PickedFile>>> {
+        throw std::runtime_error("portal gone");
+        co_return std::nullopt;
+    };
+    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, failing));
+    EXPECT_FALSE(lifecycleEventsSuppressed());
+    ASSERT_EQ(h.dialogs.count(Kind::errorSnackBar), 1);
+    EXPECT_EQ(h.dialogs.calls().back().title, "No file access permission");
+    EXPECT_EQ(selectedNames(h), QStringList{"a.txt"});
+}
+
+// --- sheets ----------------------------------------------------------------------------------
+
+TEST(UploadOptions, EachSwitchIsStoredAtOnce) {
+    HomeHarness h(QSize(1000, 800));
+    settle();
+    ASSERT_EQ(h.home.currentTab(), 1);
+    struct Case {
+        const char* switchName;
+        bool SettingsState::*setting;
+    };
+    for (const Case& c : {Case{"overwriteSwitch", &SettingsState::overwriteExisting},
+                          Case{"uploadInfoSwitch", &SettingsState::uploadInfo}}) {
+        h.click(h.item("floatingButton"));
+        ASSERT_TRUE(waitUntil([&] { return h.anyShown(c.switchName); })) << c.switchName;
+        QQuickItem* toggle = h.shownItem(c.switchName);
+        const bool before = h.fx.container->settingsProvider().value().*c.setting;
+        EXPECT_EQ(toggle->property("checked").toBool(), before);
+        h.click(toggle);
+        ASSERT_TRUE(waitUntil([&] {
+            return h.fx.container->settingsProvider().value().*c.setting == !before;
+        })) << c.switchName;
+        EXPECT_TRUE(waitUntil([&] { return toggle->property("checked").toBool() == !before; }));
+        h.click(h.shownItem("closeOptionsButton"));
+        ASSERT_TRUE(waitUntil([&] { return !h.anyShown("uploadOptionsSheet"); }));
+    }
+}
+
+struct MobilePlatform {
+    MobilePlatform() { overridePlatform(Platform::android); }
+    ~MobilePlatform() { overridePlatform(std::nullopt); }
+};
+
+TEST(AddFilesSheet, PhonesPickThroughTheSheet) {
+    MobilePlatform mobile;
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    picks = 0;
+    h.sendTab.setFilePicker(&countedCancel);
+    settle();
+    h.click(h.item("addSurface"));
+    ASSERT_TRUE(waitUntil([&] { return h.anyShown("addAnyFiles"); }));
+    EXPECT_EQ(picks, 0);
+    h.click(h.shownItem("addAnyFiles"));
+    EXPECT_TRUE(waitUntil([&] { return picks == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !h.anyShown("addFilesSheet"); }));
+
+    // Gallery and camera are phone facilities this system lacks.
+    for (const char* entry : {"addImages", "addPhoto"}) {
+        const auto before = h.dialogs.count(Kind::errorSnackBar);
+        h.click(h.item("sendMenuButton"));
+        ASSERT_TRUE(waitUntil([&] { return h.anyShown(entry); })) << entry;
+        h.click(h.shownItem(entry));
+        EXPECT_TRUE(waitUntil([&] { return h.dialogs.count(Kind::errorSnackBar) == before + 1; }))
+            << entry;
+        EXPECT_FALSE(lifecycleEventsSuppressed());
+    }
+
+    select(h, {files.text("a.txt")});
+    settle();
+    EXPECT_EQ(h.items("removeFileButton").value(0)->width(), 48);
+    h.click(h.item("sendMenuButton"));
+    ASSERT_TRUE(waitUntil([&] { return h.anyShown("clearFiles"); }));
+    h.click(h.shownItem("clearFiles"));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames(h).isEmpty(); }));
+}
+
+// --- thumbnails ------------------------------------------------------------------------------
+
+QImage request(ThumbnailProvider& provider, const QString& path, int width, QString* error) {
+    std::unique_ptr<QQuickImageResponse> response(
+        provider.requestImageResponse(QUrl::toPercentEncoding(path), QSize(width, 0)));
+    bool done = false;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&done] { done = true; });
+    waitUntil([&] { return done; });
+    if (error) *error = response->errorString();
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    return factory ? factory->image() : QImage();
+}
+
+TEST(Thumbnails, DecodedAtThePreviewWidthAndCached) {
+    Files files;
+    auto cache = std::make_shared<ThumbnailCache>();
+    ThumbnailProvider provider(cache);
+    const QString path = files.image("wide photo #1.png", QSize(1600, 800));
+
+    testing::ContainerFixture fx;
+    FakeDialogService dialogs;
+    TranslationProvider translations;
+    SendTabViewModel model(*fx.container, dialogs, translations);
+    struct Case {
+        double ratio;
+        QSize size;
+    };
+    for (const Case& c : {Case{1, QSize(200, 100)}, Case{2, QSize(400, 200)}}) {
+        model.setPreviewRatio(c.ratio);
+        QString error;
+        EXPECT_EQ(request(provider, path, model.previewWidth(), &error).size(), c.size) << c.ratio;
+        EXPECT_TRUE(error.isEmpty());
+    }
+    EXPECT_EQ(cache->decodes(), 2);
+
+    QFile::remove(path);
+    EXPECT_EQ(request(provider, path, 200, nullptr).size(), QSize(200, 100));
+    EXPECT_EQ(cache->decodes(), 2);
+    cache->clear();
+    QString error;
+    EXPECT_TRUE(request(provider, path, 200, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace quendrel
