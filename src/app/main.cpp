@@ -22,6 +22,8 @@
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "plural_rules.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     UiTexts texts(translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
+    ReceiversViewModel receivers(
+        container, [&dialogs] { return dialogs.helpPage(); }, &translations);
+    ScanController scan(container);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -148,6 +153,8 @@ int main(int argc, char** argv) {
     EngineSingleton<ThemeController>::provide(engine, theme);
     EngineSingleton<AppShell>::provide(engine, shell);
     EngineSingleton<UiTexts>::provide(engine, texts);
+    EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
+    EngineSingleton<ScanController>::provide(engine, scan);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

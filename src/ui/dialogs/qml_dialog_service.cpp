@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "common/web_pages.h"
 #include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
@@ -220,6 +221,12 @@ QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
     editor->deleteLater();
     if (!answer) co_return std::nullopt;
     co_return editor->edited();
+}
+
+QCoro::Task<> QmlDialogService::helpPage() {
+    QVariantMap params{{QStringLiteral("websiteUrl"), productPageUrl()}};
+    auto asking = ask(QStringLiteral("helpPage"), std::move(params));
+    co_await std::move(asking);
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

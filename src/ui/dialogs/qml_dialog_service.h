@@ -57,6 +57,8 @@ public:
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;
     // The paired-device editor on `device`: the changed copy on OK, none on Cancel or dismissal.
     QCoro::Task<std::optional<FavoriteDevice>> editPairedDevice(FavoriteDevice device);
+    // Pushes the help page; completes once it is closed.
+    QCoro::Task<> helpPage();
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

@@ -28,7 +28,8 @@ Item {
             "singleAction": singleActionView,
             "uploadSummary": uploadSummaryView,
             "editPairedDevice": editPairedDeviceView,
-            "pairingRequest": pairingRequestView
+            "pairingRequest": pairingRequestView,
+            "helpPage": helpPageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -116,6 +117,10 @@ Item {
     Component {
         id: pairingRequestView
         PairingRequestPage {}
+    }
+    Component {
+        id: helpPageView
+        HelpPage {}
     }
     Component {
         id: snackBarView
