@@ -12,6 +12,8 @@
 #include "common/ui_texts.h"
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
@@ -30,6 +32,9 @@ struct HomeHarness {
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};
     int quits = 0;
     AppShell shell{[this] { ++quits; }};
+    int helpPagesOpened = 0;
+    ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
+    ScanController scan{*fx.container};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
@@ -40,12 +45,19 @@ struct HomeHarness {
         EngineSingleton<UiTexts>::provide(engine, texts);
         EngineSingleton<ThemeController>::provide(engine, theme);
         EngineSingleton<AppShell>::provide(engine, shell);
+        EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
+        EngineSingleton<ScanController>::provide(engine, scan);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {
             window->resize(size);
             window->show();
         }
+    }
+
+    QCoro::Task<> openHelp() {
+        ++helpPagesOpened;
+        co_return;
     }
 
     QQuickItem* item(const char* name) const {
