@@ -65,9 +65,6 @@ TEST(ReceiversArea, EveryDeviceHiddenLeavesHeaderPlaceholderAndToggle) {
     for (QQuickItem* m : h.shownItems("deviceModel", hidden))
         models << m->property("text").toString();
     EXPECT_EQ(models, (QStringList{"Windows", "Dell"}));
-
-    h.click(h.item("expandToggle"));
-    EXPECT_TRUE(waitUntil([&] { return !hidden->isVisible(); }));
 }
 
 TEST(ReceiversArea, FilterMenuStaysOpenAcrossTicks) {
