@@ -25,6 +25,8 @@
 #include "platform/platform.h"
 #include "plural_rules.h"
 #include "send/send_tab_view_model.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -141,6 +143,9 @@ int main(int argc, char** argv) {
     SendTabViewModel sendTab(container, dialogs, translations);
     ThemeController theme(container.settingsProvider(), container.dynamicColorsProvider());
     AppShell shell([&lifecycle] { lifecycle.quit(); });
+    ReceiversViewModel receivers(
+        container, [&dialogs] { return dialogs.helpPage(); }, &translations);
+    ScanController scan(container);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -159,6 +164,8 @@ int main(int argc, char** argv) {
     EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
     engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                             new ThumbnailProvider(thumbnails));
+    EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
+    EngineSingleton<ScanController>::provide(engine, scan);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr

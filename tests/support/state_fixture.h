@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -47,16 +48,18 @@ struct FakeTransfer : TransferHooks {
         if (slowExit) co_await *slowExit;
         if (exitFails) throw std::runtime_error("no route to the network");
     }
+    // Each scan's skip flag, in order; `onScan` sees the state at the moment a scan starts.
+    QList<bool> scans;
+    std::function<void()> onScan;
+    QCoro::Task<> scanNetwork(bool skipSubnetScan) override {
+        scans << skipSubnetScan;
+        if (onScan) onScan();
+        co_return;
+    }
     QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile>,
                                    Device target) override {
         lastFavorite = favorite;
         sentTo << target;
-        co_return;
-    }
-    // Each scan's skipSubnetScan.
-    QList<bool> scans;
-    QCoro::Task<> scanNetwork(bool skipSubnetScan) override {
-        scans << skipSubnetScan;
         co_return;
     }
     // Each address asked, and the one answer every lookup gets (after `slowInfo`, when set).

@@ -99,6 +99,46 @@ QString UiTexts::ok() const {
     return m_translations.translations().answers().ok();
 }
 
+QString UiTexts::receiver() const {
+    return m_translations.translations().devices().receiver();
+}
+
+QString UiTexts::refresh() const {
+    return m_translations.translations().deviceList().refresh();
+}
+
+QString UiTexts::filter() const {
+    return m_translations.translations().deviceList().filter();
+}
+
+QString UiTexts::showMore() const {
+    return m_translations.translations().deviceList().showMore();
+}
+
+QString UiTexts::showLess() const {
+    return m_translations.translations().deviceList().showLess();
+}
+
+QString UiTexts::deviceNotListedHint() const {
+    return m_translations.translations().deviceList().deviceNotListedHint();
+}
+
+QString UiTexts::needHelp() const {
+    return m_translations.translations().help().needHelp();
+}
+
+QString UiTexts::help() const {
+    return m_translations.translations().help().help();
+}
+
+QString UiTexts::helpText() const {
+    return m_translations.translations().help().helpText();
+}
+
+QString UiTexts::visitWebsite() const {
+    return m_translations.translations().about().visitWebsite();
+}
+
 QStringList UiTexts::tabTitles() const {
     const Translations& t = m_translations.translations();
     return {t.inbox().inbox(), t.uploadResults().upload(), t.devices().devicesLabel()};

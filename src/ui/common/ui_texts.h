@@ -57,6 +57,17 @@ class UiTexts : public QObject {
     Q_PROPERTY(QString overwriteExistingFiles READ overwriteExistingFiles NOTIFY changed)
     Q_PROPERTY(QString showUploadInfo READ showUploadInfo NOTIFY changed)
     Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
+    // The Send tab's receivers and the help page.
+    Q_PROPERTY(QString receiver READ receiver NOTIFY changed)
+    Q_PROPERTY(QString refresh READ refresh NOTIFY changed)
+    Q_PROPERTY(QString filter READ filter NOTIFY changed)
+    Q_PROPERTY(QString showMore READ showMore NOTIFY changed)
+    Q_PROPERTY(QString showLess READ showLess NOTIFY changed)
+    Q_PROPERTY(QString deviceNotListedHint READ deviceNotListedHint NOTIFY changed)
+    Q_PROPERTY(QString needHelp READ needHelp NOTIFY changed)
+    Q_PROPERTY(QString help READ help NOTIFY changed)
+    Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
+    Q_PROPERTY(QString visitWebsite READ visitWebsite NOTIFY changed)
     // The titles of the home tabs, by tab index.
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -103,6 +114,16 @@ public:
     QString overwriteExistingFiles() const;
     QString showUploadInfo() const;
     QString closeLabel() const;
+    QString receiver() const;
+    QString refresh() const;
+    QString filter() const;
+    QString showMore() const;
+    QString showLess() const;
+    QString deviceNotListedHint() const;
+    QString needHelp() const;
+    QString help() const;
+    QString helpText() const;
+    QString visitWebsite() const;
     QStringList tabTitles() const;
     bool rightToLeft() const;
 

@@ -5,6 +5,7 @@
 
 #include "devices/add_by_address_vm.h"
 #include "devices/add_device_vm.h"
+#include "common/web_pages.h"
 #include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
@@ -245,6 +246,12 @@ QCoro::Task<> QmlDialogService::addByAddress(AddByAddressVm* vm) {
         });
     co_await std::move(asking);
     if (guarded) guarded->markClosed();
+}
+
+QCoro::Task<> QmlDialogService::helpPage() {
+    QVariantMap params{{QStringLiteral("websiteUrl"), productPageUrl()}};
+    auto asking = ask(QStringLiteral("helpPage"), std::move(params));
+    co_await std::move(asking);
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

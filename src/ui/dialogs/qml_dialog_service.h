@@ -63,6 +63,8 @@ public:
     QCoro::Task<bool> addDevice(AddDeviceVm* vm);
     // The address dialog on `vm`; completes when it is closed, marking `vm` no longer shown.
     QCoro::Task<> addByAddress(AddByAddressVm* vm);
+    // Pushes the help page; completes once it is closed.
+    QCoro::Task<> helpPage();
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

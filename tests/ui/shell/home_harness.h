@@ -16,6 +16,8 @@
 #include "home/home_view_model.h"
 #include "platform/dialog_service.h"
 #include "send/send_tab_view_model.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
@@ -39,6 +41,9 @@ struct HomeHarness {
     // The Devices tab opens its dialogs on the window's own dialog host.
     QmlDialogService tabDialogs;
     DevicesTabVm devices{*fx.container, tabDialogs};
+    int helpPagesOpened = 0;
+    ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
+    ScanController scan{*fx.container};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
@@ -53,6 +58,8 @@ struct HomeHarness {
         EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
         engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                                 new ThumbnailProvider(thumbnails));
+        EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
+        EngineSingleton<ScanController>::provide(engine, scan);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {
@@ -60,6 +67,11 @@ struct HomeHarness {
             window->resize(size);
             window->show();
         }
+    }
+
+    QCoro::Task<> openHelp() {
+        ++helpPagesOpened;
+        co_return;
     }
 
     QQuickItem* item(const char* name) const {

@@ -30,7 +30,8 @@ Item {
             "editPairedDevice": editPairedDeviceView,
             "addDevice": addDeviceView,
             "addByAddress": addByAddressView,
-            "pairingRequest": pairingRequestView
+            "pairingRequest": pairingRequestView,
+            "helpPage": helpPageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -126,6 +127,10 @@ Item {
     Component {
         id: pairingRequestView
         PairingRequestPage {}
+    }
+    Component {
+        id: helpPageView
+        HelpPage {}
     }
     Component {
         id: snackBarView

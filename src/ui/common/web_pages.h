@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace quendrel {
+
+// The maker's web site; the product's pages lie below it.
+inline QString makerSiteUrl() {
+    return QStringLiteral("https://www.korvit.example");
+}
+
+inline QString productPageUrl() {
+    return makerSiteUrl() + QStringLiteral("/cross-platform/quendrel.html");
+}
+
+}  // namespace quendrel

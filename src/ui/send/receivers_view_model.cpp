@@ -1,0 +1,111 @@
+#include "send/receivers_view_model.h"
+
+#include "common/engine_singleton.h"
+#include "platform/platform.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/send_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "translation_provider.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+namespace {
+
+const QString loggerName = QStringLiteral("SendTab");
+
+QList<SendTargetRow> rowsOf(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
+                            const OrderedMap<SendSessionState>& sessions,
+                            const ProgressNotifier& progress) {
+    QList<SendTargetRow> rows;
+    rows.reserve(devices.size());
+    for (const Device& d : devices) rows << sendTargetRow(d, favorites, sessions, progress);
+    return rows;
+}
+
+std::optional<Device> listedDevice(const SendTabVm& vm, const QString& ip) {
+    for (const QList<Device>* list : {&vm.visibleDevices, &vm.hiddenDevices}) {
+        for (const Device& d : *list) {
+            if (d.ip == ip) return d;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ReceiversViewModel::ReceiversViewModel(StateContainer& container, OpenHelpPage openHelpPage,
+                                       TranslationProvider* translations, QObject* parent)
+    : QObject(parent), m_container(container), m_openHelpPage(std::move(openHelpPage)) {
+    connect(&container.sendTabVmProvider(), &HolderBase::changed, this,
+            &ReceiversViewModel::rebuild);
+    connect(&container.sendSessionsProvider(), &HolderBase::changed, this,
+            &ReceiversViewModel::rebuild);
+    // Progress matters only while something is being sent.
+    connect(&container.progressProvider(), &HolderBase::changed, this, [this] {
+        if (!m_container.sendSessionsProvider().value().isEmpty()) rebuild();
+    });
+    if (translations) {
+        connect(translations, &TranslationProvider::changed, this, [this] {
+            m_types.retranslate();
+            rebuild();
+        });
+    }
+    connect(&m_types, &DeviceTypeFilterModel::hiddenTypesChosen, this,
+            &ReceiversViewModel::storeHiddenTypes);
+    rebuild();
+}
+
+ReceiversViewModel* ReceiversViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<ReceiversViewModel>::create(engine, scriptEngine);
+}
+
+bool ReceiversViewModel::touchScrolling() const {
+    return !isDesktop();
+}
+
+void ReceiversViewModel::rebuild() {
+    const SendTabVm& vm = m_container.sendTabVmProvider().value();
+    const OrderedMap<SendSessionState>& sessions = m_container.sendSessionsProvider().value();
+    const ProgressNotifier& progress = m_container.progressProvider();
+    const bool placeholderBefore = showPlaceholder();
+    m_visible.setRows(rowsOf(vm.visibleDevices, vm.favorites, sessions, progress));
+    m_hidden.setRows(rowsOf(vm.hiddenDevices, vm.favorites, sessions, progress));
+    // Only a new stored list replaces the menu's: a tick waiting to be stored stays ticked.
+    if (vm.hiddenDeviceTypes != m_storedHiddenTypes) {
+        m_storedHiddenTypes = vm.hiddenDeviceTypes;
+        m_types.setHiddenTypes(vm.hiddenDeviceTypes);
+    }
+    const bool scanningBefore = m_scanning;
+    m_scanning = vm.scanning;
+    if (scanningBefore != m_scanning || placeholderBefore != showPlaceholder()) emit changed();
+}
+
+void ReceiversViewModel::send(const QString& ip) {
+    const SendTabVm& vm = m_container.sendTabVmProvider().value();
+    const std::optional<Device> device = listedDevice(vm, ip);
+    if (!device || !vm.onSend) return;
+    startDetached(vm.onSend(*device), loggerName, QStringLiteral("Sending to %1").arg(ip));
+}
+
+void ReceiversViewModel::refreshDevices() {
+    m_container.nearbyDevicesProvider().clearNearbyDevices();
+    startDetached(m_container.transferHooks().scanNetwork(false), loggerName,
+                  QStringLiteral("Scanning for devices"));
+}
+
+void ReceiversViewModel::openHelp() {
+    if (m_openHelpPage) {
+        startDetached(m_openHelpPage(), loggerName, QStringLiteral("Showing the help page"));
+    }
+}
+
+void ReceiversViewModel::storeHiddenTypes(QList<DeviceType> hidden) {
+    startDetached(m_container.settingsProvider().setHideDeviceTypes(std::move(hidden)), loggerName,
+                  QStringLiteral("Storing the hidden device types"));
+}
+
+}  // namespace quendrel

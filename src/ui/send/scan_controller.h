@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace quendrel {
+
+class StateContainer;
+
+// What the scan button does wherever it stands: it shows whether a scan runs, and a press
+// empties the list of nearby devices and scans the network again.
+class ScanController : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(NearbyScan)
+    QML_SINGLETON
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+
+public:
+    explicit ScanController(StateContainer& container, QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static ScanController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    bool scanning() const { return m_scanning; }
+
+    Q_INVOKABLE void rescan();
+    // Ends when the full scan has ended; scans never fail.
+    QCoro::Task<> clearAndScan();
+
+signals:
+    void scanningChanged();
+
+private:
+    StateContainer& m_container;
+    bool m_scanning = false;
+};
+
+}  // namespace quendrel

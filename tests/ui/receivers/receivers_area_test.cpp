@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "state/progress_notifier.h"
+#include "state/send_notifier.h"
+#include "state/settings_notifier.h"
+#include "ui/receivers/receivers_harness.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::nearbyDevice;
+using testing::ReceiversHarness;
+using testing::waitUntil;
+
+QQuickItem* placeholder(const ReceiversHarness& h) {
+    return h.item("scanPlaceholder");
+}
+
+TEST(ReceiversArea, PlaceholderStandsStillUnlessScanning) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    ASSERT_TRUE(placeholder(h));
+    EXPECT_TRUE(placeholder(h)->isVisible());  // nothing found yet
+    EXPECT_FALSE(placeholder(h)->property("shimmering").toBool());
+
+    h.nearby().registerDevice(nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux));
+    EXPECT_TRUE(waitUntil([&] { return h.tileTitles().size() == 1; }));
+    EXPECT_FALSE(placeholder(h)->isVisible());
+
+    // A scan shows it above the devices already found, animated.
+    h.nearby().setScanning(true);
+    EXPECT_TRUE(waitUntil([&] { return placeholder(h)->isVisible(); }));
+    EXPECT_TRUE(placeholder(h)->property("shimmering").toBool());
+    EXPECT_EQ(h.tileTitles(), QStringList{"Laptop *"});
+    EXPECT_TRUE(waitUntil([&] {
+        return placeholder(h)->mapToScene({0, 0}).y() <
+               h.shownItems("sendTargetTile").value(0)->mapToScene({0, 0}).y();
+    }));
+}
+
+TEST(ReceiversArea, EveryDeviceHiddenLeavesHeaderPlaceholderAndToggle) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    blockingWait(h.fx.container->settingsProvider().setHideDeviceTypes({DeviceType::windows}));
+    h.nearby().registerDevice(nearbyDevice("10.0.0.2", "Desk", DeviceType::windows));
+    h.nearby().registerDevice(nearbyDevice("10.0.0.3", "Tower", DeviceType::windows, "Dell"));
+    QQuickItem* hidden = h.item("hiddenSection");
+    ASSERT_TRUE(hidden);
+
+    EXPECT_TRUE(waitUntil([&] { return h.receivers.hiddenDevices()->count() == 2; }));
+    EXPECT_TRUE(h.tileTitles().isEmpty());
+    EXPECT_TRUE(h.shown("receiverTitle"));
+    EXPECT_TRUE(placeholder(h)->isVisible());
+    EXPECT_TRUE(h.shown("expandToggle"));
+    EXPECT_FALSE(hidden->isVisible());
+
+    h.click(h.item("expandToggle"));
+    EXPECT_TRUE(waitUntil([&] { return hidden->isVisible(); }));
+    EXPECT_EQ(h.tileTitles(hidden), (QStringList{"Desk *", "Tower *"}));
+    EXPECT_TRUE(h.shown("deviceNotListedHint"));
+    EXPECT_TRUE(h.shown("needHelpButton"));
+    // The one without a model shows its kind; the other its model.
+    QStringList models;
+    for (QQuickItem* m : h.shownItems("deviceModel", hidden))
+        models << m->property("text").toString();
+    EXPECT_EQ(models, (QStringList{"Windows", "Dell"}));
+}
+
+TEST(ReceiversArea, FilterMenuStaysOpenAcrossTicks) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    h.click(h.item("filterButton"));
+    EXPECT_TRUE(waitUntil([&] { return h.shownItems("filterRow").size() == 4; }));
+    QObject* menu = h.window->findChild<QObject*>("filterMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+
+    QList<QQuickItem*> rows = h.shownItems("filterRow");
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    QStringList names;
+    for (QQuickItem* r : rows) names << r->property("typeName").toString();
+    EXPECT_EQ(names, (QStringList{"Android", "iOS", "Mac", "Windows"}));
+    auto boxOf = [&](QQuickItem* row) {
+        return h.items("filterBox", row).value(0)->property("name").toString();
+    };
+    EXPECT_EQ(boxOf(rows[0]), "check_box");
+
+    SettingsNotifier& settings = h.fx.container->settingsProvider();
+    h.click(rows[0]);
+    EXPECT_EQ(boxOf(rows[0]), "check_box_outline_blank");  // flipped before it is stored
+    EXPECT_TRUE(waitUntil([&] { return settings.value().hideDeviceTypes == 1; }));
+    h.click(rows[3]);
+    EXPECT_TRUE(waitUntil([&] { return settings.value().hideDeviceTypes == 9; }));
+    EXPECT_EQ(boxOf(rows[3]), "check_box_outline_blank");
+    EXPECT_TRUE(menu->property("visible").toBool());
+    // Unticking shows the kind again.
+    h.click(rows[0]);
+    EXPECT_TRUE(waitUntil([&] { return settings.value().hideDeviceTypes == 8; }));
+    EXPECT_EQ(boxOf(rows[0]), "check_box");
+    EXPECT_TRUE(menu->property("visible").toBool());
+
+    QTest::mouseClick(h.window, Qt::LeftButton, {}, QPoint(20, h.window->height() - 20));
+    EXPECT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+}
+
+TEST(ReceiversArea, ScanButtonEmptiesTheListThenScans) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    h.nearby().registerDevice(nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux));
+    qsizetype devicesAtScan = -1;
+    h.fx.transfer.onScan = [&] { devicesAtScan = h.nearby().value().devices.size(); };
+    QQuickItem* button = h.item("scanButton");
+    // A new tile is placed under the header only once the list is laid out again.
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* tile = h.shownItems("sendTargetTile").value(0);
+        return tile && tile->mapToScene({0, 0}).y() > button->mapToScene({0, button->height()}).y();
+    }));
+
+    h.click(button);
+    EXPECT_TRUE(waitUntil([&] { return h.fx.transfer.scans.size() == 1; }));
+    EXPECT_EQ(h.fx.transfer.scans, QList<bool>{false});  // the full scan
+    EXPECT_EQ(devicesAtScan, 0);
+    EXPECT_TRUE(waitUntil([&] { return h.tileTitles().isEmpty(); }));
+}
+
+TEST(ReceiversArea, ScanButtonSpinsWhileScanning) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    EXPECT_FALSE(h.shown("scanSpinner"));
+    h.nearby().setScanning(true);
+    EXPECT_TRUE(waitUntil([&] { return h.shown("scanSpinner"); }));
+    EXPECT_FALSE(h.shown("scanIcon"));
+}
+
+TEST(ReceiversArea, PullingTheListDownRescans) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    h.nearby().registerDevice(nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux));
+    EXPECT_TRUE(waitUntil([&] { return h.tileTitles().size() == 1; }));
+    qsizetype devicesAtScan = -1;
+    h.fx.transfer.onScan = [&] { devicesAtScan = h.nearby().value().devices.size(); };
+
+    const QPoint start(h.window->width() / 2, 120);
+    QTest::mousePress(h.window, Qt::LeftButton, {}, start);
+    for (int dy = 10; dy <= 300; dy += 10) {
+        QTest::mouseMove(h.window, start + QPoint(0, dy), 10);
+    }
+    EXPECT_TRUE(h.shown("pullIndicator"));
+    QTest::mouseRelease(h.window, Qt::LeftButton, {}, start + QPoint(0, 300), 10);
+
+    EXPECT_TRUE(waitUntil([&] { return h.fx.transfer.scans.size() == 1; }));
+    EXPECT_EQ(h.fx.transfer.scans, QList<bool>{false});
+    EXPECT_EQ(devicesAtScan, 0);
+    EXPECT_FALSE(h.shown("pullIndicator"));  // gone as soon as it has let go
+}
+
+TEST(ReceiversArea, TappingATileSendsToItAndShowsItsProgress) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    const Device laptop = nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux);
+    h.nearby().registerDevice(laptop);
+    EXPECT_TRUE(waitUntil([&] { return h.tileTitles().size() == 1; }));
+    QQuickItem* tile = h.shownItems("sendTargetTile").value(0);
+    h.click(tile);
+    EXPECT_TRUE(waitUntil([&] { return h.fx.transfer.sentTo.size() == 1; }));
+    EXPECT_EQ(h.fx.transfer.sentTo.value(0).ip, laptop.ip);
+
+    EXPECT_TRUE(h.shown("deviceIp"));
+    SendSessionState session{.sessionId = "s1", .target = laptop};
+    SendingFile file;
+    file.file.id = "f1";
+    file.file.size = 100;
+    file.token = "tok";
+    session.files.insert("f1", file);
+    h.fx.container->sendSessionsProvider().putSession(session);
+    h.fx.container->progressProvider().setProgress("s1", "f1", 0.5);
+    EXPECT_TRUE(waitUntil([&] { return h.shown("deviceProgress") && !h.shown("deviceIp"); }));
+    EXPECT_DOUBLE_EQ(h.item("deviceProgress")->property("value").toDouble(), 0.5);
+
+    h.fx.container->sendSessionsProvider().closeSession("s1");
+    EXPECT_TRUE(waitUntil([&] { return h.shown("deviceIp") && !h.shown("deviceProgress"); }));
+}
+
+TEST(ReceiversArea, HelpLinkPushesTheHelpPage) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    h.click(h.item("expandToggle"));
+    EXPECT_TRUE(waitUntil([&] { return h.shown("needHelpButton"); }));
+    // Let the cross-fade settle so that the button takes the click where it stands.
+    EXPECT_TRUE(waitUntil([&] { return h.item("hiddenSection")->opacity() == 1; }));
+    h.click(h.item("needHelpButton"));
+    EXPECT_TRUE(waitUntil([&] { return h.shown("helpText"); }));
+    QQuickItem* back = nullptr;
+    for (QQuickItem* b : h.shownItems("backButton")) back = b;
+    ASSERT_TRUE(back);
+    h.click(back);
+    EXPECT_TRUE(waitUntil([&] { return !h.shown("helpText"); }));
+}
+
+}  // namespace
+}  // namespace quendrel

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app/app_shell.h"
+#include "common/engine_singleton.h"
+#include "common/ui_texts.h"
+#include "dialogs/qml_dialog_service.h"
+#include "home/home_view_model.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
+#include "state/nearby_devices_notifier.h"
+#include "support/event_loop.h"
+#include "support/fake_dialog_service.h"
+#include "support/state_fixture.h"
+#include "theme/theme_controller.h"
+#include "translation_provider.h"
+
+namespace quendrel::testing {
+
+// The receivers area alone in a window, with the dialog host that pushes the help page, over a
+// throwaway container whose transfer hooks count scans.
+struct ReceiversHarness {
+    ContainerFixture fx;
+    TranslationProvider translations;
+    UiTexts texts{translations};
+    ThemeController theme{fx.container->settingsProvider(), std::nullopt};
+    AppShell shell{[] {}};
+    QmlDialogService dialogs;
+    FakeDialogService questions;
+    HomeViewModel home{*fx.container, questions};
+    ReceiversViewModel receivers{*fx.container, [this] { return dialogs.helpPage(); },
+                                 &translations};
+    ScanController scan{*fx.container};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+
+    explicit ReceiversHarness(QSize size = QSize(800, 700)) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        EngineSingleton<UiTexts>::provide(engine, texts);
+        EngineSingleton<HomeViewModel>::provide(engine, home);
+        EngineSingleton<ThemeController>::provide(engine, theme);
+        EngineSingleton<AppShell>::provide(engine, shell);
+        EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
+        EngineSingleton<ScanController>::provide(engine, scan);
+        engine.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Quendrel
+
+ApplicationWindow {
+    visible: true
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.background: Theme.background
+    Material.foreground: Theme.onSurface
+    ReceiversArea { anchors.fill: parent }
+    DialogHost {}
+}
+)"),
+                        QUrl(QStringLiteral("qrc:/quendrel-tests/ReceiversWindow.qml")));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (!window) return;
+        window->resize(size);
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("ReceiversHarness: the window is not shown");
+        dialogs.attach(QmlDialogService::findHost(window));
+    }
+
+    NearbyDevicesNotifier& nearby() { return fx.container->nearbyDevicesProvider(); }
+
+    // Every item of that name in the window and its popups, below `root` when given.
+    QList<QQuickItem*> items(const char* name, QQuickItem* root = nullptr) const {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name)) found << item;
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        if (!root && window) root = window->contentItem();
+        if (root) walk(root);
+        return found;
+    }
+    QList<QQuickItem*> shownItems(const char* name, QQuickItem* root = nullptr) const {
+        QList<QQuickItem*> shown;
+        for (QQuickItem* i : items(name, root)) {
+            if (i->isVisible()) shown << i;
+        }
+        return shown;
+    }
+    QQuickItem* item(const char* name) const { return items(name).value(0); }
+    bool shown(const char* name) const { return !shownItems(name).isEmpty(); }
+
+    static QPoint centreOf(const QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(const QQuickItem* item) const {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+    }
+    // The titles of the shown tiles below `root`, top to bottom.
+    QStringList tileTitles(QQuickItem* root = nullptr) const {
+        QList<QQuickItem*> tiles = shownItems("sendTargetTile", root);
+        std::sort(tiles.begin(), tiles.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        QStringList titles;
+        for (QQuickItem* t : tiles) titles << t->property("titleText").toString();
+        return titles;
+    }
+};
+
+inline Device nearbyDevice(const QString& ip, const QString& alias, DeviceType type,
+                           std::optional<QString> model = std::nullopt) {
+    return Device{.ip = ip,
+                  .port = 49284,
+                  .fingerprint = QStringLiteral("fp-") + alias,
+                  .alias = alias,
+                  .deviceModel = std::move(model),
+                  .deviceType = type};
+}
+
+}  // namespace quendrel::testing
