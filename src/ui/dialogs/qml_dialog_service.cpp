@@ -3,9 +3,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "common/web_pages.h"
 #include "devices/add_by_address_vm.h"
 #include "devices/add_device_vm.h"
-#include "common/web_pages.h"
 #include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
