@@ -26,9 +26,9 @@ class ReceiversViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Receivers)
     QML_SINGLETON
-    Q_PROPERTY(DeviceListModel* visibleDevices READ visibleDevices CONSTANT)
-    Q_PROPERTY(DeviceListModel* hiddenDevices READ hiddenDevices CONSTANT)
-    Q_PROPERTY(DeviceTypeFilterModel* deviceTypes READ deviceTypes CONSTANT)
+    Q_PROPERTY(quendrel::DeviceListModel* visibleDevices READ visibleDevices CONSTANT)
+    Q_PROPERTY(quendrel::DeviceListModel* hiddenDevices READ hiddenDevices CONSTANT)
+    Q_PROPERTY(quendrel::DeviceTypeFilterModel* deviceTypes READ deviceTypes CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(bool showPlaceholder READ showPlaceholder NOTIFY changed)
     Q_PROPERTY(bool touchScrolling READ touchScrolling CONSTANT)

@@ -46,6 +46,9 @@ ItemDelegate {
         }
     }
 
+    // The card's own content, built at once: the size above reads it, and no style default
+    // would be spared by deferring it.
+    // qmllint disable deferred-property-id
     contentItem: Item {
         implicitHeight: contentRow.implicitHeight
         Row {

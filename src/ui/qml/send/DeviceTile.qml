@@ -14,6 +14,9 @@ DeviceCard {
 
     decorationIcon: "wifi"
 
+    // The views below are built by the card's loaders in this file's context, where the
+    // linter of Qt 6.4 does not follow ids.
+    // qmllint disable unqualified
     titleView: Component {
         Label {
             objectName: "deviceTitle"
@@ -59,4 +62,5 @@ DeviceCard {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -18,7 +18,10 @@ ShimmerBox {
         tappable: false
         iconName: "devices"
         iconColor: box.faint
-        titleView: Component {
+        // The views below are built by the card's loaders in this file's context, where the
+    // linter of Qt 6.4 does not follow ids.
+    // qmllint disable unqualified
+    titleView: Component {
             Item {
                 implicitHeight: titleBar.implicitHeight
                 PlaceholderBar {
@@ -43,4 +46,5 @@ ShimmerBox {
             }
         }
     }
+    // qmllint enable unqualified
 }
