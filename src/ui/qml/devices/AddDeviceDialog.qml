@@ -25,31 +25,9 @@ AppDialog {
     onOpened: if (vm) vm.scanOnDialogOpen()
 
     titleExtras: [
-        ToolButton {
-            id: scanButton
-            objectName: "scanButton"
-            property bool scanning: dialog.vm !== null && dialog.vm.scanning
+        ScanButton {
+            scanning: dialog.vm !== null && dialog.vm.scanning
             focusPolicy: Qt.NoFocus
-            contentItem: Item {
-                implicitWidth: 24
-                implicitHeight: 24
-                DialogIcon {
-                    anchors.centerIn: parent
-                    visible: !scanButton.scanning
-                    name: "sync"
-                    color: Material.foreground
-                }
-                BusyIndicator {
-                    objectName: "scanBusy"
-                    anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                    padding: 0
-                    visible: scanButton.scanning
-                    running: visible
-                }
-            }
-            onClicked: if (dialog.vm) dialog.vm.rescan()
         }
     ]
 
