@@ -8,7 +8,7 @@
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 
-// The dialogs need a GUI application; they run offscreen on the software renderer, which needs
+// Screens need a GUI application; they run offscreen on the software renderer, which needs
 // neither a display nor a GPU.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

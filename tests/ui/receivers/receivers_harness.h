@@ -18,6 +18,7 @@
 #include "state/nearby_devices_notifier.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
+#include "support/quick_items.h"
 #include "support/state_fixture.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
@@ -74,16 +75,8 @@ ApplicationWindow {
 
     NearbyDevicesNotifier& nearby() { return fx.container->nearbyDevicesProvider(); }
 
-    // Every item of that name in the window and its popups, below `root` when given.
     QList<QQuickItem*> items(const char* name, QQuickItem* root = nullptr) const {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name)) found << item;
-            for (QQuickItem* child : item->childItems()) walk(child);
-        };
-        if (!root && window) root = window->contentItem();
-        if (root) walk(root);
-        return found;
+        return testing::namedItems(window, name, root);
     }
     QList<QQuickItem*> shownItems(const char* name, QQuickItem* root = nullptr) const {
         QList<QQuickItem*> shown;

@@ -20,6 +20,7 @@
 #include "send/send_tab_view_model.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
+#include "support/quick_items.h"
 #include "support/state_fixture.h"
 #include "theme/theme_controller.h"
 #include "translation_provider.h"
@@ -77,17 +78,8 @@ struct HomeHarness {
     QQuickItem* item(const char* name) const {
         return window ? window->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
     }
-    // Every item of that name in the visual tree below `root`, by default the whole window
-    // with its popups (delegates included).
     QList<QQuickItem*> items(const char* name, QQuickItem* root = nullptr) const {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name)) found << item;
-            for (QQuickItem* child : item->childItems()) walk(child);
-        };
-        if (!root && window) root = window->contentItem();
-        if (root) walk(root);
-        return found;
+        return testing::namedItems(window, name, root);
     }
     // The first shown item of that name below `root`, or null.
     QQuickItem* shownItem(const char* name, QQuickItem* root = nullptr) const {
