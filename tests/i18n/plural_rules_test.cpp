@@ -13,8 +13,9 @@ struct PluralCase {
     const char* expected;
 };
 
-// One plural text read through each locale's root after start-up's registration. cs and pl do
-// not translate it, so they show the English wordings under their own root's rule.
+// One plural text read through each locale's root after start-up's registration. cs gives no
+// `few` wording, so 2 to 4 take `other`. pl does not translate it, so it shows the English
+// wordings under its own root's rule.
 TEST(PluralRules, FormChosenPerLocaleAndCount) {
     LocaleFixture f;
     registerFallbackPluralResolvers(f.settings);
@@ -40,11 +41,12 @@ TEST(PluralRules, FormChosenPerLocaleAndCount) {
         {AppLocale::ru, 11, "11 файлов успешно загружено"},
         {AppLocale::ru, 21, "21 файл успешно загружен"},
         {AppLocale::ru, 22, "22 файла успешно загружено"},
-        {AppLocale::cs, 0, "0 files uploaded successfully"},
-        {AppLocale::cs, 1, "1 file uploaded successfully"},
-        {AppLocale::cs, 2, "2 files uploaded successfully"},
-        {AppLocale::cs, 5, "5 files uploaded successfully"},
-        {AppLocale::cs, 21, "21 files uploaded successfully"},
+        {AppLocale::cs, 0, "0 souborů bylo úspěšně nahráno"},
+        {AppLocale::cs, 1, "1 soubor byl úspěšně nahrán"},
+        {AppLocale::cs, 2, "2 souborů bylo úspěšně nahráno"},
+        {AppLocale::cs, 4, "4 souborů bylo úspěšně nahráno"},
+        {AppLocale::cs, 5, "5 souborů bylo úspěšně nahráno"},
+        {AppLocale::cs, 21, "21 souborů bylo úspěšně nahráno"},
         {AppLocale::pl, 0, "0 files uploaded successfully"},
         {AppLocale::pl, 1, "1 file uploaded successfully"},
         {AppLocale::pl, 2, "2 files uploaded successfully"},

@@ -13,10 +13,10 @@ TEST(TranslationTree, UntranslatedTextReadsAsEnglish) {
     const auto en = createTranslations(AppLocale::en);
     const auto de = createTranslations(AppLocale::de);
     EXPECT_EQ(de->mediaPicker().changePath(), "Pfad ändern");
-    EXPECT_EQ(de->mediaPicker().mediaPlay(), en->mediaPicker().mediaPlay());
-    EXPECT_EQ(de->mediaPicker().mediaPlay(), "play");
-    EXPECT_EQ(de->settings().cards().colorsAndUi(), "Colors & UI");
-    EXPECT_EQ(de->peerNotices().isOffline("Laptop"), "Laptop is offline");
+    // German, like every locale but Russian, leaves `yes` to English.
+    EXPECT_EQ(de->answers().yes(), en->answers().yes());
+    EXPECT_EQ(de->answers().yes(), "Yes");
+    EXPECT_EQ(de->answers().yesLabel(), "Ja");
 }
 
 TEST(TranslationTree, SectionsAreMadeOnFirstReadAndKept) {
