@@ -168,8 +168,10 @@ TEST(CrossFileConverters, NamesKindsAndSizes) {
     EXPECT_EQ(shared.fileType, FileType::video);
     EXPECT_EQ(shared.size, 1234);
     EXPECT_EQ(shared.path, path);
-    // A dropped file's name is cut at "\" only.
-    EXPECT_EQ(blockingWait(CrossFileConverters::convertDroppedFile(path)).name, path);
+    // A dropped file is named by its last segment, whichever separator its path uses.
+    EXPECT_EQ(blockingWait(CrossFileConverters::convertDroppedFile(path)).name, "clip.mp4");
+    const QString windowsStyle = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_EQ(fileNameFromPath(windowsStyle), "clip.mp4");
     const CrossFile asset = blockingWait(
         CrossFileConverters::convertAsset({"Holiday", GalleryAsset::Kind::other, path}));
     EXPECT_EQ(asset.fileType, FileType::image);

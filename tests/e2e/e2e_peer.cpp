@@ -2,7 +2,7 @@
 // every question answered from its command line, so tests can run two real
 // processes against each other without anyone clicking.
 //
-//   quendrel-e2e-peer --home DIR [--port N] [--alias NAME] COMMAND
+//   quendrel-e2e-peer --home DIR [--port N] [--bind ADDR] [--alias NAME] [--windows] COMMAND
 //     serve [--pairing approve|decline] [--pin PIN]   until killed
 //     pair IP:PORT                                     exit 0 once approved
 //     send [--pin PIN]... [--overwrite yes|no] IP:PORT FILE...
@@ -11,7 +11,8 @@
 // Every in-app log line, question, toast and summary is printed on standard
 // output as it happens; a line "cancel" on standard input stops the transfer
 // under way (a sender then ends once its standard input closes). It never
-// announces or scans.
+// announces or scans. It listens on 127.0.0.1 unless --bind names another
+// loopback address, so several peers can share one port.
 
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +59,8 @@ void printLine(const QString& line) {
 int usage(const QString& problem) {
     std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
     std::fputs(
-        "usage: quendrel-e2e-peer --home DIR [--port N] [--alias NAME] COMMAND\n"
+        "usage: quendrel-e2e-peer --home DIR [--port N] [--bind ADDR] [--alias NAME] [--windows]\n"
+        "                         COMMAND\n"
         "  serve [--pairing approve|decline] [--pin PIN]\n"
         "  pair IP:PORT\n"
         "  send [--pin PIN]... [--overwrite yes|no] IP:PORT FILE...\n",
@@ -69,7 +71,10 @@ int usage(const QString& problem) {
 struct Options {
     QString home;
     int port = 0;
+    QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
     std::optional<QString> alias;
+    // Says it is a Windows computer rather than this Linux one.
+    bool windows = false;
     QString command;
     bool approvePairing = true;
     std::optional<QString> receivePin;
@@ -90,7 +95,7 @@ std::optional<QString> parse(const QStringList& args, Options& options) {
     for (; i < args.size() && options.command.isEmpty(); ++i) {
         const QString& arg = args.at(i);
         std::optional<QString> value;
-        if (arg == u"--home" || arg == u"--port" || arg == u"--alias") {
+        if (arg == u"--home" || arg == u"--port" || arg == u"--bind" || arg == u"--alias") {
             value = next(arg);
             if (!value) return arg + QStringLiteral(" needs a value");
         }
@@ -100,8 +105,14 @@ std::optional<QString> parse(const QStringList& args, Options& options) {
             bool ok = false;
             options.port = value->toInt(&ok);
             if (!ok) return QStringLiteral("--port needs a number");
+        } else if (arg == u"--bind") {
+            options.bind = QHostAddress(*value);
+            if (!options.bind.isLoopback())
+                return QStringLiteral("--bind needs a loopback address");
         } else if (arg == u"--alias") {
             options.alias = *value;
+        } else if (arg == u"--windows") {
+            options.windows = true;
         } else if (arg == u"serve" || arg == u"pair" || arg == u"send") {
             options.command = arg;
         } else {
@@ -409,10 +420,11 @@ int main(int argc, char** argv) {
     ContainerOverrides overrides;
     overrides.persistence = persistence.get();
     overrides.deviceRawInfo =
-        DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Headless"};
+        DeviceInfo{.deviceType = options.windows ? DeviceType::windows : DeviceType::linux,
+                   .deviceModel = "Headless"};
     overrides.dynamicColors = std::optional<DynamicColors>{};
     overrides.dialogs = &dialogs;
-    installTransferNetwork(overrides, {.bindAddress = QHostAddress::LocalHost, .multicast = {}});
+    installTransferNetwork(overrides, {.bindAddress = options.bind, .multicast = {}});
     StateContainer container(overrides);
     dialogs.attach(container);
     echoLogs(container.logsProvider());
@@ -428,7 +440,8 @@ int main(int argc, char** argv) {
         const auto running =
             blockingWait(container.serverProvider().startServer(alias, options.port));
         if (!running) throw std::runtime_error("the server did not start");
-        printLine(QStringLiteral("[peer] listening on 127.0.0.1:%1 as %2 fingerprint %3")
+        printLine(QStringLiteral("[peer] listening on %1:%2 as %3 fingerprint %4")
+                      .arg(options.bind.toString())
                       .arg(running->port)
                       .arg(alias, container.securityProvider().value().certificateHash));
     } catch (const std::exception& e) {

@@ -37,8 +37,10 @@ QCoro::Task<CrossFile> convertPickedFile(PickedFile file) {
     co_return onDisk(file.name, fileTypeFromName(file.name), file.size, file.path);
 }
 
+// Cut at either separator: a name cut at "\\" only would carry the whole folder path of a
+// file dropped on a system whose paths use "/", and the receiver would rebuild those folders.
 QCoro::Task<CrossFile> convertDroppedFile(QString path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString name = fileNameFromPath(path);
     co_return onDisk(name, fileTypeFromName(name), lengthOf(path), path);
 }
 

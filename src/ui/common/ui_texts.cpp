@@ -157,7 +157,7 @@ QString UiTexts::clear() const {
 }
 
 QString UiTexts::removeFile() const {
-    return m_translations.translations().actions().deleteLabel();
+    return m_translations.translations().selection().removeFromSelection();
 }
 
 QString UiTexts::photo() const {

@@ -65,6 +65,14 @@ TEST(ReceiversArea, EveryDeviceHiddenLeavesHeaderPlaceholderAndToggle) {
     for (QQuickItem* m : h.shownItems("deviceModel", hidden))
         models << m->property("text").toString();
     EXPECT_EQ(models, (QStringList{"Windows", "Dell"}));
+
+    // A second click folds the section away again; the hidden devices stay hidden.
+    EXPECT_TRUE(waitUntil([&] { return hidden->opacity() == 1; }));
+    h.click(h.item("expandToggle"));
+    EXPECT_TRUE(waitUntil([&] { return !hidden->isVisible(); }));
+    EXPECT_FALSE(h.shown("deviceNotListedHint"));
+    EXPECT_FALSE(h.shown("needHelpButton"));
+    EXPECT_TRUE(h.tileTitles().isEmpty());
 }
 
 TEST(ReceiversArea, FilterMenuStaysOpenAcrossTicks) {

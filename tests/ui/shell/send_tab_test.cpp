@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/thumbnail_provider.h"
+#include "locale_settings.h"
 #include "platform/lifecycle_suppression.h"
 #include "platform/platform.h"
 #include "send/file_picking.h"
@@ -186,6 +187,38 @@ TEST(SendTab, RemoveButtonRemovesItsOwnFile) {
     EXPECT_EQ(selectedNames(h), (QStringList{"a.txt", "c.txt"}));
     settle();
     EXPECT_EQ(h.items("fileSlot").size(), 2);
+}
+
+// Right-to-left locales put the menu button and each card's remove button at the top left.
+TEST(SendTab, RightToLeftPutsTheMenuAndRemoveButtonsAtTheTopLeft) {
+    struct LocaleGuard {
+        ~LocaleGuard() { applyLocale(AppLocale::en); }
+    } guard;
+    Files files;
+    HomeHarness h(QSize(1000, 800));
+    select(h, {files.text("a.txt"), files.text("b.txt")});
+    ASSERT_TRUE(stripShown(h));
+    for (const bool mirrored : {false, true, false}) {
+        applyLocale(mirrored ? AppLocale::ar : AppLocale::en);
+        settle();
+        QQuickItem* area = h.item("filesArea");
+        QQuickItem* menu = h.item("sendMenuButton");
+        ASSERT_TRUE(area && menu);
+        const QRectF areaBox = area->mapRectToScene(area->boundingRect());
+        const QRectF menuBox = menu->mapRectToScene(menu->boundingRect());
+        EXPECT_EQ(menuBox.center().x() < areaBox.center().x(), mirrored) << mirrored;
+        EXPECT_LT(menuBox.center().y(), areaBox.center().y());
+        const QList<QQuickItem*> cards = h.items("fileCard");
+        const QList<QQuickItem*> buttons = h.items("removeFileButton");
+        ASSERT_EQ(cards.size(), 2);
+        ASSERT_EQ(buttons.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRectF card = cards[i]->mapRectToScene(cards[i]->boundingRect());
+            const QRectF button = buttons[i]->mapRectToScene(buttons[i]->boundingRect());
+            EXPECT_EQ(button.center().x() < card.center().x(), mirrored) << mirrored << " " << i;
+            EXPECT_LT(button.center().y(), card.center().y());
+        }
+    }
 }
 
 TEST(SendTab, TappingACardOpensItsFile) {

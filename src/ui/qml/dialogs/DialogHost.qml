@@ -41,7 +41,8 @@ Item {
         const views = openViews
         openViews = []
         for (const view of views) {
-            if (view)
+            // A view destroyed meanwhile leaves an empty wrapper behind.
+            if (view && typeof view.close === "function")
                 view.close()
         }
     }
@@ -62,6 +63,10 @@ Item {
             return null
         lastView = view
         openViews = openViews.filter(v => v).concat([view])
+        if (view.closed)
+            view.closed.connect(() => {
+                                    host.openViews = host.openViews.filter(v => v && v !== view)
+                                })
         view.open()
         return view
     }

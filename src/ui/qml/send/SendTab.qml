@@ -162,7 +162,7 @@ Item {
                     }
                     SendMenuEntry {
                         objectName: "menuClear"
-                        text: Texts.clear
+                        text: Texts.clearSelectedFiles
                         iconName: "clear"
                         enabled: SendTabModel.hasFiles
                         onTriggered: SendTabModel.clearSelection()

@@ -1,0 +1,200 @@
+#include "program.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSysInfo>
+#include <QTimer>
+
+#include "app/app_lifecycle.h"
+#include "app/app_shell.h"
+#include "app/logind_inhibitor.h"
+#include "app/power_events.h"
+#include "common/engine_singleton.h"
+#include "common/thumbnail_provider.h"
+#include "common/ui_texts.h"
+#include "devices/devices_tab_vm.h"
+#include "dialogs/qml_dialog_service.h"
+#include "home/home_view_model.h"
+#include "locale_settings.h"
+#include "log/logger.h"
+#include "pairing/pairing_actions.h"
+#include "platform/dialog_service.h"
+#include "platform/platform.h"
+#include "send/receivers_view_model.h"
+#include "send/scan_controller.h"
+#include "send/send_tab_view_model.h"
+#include "state/network_state_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "store/persistence_service.h"
+#include "theme/dynamic_colors.h"
+#include "theme/theme_controller.h"
+#include "transfer_network.h"
+#include "translation_provider.h"
+#include "util/blocking_wait.h"
+#include "util/detached.h"
+#include "window/window_geometry_service.h"
+#include "window/window_relay.h"
+
+namespace quendrel {
+
+namespace {
+
+DeviceInfo rawDeviceInfo() {
+    const Platform platform = checkPlatform();
+    if (platform == Platform::windows)
+        return DeviceInfo{DeviceType::windows, QStringLiteral("Windows")};
+    const DeviceType type = platform == Platform::macos ? DeviceType::mac : DeviceType::linux;
+    return DeviceInfo{type, QSysInfo::prettyProductName()};
+}
+
+ContainerOverrides programOverrides(PersistenceService& persistence, DialogService& dialogs,
+                                    WindowControl& window, ImageCache& images,
+                                    const QStringList& arguments,
+                                    const TransferNetworkOptions& network) {
+    ContainerOverrides overrides;
+    overrides.persistence = &persistence;
+    overrides.dialogs = &dialogs;
+    overrides.deviceRawInfo = rawDeviceInfo();
+    overrides.appArguments = arguments;
+    overrides.dynamicColors = getDynamicColors();
+    overrides.window = &window;
+    overrides.imageCache = &images;
+    installTransferNetwork(overrides, network);
+    return overrides;
+}
+
+// The rest of start-up, once the first frame is up. A server that cannot
+// start becomes a toast; the home shell then offers a restart.
+QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, HomeViewModel& home,
+                            AppLifecycle& lifecycle, PowerEvents& power) {
+    container.changeTab(HomeTab::send);
+    container.networkStateProvider().refresh();
+    try {
+        co_await container.serverProvider().startServerFromSettings();
+    } catch (const std::exception& e) {
+        if (dialogs.navigatorMounted()) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+    }
+    home.markInitialised();
+    lifecycle.watchPower(power);
+    // Announcement, paired devices and the configured range; the subnets only when asked.
+    co_await container.transferHooks().scanNetwork(true);
+}
+
+}  // namespace
+
+// In the order they need each other; they go in the opposite order.
+struct Program::Parts {
+    // Made before the container, which hands them to whatever asks the person something or
+    // brings the window to the front.
+    QmlDialogService dialogs;
+    WindowRelay windowRelay;
+    std::shared_ptr<ThumbnailCache> thumbnails = std::make_shared<ThumbnailCache>();
+    StateContainer container;
+    // Every change of the local addresses, the first reading included, restarts discovery.
+    NetworkStateWatcher networkWatcher{container};
+    WindowGeometryService geometry;
+    AppLifecycle lifecycle;
+    TranslationProvider translations;
+    HomeViewModel home{container, dialogs};
+    DevicesTabVm devices{container, dialogs};
+    UiTexts texts{translations};
+    SendTabViewModel sendTab{container, dialogs, translations};
+    ThemeController theme{container.settingsProvider(), container.dynamicColorsProvider()};
+    AppShell shell{[this] { lifecycle.quit(); }};
+    ReceiversViewModel receivers{container, [this] { return dialogs.helpPage(); }, &translations};
+    ScanController scan{container};
+    QQmlApplicationEngine engine;
+    PowerEvents power;
+
+    Parts(PersistenceService& persistence, const QStringList& arguments,
+          const TransferNetworkOptions& network)
+        : container(
+              programOverrides(persistence, dialogs, windowRelay, *thumbnails, arguments, network)),
+          geometry(persistence, &WindowGeometryService::screenSizes,
+                   QGuiApplication::platformName() != QLatin1String("wayland")),
+          lifecycle(container, geometry,
+                    std::make_unique<LogindInhibitor>(
+                        QStringLiteral("Telling the other devices that this one leaves"))) {
+        windowRelay.attach(&lifecycle.windows());
+        dialogs.setPairingActions(PairingActions::of(container));
+    }
+};
+
+Program::Program(PersistenceService& persistence, QStringList arguments,
+                 TransferNetworkOptions network)
+    : m_arguments(std::move(arguments)),
+      m_parts(std::make_unique<Parts>(persistence, m_arguments, network)) {}
+
+Program::~Program() {
+    // Open connections are cut and waiting handlers end before the holders go.
+    blockingWait(m_parts->container.serverProvider().stopServer());
+}
+
+bool Program::startsHidden(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("/startup")) ||
+           arguments.contains(QStringLiteral("-startup"));
+}
+
+StateContainer& Program::container() {
+    return m_parts->container;
+}
+
+QQuickWindow* Program::window() const {
+    return m_window;
+}
+
+bool Program::load() {
+    Parts& p = *m_parts;
+    QQmlApplicationEngine& engine = p.engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Qt's own texts and formats follow the app's locale.
+    auto applyPlatformLocale = [&engine] {
+        QLocale::setDefault(toQLocale(currentLocale()));
+        engine.setUiLanguage(languageTag(currentLocale()));
+    };
+    applyPlatformLocale();
+    QObject::connect(&p.translations, &TranslationProvider::changed, &engine, applyPlatformLocale);
+    EngineSingleton<HomeViewModel>::provide(engine, p.home);
+    EngineSingleton<ThemeController>::provide(engine, p.theme);
+    EngineSingleton<AppShell>::provide(engine, p.shell);
+    EngineSingleton<UiTexts>::provide(engine, p.texts);
+    EngineSingleton<DevicesTabVm>::provide(engine, p.devices);
+    EngineSingleton<SendTabViewModel>::provide(engine, p.sendTab);
+    engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
+                            new ThumbnailProvider(p.thumbnails));
+    EngineSingleton<ReceiversViewModel>::provide(engine, p.receivers);
+    EngineSingleton<ScanController>::provide(engine, p.scan);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
+    m_window = engine.rootObjects().isEmpty()
+                   ? nullptr
+                   : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!m_window) return false;
+    p.dialogs.attach(QmlDialogService::findHost(m_window));
+    QObject::connect(&p.home, &HomeViewModel::closeOverlaysRequested, &p.dialogs,
+                     &QmlDialogService::closeAll);
+    const bool hidden = startsHidden(m_arguments);
+    p.lifecycle.attachWindow(m_window, hidden);
+
+    // The rest of start-up runs once the first frame is on screen (at once
+    // when the window starts hidden), and only once.
+    if (hidden) {
+        QTimer::singleShot(0, this, &Program::finishStartUp);
+    } else {
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, this, &Program::finishStartUp,
+                         Qt::SingleShotConnection);
+    }
+    return true;
+}
+
+void Program::finishStartUp() {
+    if (m_started) return;
+    m_started = true;
+    Parts& p = *m_parts;
+    startDetached(postStartInit(p.container, p.dialogs, p.home, p.lifecycle, p.power),
+                  QStringLiteral("Init"), QStringLiteral("Finishing start-up"));
+}
+
+}  // namespace quendrel
