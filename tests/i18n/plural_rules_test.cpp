@@ -14,8 +14,8 @@ struct PluralCase {
 };
 
 // One plural text read through each locale's root after start-up's registration. cs gives no
-// `few` wording, so 2 to 4 take `other`. pl does not translate it, so it shows the English
-// wordings under its own root's rule.
+// `few` wording, so 2 to 4 take `other`. Polish has no built-in rule: its fallback gives the
+// one wording to 1 alone and the other wording to 0, 2, 5, 11, 21 and 22 alike.
 TEST(PluralRules, FormChosenPerLocaleAndCount) {
     LocaleFixture f;
     registerFallbackPluralResolvers(f.settings);
@@ -47,13 +47,13 @@ TEST(PluralRules, FormChosenPerLocaleAndCount) {
         {AppLocale::cs, 4, "4 souborů bylo úspěšně nahráno"},
         {AppLocale::cs, 5, "5 souborů bylo úspěšně nahráno"},
         {AppLocale::cs, 21, "21 souborů bylo úspěšně nahráno"},
-        {AppLocale::pl, 0, "0 files uploaded successfully"},
-        {AppLocale::pl, 1, "1 file uploaded successfully"},
-        {AppLocale::pl, 2, "2 files uploaded successfully"},
-        {AppLocale::pl, 5, "5 files uploaded successfully"},
-        {AppLocale::pl, 11, "11 files uploaded successfully"},
-        {AppLocale::pl, 21, "21 files uploaded successfully"},
-        {AppLocale::pl, 22, "22 files uploaded successfully"},
+        {AppLocale::pl, 0, "Pomyślnie przesłano plików: 0"},
+        {AppLocale::pl, 1, "Pomyślnie przesłano 1 plik"},
+        {AppLocale::pl, 2, "Pomyślnie przesłano plików: 2"},
+        {AppLocale::pl, 5, "Pomyślnie przesłano plików: 5"},
+        {AppLocale::pl, 11, "Pomyślnie przesłano plików: 11"},
+        {AppLocale::pl, 21, "Pomyślnie przesłano plików: 21"},
+        {AppLocale::pl, 22, "Pomyślnie przesłano plików: 22"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(enumText(c.locale).toStdString() + " n=" + std::to_string(c.n));
