@@ -43,7 +43,7 @@ TEST(MediaPickerTexts, FollowTheCurrentLocaleAtEachCall) {
     EXPECT_EQ(texts.languageCode(), "zh");
     EXPECT_EQ(texts.previewButton(), QString::fromUtf8("\xF0\x9F\x94\x8D"));
     EXPECT_EQ(texts.gifBadge(), "GIF");
-    EXPECT_EQ(texts.otherType(), "Other media");
+    EXPECT_EQ(texts.otherType(), QString::fromUtf8("其他媒體"));
 }
 
 }  // namespace
