@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
         {"devices-narrow-dark", {620, 860}, true, false, AppLocale::en, HomeTab::devices},
         {"devices-wide-light", {1000, 700}, false, false, AppLocale::en, HomeTab::devices},
         {"devices-wide-dark", {1000, 700}, true, false, AppLocale::en, HomeTab::devices},
+        {"locale-ar-home", {620, 860}, false, true, AppLocale::ar},
+        {"locale-ar-send", {1000, 700}, false, false, AppLocale::ar, HomeTab::send},
+        {"locale-ja-home", {620, 860}, false, true, AppLocale::ja},
+        {"locale-ja-send", {1000, 700}, false, false, AppLocale::ja, HomeTab::send},
+        {"locale-ru-home", {620, 860}, false, true, AppLocale::ru},
+        {"locale-ru-send", {1000, 700}, false, false, AppLocale::ru, HomeTab::send},
+        {"locale-de-home", {620, 860}, false, true, AppLocale::de},
+        {"locale-de-send", {1000, 700}, false, false, AppLocale::de, HomeTab::send},
     };
     const QTemporaryDir files;
     int failures = 0;
