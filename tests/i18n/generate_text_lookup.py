@@ -19,9 +19,9 @@ TYPES = {"text": "ParamType::text", "int": "ParamType::integer"}
 
 
 def load_generator(path):
-    spec = importlib.util.spec_from_file_location("generate_translations", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("generate_translations", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
