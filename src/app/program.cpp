@@ -66,6 +66,11 @@ ContainerOverrides programOverrides(PersistenceService& persistence, DialogServi
     return overrides;
 }
 
+bool startsHidden(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("/startup")) ||
+           arguments.contains(QStringLiteral("-startup"));
+}
+
 // The rest of start-up, once the first frame is up. A server that cannot
 // start becomes a toast; the home shell then offers a restart.
 QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, HomeViewModel& home,
@@ -131,11 +136,6 @@ Program::Program(PersistenceService& persistence, QStringList arguments,
 Program::~Program() {
     // Open connections are cut and waiting handlers end before the holders go.
     blockingWait(m_parts->container.serverProvider().stopServer());
-}
-
-bool Program::startsHidden(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("/startup")) ||
-           arguments.contains(QStringLiteral("-startup"));
 }
 
 StateContainer& Program::container() {

@@ -32,8 +32,6 @@ public:
     StateContainer& container();
     QQuickWindow* window() const;
 
-    static bool startsHidden(const QStringList& arguments);
-
 private:
     struct Parts;
     void finishStartUp();

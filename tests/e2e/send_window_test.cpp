@@ -29,8 +29,6 @@
 #include "program.h"
 #include "records/favorite_device.h"
 #include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/send_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
@@ -44,6 +42,7 @@ Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 namespace quendrel {
 namespace {
 
+using testing::centreOf;
 using testing::waitUntil;
 
 // Guards against a program or peer that hangs; nothing is measured against it.
@@ -169,9 +168,6 @@ protected:
 
     // --- what a person does ---------------------------------------------------------------
 
-    static QPoint centreOf(const QQuickItem* item) {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     void click(const QQuickItem* item) {
         ASSERT_NE(item, nullptr);
         QTest::mouseMove(window(), centreOf(item));

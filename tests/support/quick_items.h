@@ -8,6 +8,11 @@
 
 namespace quendrel::testing {
 
+// The item's centre in window coordinates.
+inline QPoint centreOf(const QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 // Every item of that name in the visual tree below `root`, by default the whole window with
 // its popups (delegates included), in tree order.
 inline QList<QQuickItem*> namedItems(QQuickWindow* window, const char* name,

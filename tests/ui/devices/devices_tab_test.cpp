@@ -129,7 +129,7 @@ void dragHandle(DevicesScreen& s, int row, double rowsDown) {
     QQuickItem* handle = s.rowPart(row, "dragHandle");
     QQuickItem* card = s.rowPart(row, "deviceCard");
     ASSERT_NE(handle, nullptr);
-    const QPoint from = HomeHarness::centreOf(handle);
+    const QPoint from = testing::centreOf(handle);
     const double distance = rowsDown * (card->height() + 8);
     QTest::mousePress(s.h.window, Qt::LeftButton, {}, from);
     // Small steps, as a hand moves: the drag starts a few pixels in.
@@ -183,7 +183,7 @@ TEST(DevicesTab, OnAPhoneALongPressPicksTheRowUp) {
         QQuickItem* area = s.rowPart(0, "rowArea");
         QQuickItem* card = s.rowPart(0, "deviceCard");
         ASSERT_NE(area, nullptr);
-        const QPoint from = HomeHarness::centreOf(s.rowPart(0, "deviceName"));
+        const QPoint from = testing::centreOf(s.rowPart(0, "deviceName"));
         QTest::mousePress(s.h.window, Qt::LeftButton, {}, from);
         EXPECT_TRUE(waitUntil([&] { return area->property("held").toBool(); }));
         const double distance = 2.8 * card->height();

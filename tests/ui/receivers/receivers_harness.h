@@ -88,9 +88,6 @@ ApplicationWindow {
     QQuickItem* item(const char* name) const { return items(name).value(0); }
     bool shown(const char* name) const { return !shownItems(name).isEmpty(); }
 
-    static QPoint centreOf(const QQuickItem* item) {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     void click(const QQuickItem* item) const {
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
     }

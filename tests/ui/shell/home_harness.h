@@ -92,10 +92,6 @@ struct HomeHarness {
         return window ? window->findChild<QObject*>(QLatin1String(name)) : nullptr;
     }
 
-    // The item's centre in window coordinates.
-    static QPoint centreOf(const QQuickItem* item) {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     // A real press and release at the item's centre.
     void click(const QQuickItem* item) const {
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));

@@ -163,7 +163,7 @@ TEST(HomeShell, RightToLeftLocalesMirrorTheLayout) {
         EXPECT_EQ(icon->property("name").toString(), "view_list");
         EXPECT_EQ(icon->property("mirrored").toBool(), c.mirrored) << int(c.locale);
         // The floating button stands at the end edge.
-        EXPECT_EQ(HomeHarness::centreOf(wide.item("floatingButton")).x() < 500, c.mirrored);
+        EXPECT_EQ(testing::centreOf(wide.item("floatingButton")).x() < 500, c.mirrored);
 
         narrow.click(narrow.item("menuButton"));
         ASSERT_TRUE(testing::waitUntil([&] { return drawer->property("opened").toBool(); }));

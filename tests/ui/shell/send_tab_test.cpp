@@ -94,7 +94,7 @@ void setFilesAreaHeight(HomeHarness& h, double height) {
 }
 
 void wheel(HomeHarness& h, QQuickItem* over, int angleY) {
-    const QPointF at = HomeHarness::centreOf(over);
+    const QPointF at = testing::centreOf(over);
     QWheelEvent event(at, h.window->mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(h.window, &event);
@@ -274,7 +274,7 @@ TEST(SendTab, DividerStopsAt128AndItsPlaceOutlivesTheTab) {
         EXPECT_NEAR(area->height() / splitHeight(h), 1.0 / 3.0, 0.01);
         QQuickItem* handle = h.shownItem("splitHandle");
         ASSERT_NE(handle, nullptr);
-        QPoint at = HomeHarness::centreOf(handle);
+        QPoint at = testing::centreOf(handle);
         QTest::mousePress(h.window, Qt::LeftButton, {}, at);
         for (int i = 0; i < 30; ++i) {
             at.ry() -= 10;

@@ -25,7 +25,7 @@ TEST(ShellLooks, TooltipsReadLightOnDarkGreyInBothThemes) {
         HomeHarness h(QSize(620, 860), dark);
         ASSERT_TRUE(h.activate());
         testing::spin(50);
-        QTest::mouseMove(h.window, HomeHarness::centreOf(h.item("menuButton")));
+        QTest::mouseMove(h.window, testing::centreOf(h.item("menuButton")));
         QQuickItem* tip = nullptr;
         ASSERT_TRUE(testing::waitUntil([&] {
             const QList<QQuickItem*> shown = testing::shownPopups(h.window);
