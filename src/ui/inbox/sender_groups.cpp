@@ -1,0 +1,126 @@
+#include "inbox/sender_groups.h"
+
+#include <QHash>
+
+#include "common/formatting.h"
+
+namespace quendrel {
+
+namespace {
+
+bool isChosen(const QList<SenderGroup>& groups, int index) {
+    return index >= 0 && index < groups.size();
+}
+
+int indexOfSender(const QList<SenderGroup>& groups, const std::optional<QString>& fingerprint) {
+    for (int i = 0; i < groups.size(); ++i) {
+        if (groups[i].fingerprint == fingerprint) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+QList<SenderGroup> buildSenderGroups(const HistoryList& history,
+                                     const QList<FavoriteDevice>& favorites,
+                                     DeviceType thisDeviceType) {
+    // The first paired device of a fingerprint names it.
+    QHash<QString, const FavoriteDevice*> pairedByFingerprint;
+    pairedByFingerprint.reserve(favorites.size());
+    for (const FavoriteDevice& device : favorites) {
+        if (!pairedByFingerprint.contains(device.fingerprint)) {
+            pairedByFingerprint.insert(device.fingerprint, &device);
+        }
+    }
+
+    QList<SenderGroup> bySender;  // in the order of each sender's newest file
+    QHash<QString, qsizetype> groupOf;
+    bool ownFiles = false;
+    int ownUnread = 0;
+    for (const Shared<HistoryEntry>& shared : history) {
+        const HistoryEntry& entry = *shared;
+        if (!entry.fingerprint) {
+            ownFiles = true;
+            if (entry.unread) ++ownUnread;
+            continue;
+        }
+        qsizetype at = groupOf.value(*entry.fingerprint, -1);
+        if (at < 0) {
+            const FavoriteDevice* paired = pairedByFingerprint.value(*entry.fingerprint, nullptr);
+            SenderGroup group{.fingerprint = entry.fingerprint};
+            if (paired) {
+                group.alias = paired->displayName();
+                group.deviceType = paired->deviceType;
+            } else {
+                group.alias = entry.alias.value_or(QStringLiteral("Unknown"));
+            }
+            at = bySender.size();
+            groupOf.insert(*entry.fingerprint, at);
+            bySender.append(std::move(group));
+        }
+        if (entry.unread) ++bySender[at].unreadCount;
+    }
+
+    // Paired senders move to the front in the order of the paired list; a fingerprint listed
+    // twice there keeps its first place.
+    QList<SenderGroup> groups;
+    groups.reserve(bySender.size() + 1);
+    QList<bool> placed(bySender.size(), false);
+    for (const FavoriteDevice& device : favorites) {
+        const qsizetype at = groupOf.value(device.fingerprint, -1);
+        if (at < 0 || placed[at]) continue;
+        placed[at] = true;
+        groups.append(bySender[at]);
+    }
+    for (qsizetype i = 0; i < bySender.size(); ++i) {
+        if (!placed[i]) groups.append(std::move(bySender[i]));
+    }
+
+    if (ownFiles) {
+        groups.append(SenderGroup{.fingerprint = std::nullopt,
+                                  .alias = deviceTypeName(DeviceType::thisDevice),
+                                  .deviceType = thisDeviceType,
+                                  .unreadCount = ownUnread});
+    }
+    return groups;
+}
+
+GroupChoice chooseShownGroup(const QList<SenderGroup>& groups, const RememberedGroup& remembered) {
+    int index = remembered.index;
+    if (index >= 0) index = indexOfSender(groups, remembered.fingerprint);
+    // A single sender is always the one shown; nothing was chosen among others.
+    if (groups.size() == 1 && index == -1) return GroupChoice{.selectedGroupIndex = 0};
+    // Nothing chosen, or the chosen sender has no files any more: all of them.
+    if (!isChosen(groups, index)) return GroupChoice{.selectedGroupIndex = -1};
+    return GroupChoice{.selectedGroupIndex = index, .remembered = remembered};
+}
+
+RememberedGroup rememberChoice(const QList<SenderGroup>& groups, int selectedGroupIndex) {
+    if (groups.size() < 2 || !isChosen(groups, selectedGroupIndex)) return RememberedGroup{};
+    return RememberedGroup{.index = selectedGroupIndex,
+                           .fingerprint = groups[selectedGroupIndex].fingerprint};
+}
+
+bool entryInGroup(const HistoryEntry& entry, const SenderGroup& group) {
+    return entry.fingerprint == group.fingerprint;
+}
+
+HistoryList shownEntries(const HistoryList& history, const QList<SenderGroup>& groups,
+                         int selectedGroupIndex) {
+    if (groups.size() < 2 || !isChosen(groups, selectedGroupIndex)) return history;
+    const SenderGroup& group = groups[selectedGroupIndex];
+    HistoryList shown;
+    for (const Shared<HistoryEntry>& entry : history) {
+        if (entryInGroup(*entry, group)) shown.append(entry);
+    }
+    return shown;
+}
+
+int unreadInView(const QList<SenderGroup>& groups, int selectedGroupIndex) {
+    if (isChosen(groups, selectedGroupIndex)) return groups[selectedGroupIndex].unreadCount;
+    int sum = 0;
+    for (const SenderGroup& group : groups) sum += group.unreadCount;
+    return sum;
+}
+
+}  // namespace quendrel
