@@ -12,6 +12,10 @@ QCoro::Task<> Gallery::putVideoInAlbum(QString) {
     co_return;
 }
 
+void Gallery::openGalleryApp() {
+    throw UnavailableError("The gallery app is not available on this system");
+}
+
 void Gallery::clearFileCache() {
     throw UnavailableError("The gallery's file cache is not available on this system");
 }

@@ -16,6 +16,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why the gallery refused a file.
+enum class GalleryErrorKind { accessDenied, notEnoughSpace, unsupportedFormat, unexpected };
+
+// A failure reported by the gallery service itself.
+class GalleryError : public std::runtime_error {
+public:
+    GalleryError(GalleryErrorKind kind, const std::string& message)
+        : std::runtime_error(message), m_kind(kind) {}
+    GalleryErrorKind kind() const { return m_kind; }
+
+private:
+    GalleryErrorKind m_kind;
+};
+
 // The device's gallery and the pickers' own temporary files. Phones have
 // them; on this system every call reports that it is not available.
 class Gallery {
@@ -23,6 +37,8 @@ public:
     virtual ~Gallery() = default;
     virtual QCoro::Task<> putImageInAlbum(QString path);
     virtual QCoro::Task<> putVideoInAlbum(QString path);
+    // Brings the device's gallery app to the front.
+    virtual void openGalleryApp();
     // The gallery facility's own file cache.
     virtual void clearFileCache();
     // The file picker's own temporary copies.

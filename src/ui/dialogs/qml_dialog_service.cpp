@@ -9,6 +9,7 @@
 #include "devices/paired_device_editor.h"
 #include "dialogs/dialog_request.h"
 #include "dialogs/upload_summary_texts.h"
+#include "inbox/delete_saved_switch.h"
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
@@ -188,6 +189,24 @@ QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, 
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     co_return true;
+}
+
+QCoro::Task<std::optional<SaveToResult>> QmlDialogService::saveToSheet(SettingsNotifier& settings) {
+    const auto& t = currentTranslations();
+    QPointer<DeleteSavedSwitch> deleteSaved = new DeleteSavedSwitch(settings, this);
+    QQmlEngine::setObjectOwnership(deleteSaved, QQmlEngine::CppOwnership);
+    QVariantMap params{
+        {QStringLiteral("title"), t.saving().saveTo()},
+        {QStringLiteral("galleryTitle"), t.saving().gallery()},
+        {QStringLiteral("gallerySubtitle"), t.saving().onlyImagesAndVideos()},
+        {QStringLiteral("deleteSavedLabel"), t.settings().deleteSavedFiles()},
+        {QStringLiteral("deleteSaved"), QVariant::fromValue<QObject*>(deleteSaved.data())},
+    };
+    auto asking = ask(QStringLiteral("saveTo"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (deleteSaved) deleteSaved->deleteLater();
+    if (!answer) co_return std::nullopt;
+    co_return enumFromName<SaveToResult>(answer->toString().toStdString());
 }
 
 QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {

@@ -12,12 +12,14 @@
 
 #include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
+#include "records/enums.h"
 
 namespace quendrel {
 
 class AddByAddressVm;
 class AddDeviceVm;
 class DialogRequest;
+class SettingsNotifier;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
 // Main.qml places once). Every text shown comes from the current translations at the moment of
@@ -54,6 +56,9 @@ public:
                                                        QString buttonLabel, bool warning) override;
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
                                                    qint64 totalBytes, qint64 elapsedMs) override;
+    // The phone's save-to sheet: gallery from its tile, none when dismissed. Its switch stores
+    // `settings`' deleteSaved at once.
+    QCoro::Task<std::optional<SaveToResult>> saveToSheet(SettingsNotifier& settings);
     // Pushes the pairing request page over the window; completes once it is gone, having
     // answered no unless the page answered first.
     QCoro::Task<> pairingRequest(FavoriteDevice candidate) override;

@@ -27,6 +27,7 @@ Item {
             "pin": pinView,
             "singleAction": singleActionView,
             "uploadSummary": uploadSummaryView,
+            "saveTo": saveToView,
             "editPairedDevice": editPairedDeviceView,
             "addDevice": addDeviceView,
             "addByAddress": addByAddressView,
@@ -116,6 +117,10 @@ Item {
     Component {
         id: uploadSummaryView
         UploadSummarySheet {}
+    }
+    Component {
+        id: saveToView
+        SaveToSheet {}
     }
     Component {
         id: editPairedDeviceView

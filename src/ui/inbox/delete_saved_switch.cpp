@@ -1,0 +1,23 @@
+#include "inbox/delete_saved_switch.h"
+
+#include "state/settings_notifier.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+DeleteSavedSwitch::DeleteSavedSwitch(SettingsNotifier& settings, QObject* parent)
+    : QObject(parent), m_settings(&settings) {
+    connect(&settings, &SettingsNotifier::changed, this, &DeleteSavedSwitch::checkedChanged);
+}
+
+bool DeleteSavedSwitch::checked() const {
+    return m_settings && m_settings->value().deleteSaved;
+}
+
+void DeleteSavedSwitch::store(bool value) {
+    if (!m_settings) return;
+    startDetached(m_settings->setDeleteSaved(value), QStringLiteral("Inbox"),
+                  QStringLiteral("Storing the setting deleteSaved"));
+}
+
+}  // namespace quendrel
