@@ -16,6 +16,8 @@
 #include "devices/devices_tab_vm.h"
 #include "dialogs/qml_dialog_service.h"
 #include "home/home_view_model.h"
+#include "inbox/clipboard_share_sheet.h"
+#include "inbox/inbox_tab_vm.h"
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_actions.h"
@@ -105,6 +107,8 @@ struct Program::Parts {
     TranslationProvider translations;
     HomeViewModel home{container, dialogs};
     DevicesTabVm devices{container, dialogs};
+    ClipboardShareSheet shareSheet{dialogs};
+    InboxTabVm inbox{container, dialogs, &translations};
     UiTexts texts{translations};
     SendTabViewModel sendTab{container, dialogs, translations};
     ThemeController theme{container.settingsProvider(), container.dynamicColorsProvider()};
@@ -125,6 +129,13 @@ struct Program::Parts {
                         QStringLiteral("Telling the other devices that this one leaves"))) {
         windowRelay.attach(&lifecycle.windows());
         dialogs.setPairingActions(PairingActions::of(container));
+        InboxActionContext inboxHooks;
+        inboxHooks.shareSheet = &shareSheet;
+        inboxHooks.saveToSheet = [this] {
+            return dialogs.saveToSheet(container.settingsProvider());
+        };
+        inbox.setActionHooks(std::move(inboxHooks));
+        inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
     }
 };
 
@@ -162,6 +173,7 @@ bool Program::load() {
     EngineSingleton<AppShell>::provide(engine, p.shell);
     EngineSingleton<UiTexts>::provide(engine, p.texts);
     EngineSingleton<DevicesTabVm>::provide(engine, p.devices);
+    EngineSingleton<InboxTabVm>::provide(engine, p.inbox);
     EngineSingleton<SendTabViewModel>::provide(engine, p.sendTab);
     engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                             new ThumbnailProvider(p.thumbnails));

@@ -208,4 +208,36 @@ QString UiTexts::closeLabel() const {
     return m_translations.translations().actions().closeLabel();
 }
 
+QString UiTexts::markAllAsRead() const {
+    return m_translations.translations().inbox().markAllAsRead();
+}
+
+QString UiTexts::passwordLocked() const {
+    return m_translations.translations().password().passwordLocked();
+}
+
+QString UiTexts::passwordUnlocked() const {
+    return m_translations.translations().password().passwordUnlocked();
+}
+
+QString UiTexts::incomingFilesAppearHere() const {
+    return m_translations.translations().inbox().incomingFilesAppearHere();
+}
+
+QString UiTexts::save() const {
+    return m_translations.translations().inbox().save();
+}
+
+QString UiTexts::share() const {
+    return m_translations.translations().inbox().share();
+}
+
+QString UiTexts::deleteLabel() const {
+    return m_translations.translations().actions().deleteLabel();
+}
+
+QString UiTexts::selectAll() const {
+    return m_translations.translations().inbox().selectAll();
+}
+
 }  // namespace quendrel

@@ -68,6 +68,15 @@ class UiTexts : public QObject {
     Q_PROPERTY(QString help READ help NOTIFY changed)
     Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
     Q_PROPERTY(QString visitWebsite READ visitWebsite NOTIFY changed)
+    // The Inbox tab, its menus and its selection.
+    Q_PROPERTY(QString markAllAsRead READ markAllAsRead NOTIFY changed)
+    Q_PROPERTY(QString passwordLocked READ passwordLocked NOTIFY changed)
+    Q_PROPERTY(QString passwordUnlocked READ passwordUnlocked NOTIFY changed)
+    Q_PROPERTY(QString incomingFilesAppearHere READ incomingFilesAppearHere NOTIFY changed)
+    Q_PROPERTY(QString save READ save NOTIFY changed)
+    Q_PROPERTY(QString share READ share NOTIFY changed)
+    Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY changed)
+    Q_PROPERTY(QString selectAll READ selectAll NOTIFY changed)
     // The titles of the home tabs, by tab index.
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -124,6 +133,14 @@ public:
     QString help() const;
     QString helpText() const;
     QString visitWebsite() const;
+    QString markAllAsRead() const;
+    QString passwordLocked() const;
+    QString passwordUnlocked() const;
+    QString incomingFilesAppearHere() const;
+    QString save() const;
+    QString share() const;
+    QString deleteLabel() const;
+    QString selectAll() const;
     QStringList tabTitles() const;
     bool rightToLeft() const;
 

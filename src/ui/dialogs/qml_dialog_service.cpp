@@ -297,6 +297,10 @@ void QmlDialogService::showErrorSnackBar(QString text) {
     showSnackBar(std::move(params), std::nullopt);
 }
 
+void QmlDialogService::hideSnackBar() {
+    if (m_host) QMetaObject::invokeMethod(m_host, "hideSnackBar");
+}
+
 void QmlDialogService::showSnackBar(QVariantMap params, std::optional<SnackBarAction> action) {
     if (!m_host) {
         log().fine(QStringLiteral("No dialog host for the snack bar \"%1\"")

@@ -75,6 +75,8 @@ public:
 
     void showInfoSnackBar(QString text, std::optional<SnackBarAction> action = {}) override;
     void showErrorSnackBar(QString text) override;
+    // Takes the snack bar on screen away at once, if one shows.
+    void hideSnackBar();
 
 signals:
     void navigatorMountedChanged();

@@ -13,6 +13,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "inbox/file_copy.h"
+#include "inbox/history_subtitle.h"
 #include "inbox/save_destination.h"
 #include "inbox/share_sheet.h"
 #include "locale_settings.h"
@@ -57,14 +58,14 @@ void showError(const InboxActionContext& context, const QString& text) {
 // The received file of `entry`, inside the receive folder; throws OutsideReceiveFolderError
 // otherwise.
 QString receivedFile(const InboxActionContext& context, const HistoryEntry& entry) {
-    const QString folder = context.container->settingsProvider().value().uploadPath;
-    const std::optional<QString> path = ReceiveHistoryNotifier::fileInside(folder, entry.fileName);
-    if (!path) {
+    const QString path =
+        receivedFilePath(context.container->settingsProvider().value().uploadPath, entry.fileName);
+    if (path.isEmpty()) {
         throw OutsideReceiveFolderError(QStringLiteral("%1 is not inside the receive folder")
                                             .arg(entry.fileName)
                                             .toStdString());
     }
-    return *path;
+    return path;
 }
 
 bool deleteSaved(const InboxActionContext& context) {

@@ -14,6 +14,7 @@
 #include "devices/devices_tab_vm.h"
 #include "dialogs/qml_dialog_service.h"
 #include "home/home_view_model.h"
+#include "inbox/inbox_tab_vm.h"
 #include "platform/dialog_service.h"
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
@@ -42,6 +43,7 @@ struct HomeHarness {
     // The Devices tab opens its dialogs on the window's own dialog host.
     QmlDialogService tabDialogs;
     DevicesTabVm devices{*fx.container, tabDialogs};
+    InboxTabVm inbox{*fx.container, dialogs, &translations};
     int helpPagesOpened = 0;
     ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
     ScanController scan{*fx.container};
@@ -56,6 +58,7 @@ struct HomeHarness {
         EngineSingleton<ThemeController>::provide(engine, theme);
         EngineSingleton<AppShell>::provide(engine, shell);
         EngineSingleton<DevicesTabVm>::provide(engine, devices);
+        EngineSingleton<InboxTabVm>::provide(engine, inbox);
         EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
         engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                                 new ThumbnailProvider(thumbnails));

@@ -72,6 +72,12 @@ Item {
         return view
     }
 
+    function hideSnackBar() {
+        if (currentSnackBar)
+            currentSnackBar.destroy()
+        currentSnackBar = null
+    }
+
     function showSnackBar(params, request) {
         // A new toast takes the place of the one shown, at once and without its animation.
         if (currentSnackBar)

@@ -162,9 +162,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: Home.currentTab
-            TabPage {
-                title: Texts.tabTitles[0]
-                iconName: page.tabIcons[0]
+            InboxTab {
+                gridView: Home.gridView
+                windowWidth: page.width
             }
             SendTab {}
             DevicesTab {

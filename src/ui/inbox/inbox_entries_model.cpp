@@ -1,0 +1,179 @@
+#include "inbox/inbox_entries_model.h"
+
+#include <QHash>
+
+#include "common/file_label.h"
+#include "common/formatting.h"
+#include "common/thumbnail_provider.h"
+#include "inbox/history_subtitle.h"
+
+namespace quendrel {
+
+InboxEntriesModel::InboxEntriesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int InboxEntriesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant InboxEntriesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    const Row& row = m_rows.at(index.row());
+    const HistoryEntry& entry = *row.entry;
+    switch (role) {
+        case idRole:
+            return entry.id;
+        case fileNameRole:
+            return entry.fileName;
+        case filePathRole:
+            return receivedFilePath(m_uploadPath, entry.fileName);
+        case sizeTextRole:
+            return formatFileSize(entry.fileSize);
+        case subtitleRole:
+            return subtitleAt(index.row());
+        case labelRole:
+            return extensionLabel(entry.fileName, m_genericWord);
+        case showsPreviewRole:
+            return m_showPreviews && entry.fileType == FileType::image &&
+                   !receivedFilePath(m_uploadPath, entry.fileName).isEmpty();
+        case previewSourceRole: {
+            const QString path = receivedFilePath(m_uploadPath, entry.fileName);
+            return path.isEmpty() ? QString() : ThumbnailProvider::sourceFor(path);
+        }
+        case unreadRole:
+            return entry.unread;
+        case selectedRole:
+            return row.selected;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> InboxEntriesModel::roleNames() const {
+    return {
+        {idRole, "entryId"},
+        {fileNameRole, "fileName"},
+        {filePathRole, "filePath"},
+        {sizeTextRole, "sizeText"},
+        {subtitleRole, "subtitle"},
+        {labelRole, "label"},
+        {showsPreviewRole, "showsPreview"},
+        {previewSourceRole, "previewSource"},
+        {unreadRole, "unread"},
+        {selectedRole, "selected"},
+    };
+}
+
+QString InboxEntriesModel::subtitleAt(int row) const {
+    std::optional<QString>& cached = m_subtitles[row];
+    if (!cached) cached = historyEntrySubtitle(*m_rows.at(row).entry, m_rows.at(row).alias);
+    return *cached;
+}
+
+void InboxEntriesModel::changedRange(int first, int last, const QList<int>& roles) {
+    if (first > last) return;
+    emit dataChanged(index(first), index(last), roles);
+}
+
+void InboxEntriesModel::setRows(QList<Row> rows) {
+    const int countBefore = count();
+    QHash<QString, int> wanted;
+    wanted.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) wanted.insert(rows.at(i).entry->id, i);
+
+    // Rows that go, in runs from the bottom, so the indexes above stay valid.
+    for (int i = count() - 1; i >= 0;) {
+        if (wanted.contains(m_rows.at(i).entry->id)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wanted.contains(m_rows.at(first - 1).entry->id)) --first;
+        beginRemoveRows({}, first, i);
+        m_rows.remove(first, i - first + 1);
+        m_subtitles.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    // The history only ever puts new files first and drops old ones, so the rows that stay keep
+    // their order; anything else (another sender chosen) is a new list.
+    int last = -1;
+    bool inOrder = true;
+    for (const Row& row : std::as_const(m_rows)) {
+        const int at = wanted.value(row.entry->id);
+        if (at < last) {
+            inOrder = false;
+            break;
+        }
+        last = at;
+    }
+    if (!inOrder) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_subtitles = QList<std::optional<QString>>(m_rows.size());
+        endResetModel();
+        if (count() != countBefore) emit countChanged();
+        return;
+    }
+
+    // New rows in runs, and the rows that stay but changed.
+    int changedFirst = -1;
+    for (int i = 0; i < rows.size();) {
+        if (i < count() && m_rows.at(i).entry->id == rows.at(i).entry->id) {
+            if (!(m_rows.at(i) == rows.at(i))) {
+                if (m_rows.at(i).alias != rows.at(i).alias ||
+                    m_rows.at(i).entry->fileSize != rows.at(i).entry->fileSize ||
+                    m_rows.at(i).entry->timestamp != rows.at(i).entry->timestamp) {
+                    m_subtitles[i].reset();
+                }
+                m_rows[i] = rows.at(i);
+                if (changedFirst < 0) changedFirst = i;
+            } else if (changedFirst >= 0) {
+                changedRange(changedFirst, i - 1);
+                changedFirst = -1;
+            }
+            ++i;
+            continue;
+        }
+        if (changedFirst >= 0) {
+            changedRange(changedFirst, i - 1);
+            changedFirst = -1;
+        }
+        int end = i;
+        const QString nextKept = i < count() ? m_rows.at(i).entry->id : QString();
+        while (end < rows.size() && rows.at(end).entry->id != nextKept) ++end;
+        beginInsertRows({}, i, end - 1);
+        m_rows.insert(i, end - i, Row{rows.at(i).entry});
+        m_subtitles.insert(i, end - i, std::nullopt);
+        for (int j = i; j < end; ++j) m_rows[j] = rows.at(j);
+        endInsertRows();
+        i = end;
+    }
+    if (changedFirst >= 0) changedRange(changedFirst, count() - 1);
+    if (count() != countBefore) emit countChanged();
+}
+
+void InboxEntriesModel::setUploadPath(const QString& path) {
+    if (path == m_uploadPath) return;
+    m_uploadPath = path;
+    changedRange(0, count() - 1, {filePathRole, showsPreviewRole, previewSourceRole});
+}
+
+void InboxEntriesModel::setShowPreviews(bool show) {
+    if (show == m_showPreviews) return;
+    m_showPreviews = show;
+    changedRange(0, count() - 1, {showsPreviewRole});
+}
+
+void InboxEntriesModel::setGenericWord(const QString& word) {
+    if (word == m_genericWord) return;
+    m_genericWord = word;
+    changedRange(0, count() - 1, {labelRole});
+}
+
+void InboxEntriesModel::refreshTexts() {
+    for (std::optional<QString>& subtitle : m_subtitles) subtitle.reset();
+    changedRange(0, count() - 1, {subtitleRole, sizeTextRole});
+}
+
+}  // namespace quendrel

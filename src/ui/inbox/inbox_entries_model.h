@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+#include "records/history_entry.h"
+
+namespace quendrel {
+
+// The received files the Inbox shows, one row each. A new list is applied as removed, inserted
+// and changed rows, so an arriving file inserts one row however long the history is, and rows on
+// screen keep their items. The subtitle is made only for rows a view asks for.
+class InboxEntriesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the Inbox's model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    struct Row {
+        Shared<HistoryEntry> entry;
+        // The sender's name in the subtitle, while every sender is shown.
+        std::optional<QString> alias;
+        bool selected = false;
+        bool operator==(const Row&) const = default;
+    };
+    enum Role {
+        idRole = Qt::UserRole + 1,
+        fileNameRole,
+        filePathRole,
+        sizeTextRole,
+        subtitleRole,
+        labelRole,
+        showsPreviewRole,
+        previewSourceRole,
+        unreadRole,
+        selectedRole,
+    };
+
+    explicit InboxEntriesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    const QList<Row>& rows() const { return m_rows; }
+    void setRows(QList<Row> rows);
+    // Where received files lie, whether pictures show, the generic word of the type label; each
+    // change refreshes the rows that show it.
+    void setUploadPath(const QString& path);
+    void setShowPreviews(bool show);
+    void setGenericWord(const QString& word);
+    // The locale changed: subtitles are written anew.
+    void refreshTexts();
+
+signals:
+    void countChanged();
+
+private:
+    void changedRange(int first, int last, const QList<int>& roles = {});
+    QString subtitleAt(int row) const;
+
+    QList<Row> m_rows;
+    // Subtitles already made, by row; emptied with the rows they belong to.
+    mutable QList<std::optional<QString>> m_subtitles;
+    QString m_uploadPath;
+    bool m_showPreviews = true;
+    QString m_genericWord;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,418 @@
+#include "inbox/inbox_tab_vm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDesktopServices>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include "common/engine_singleton.h"
+#include "common/formatting.h"
+#include "inbox/history_subtitle.h"
+#include "inbox/inbox_layout.h"
+#include "locale_settings.h"
+#include "platform/dialog_service.h"
+#include "platform/platform.h"
+#include "state/favorites_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/receive_history_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "translation_provider.h"
+#include "translations.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+namespace {
+
+const QString loggerName = QStringLiteral("Inbox");
+
+}  // namespace
+
+InboxTabVm::InboxTabVm(StateContainer& container, DialogService& dialogs,
+                       TranslationProvider* translations, QObject* parent)
+    : QObject(parent), m_container(container), m_dialogs(dialogs) {
+    m_hooks.openPath = [](QString path) {
+        if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, &InboxTabVm::rebuild);
+    connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
+        rebuild();
+        refreshCard();
+    });
+    connect(&container.thisDeviceProvider(), &HolderBase::changed, this, &InboxTabVm::rebuild);
+    connect(&container.settingsProvider(), &HolderBase::changed, this, &InboxTabVm::followSettings);
+    connect(&container.serverProvider(), &HolderBase::changed, this, &InboxTabVm::refreshCard);
+    connect(&container.progressProvider(), &HolderBase::changed, this, &InboxTabVm::refreshCard);
+    if (translations) {
+        connect(translations, &TranslationProvider::changed, this, [this] {
+            m_entries.setGenericWord(currentTranslations().inbox().fileLabel());
+            m_entries.refreshTexts();
+            rebuild();
+            refreshCard();
+            emit selectionChanged();
+        });
+    }
+    m_entries.setGenericWord(currentTranslations().inbox().fileLabel());
+    followSettings();
+    rebuild();
+    refreshCard();
+}
+
+InboxTabVm* InboxTabVm::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<InboxTabVm>::create(engine, scriptEngine);
+}
+
+bool InboxTabVm::desktop() const {
+    return isDesktop();
+}
+
+void InboxTabVm::setActionHooks(InboxActionContext hooks) {
+    if (!hooks.openPath) hooks.openPath = m_hooks.openPath;
+    m_hooks = std::move(hooks);
+}
+
+InboxActionContext InboxTabVm::actionContext() const {
+    InboxActionContext context = m_hooks;
+    context.container = &m_container;
+    context.dialogs = &m_dialogs;
+    const QPointer<const InboxTabVm> self(this);
+    context.tabShown = [self] { return self && self->tabShown(); };
+    return context;
+}
+
+bool InboxTabVm::tabShown() const {
+    return m_container.homeTabProvider().value() == HomeTab::inbox && m_dialogs.navigatorMounted();
+}
+
+// --- what the tab shows ---------------------------------------------------------------------
+
+void InboxTabVm::followSettings() {
+    const SettingsState& settings = m_container.settingsProvider().value();
+    m_entries.setUploadPath(settings.uploadPath);
+    m_entries.setShowPreviews(settings.filePreviews);
+    const bool passwordSet = settings.passwordHash.has_value();
+    if (passwordSet != m_passwordSet) {
+        m_passwordSet = passwordSet;
+        emit passwordSetChanged();
+    }
+}
+
+void InboxTabVm::rebuild() {
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    const QList<FavoriteDevice>& favorites = m_container.favoritesProvider().value();
+    m_groups =
+        buildSenderGroups(history, favorites, m_container.thisDeviceProvider().value().deviceType);
+    const GroupChoice choice = chooseShownGroup(m_groups, m_remembered);
+    m_remembered = choice.remembered;
+    m_selectedGroupIndex = choice.selectedGroupIndex;
+    m_shown = quendrel::shownEntries(history, m_groups, m_selectedGroupIndex);
+
+    // Every sender is shown: each row names its sender.
+    const bool allSenders = m_selectedGroupIndex == -1;
+    QHash<QString, QString> aliases;
+    std::optional<QString> ownAlias;
+    if (allSenders) {
+        for (const SenderGroup& group : std::as_const(m_groups)) {
+            if (group.fingerprint) {
+                aliases.insert(*group.fingerprint, group.alias);
+            } else {
+                ownAlias = group.alias;
+            }
+        }
+    }
+    const QSet<QString> selected(m_selectedIds.cbegin(), m_selectedIds.cend());
+    QList<InboxEntriesModel::Row> rows;
+    rows.reserve(m_shown.size());
+    for (const Shared<HistoryEntry>& entry : std::as_const(m_shown)) {
+        std::optional<QString> alias;
+        if (allSenders) {
+            if (entry->fingerprint) {
+                const auto found = aliases.constFind(*entry->fingerprint);
+                if (found != aliases.cend()) alias = *found;
+            } else {
+                alias = ownAlias;
+            }
+        }
+        rows.append({entry, alias, m_selectionMode && selected.contains(entry->id)});
+    }
+    m_entries.setRows(std::move(rows));
+
+    const auto& t = currentTranslations();
+    QList<SenderChipsModel::Chip> chips;
+    if (m_groups.isEmpty() || m_groups.size() >= 2) {
+        chips.append({.label = m_groups.isEmpty() ? t.help().startUsingApp() : t.inbox().all(),
+                      .selected = m_selectedGroupIndex == -1,
+                      .count = unreadInView(m_groups, -1),
+                      .groupIndex = -1});
+    }
+    for (int i = 0; i < m_groups.size(); ++i) {
+        const SenderGroup& group = m_groups.at(i);
+        chips.append({.label = group.alias,
+                      .icon = group.deviceType ? deviceTypeIcon(*group.deviceType) : QString(),
+                      .selected = m_selectedGroupIndex == i,
+                      .count = group.unreadCount,
+                      .groupIndex = i});
+    }
+    m_chips.setChips(chips);
+    emit entriesChanged();
+    emit selectionChanged();
+}
+
+void InboxTabVm::refreshCard() {
+    const std::optional<ServerState>& server = m_container.serverProvider().value();
+    const std::optional<ReceiveSessionState> session =
+        server ? server->session : std::optional<ReceiveSessionState>();
+    const bool hasSession = session.has_value();
+    if (session) {
+        m_card = receiveCardFigures(
+            *session, m_container.progressProvider().sessionProgress(session->sessionId),
+            m_container.favoritesProvider().value());
+    }
+    m_hasSession = hasSession;
+    emit sessionChanged();
+}
+
+QString InboxTabVm::selectionTitle() const {
+    return currentTranslations().inbox().selectedOfTotal(
+        {.total = m_shown.size(), .count = m_selectedIds.size()});
+}
+
+bool InboxTabVm::framed(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).framed;
+}
+bool InboxTabVm::narrowMobile(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).narrowMobile;
+}
+int InboxTabVm::gridColumns(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).gridColumns;
+}
+double InboxTabVm::cardPadding(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).cardPadding;
+}
+double InboxTabVm::listPadding(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).listPadding;
+}
+double InboxTabVm::gridPadding(double windowWidth) const {
+    return inboxLayout(windowWidth, desktop()).gridPadding;
+}
+
+bool InboxTabVm::wheelScrolls(double minimum, double maximum) const {
+    return maximum > minimum;
+}
+
+double InboxTabVm::wheelOffset(double offset, double delta, double minimum, double maximum) const {
+    return std::clamp(offset + delta, minimum, std::max(minimum, maximum));
+}
+
+// --- the header -----------------------------------------------------------------------------
+
+void InboxTabVm::selectSenderGroup(int index) {
+    if (m_selectionMode) exitSelectionMode();
+    if (index < -1 || index >= m_groups.size()) index = -1;
+    m_remembered = rememberChoice(m_groups, index);
+    rebuild();
+}
+
+void InboxTabVm::markAllRead() {
+    startDetached(runMarkAllRead(), loggerName, QStringLiteral("Marking the files read"));
+}
+
+QCoro::Task<> InboxTabVm::runMarkAllRead() {
+    const QPointer<InboxTabVm> self(this);
+    const int count = unreadInView(m_groups, m_selectedGroupIndex);
+    ReceiveHistoryNotifier::EntryTest test = [](const HistoryEntry& e) { return e.unread; };
+    if (m_selectedGroupIndex >= 0 && m_selectedGroupIndex < m_groups.size()) {
+        const SenderGroup group = m_groups.at(m_selectedGroupIndex);
+        test = [group](const HistoryEntry& e) { return e.unread && entryInGroup(e, group); };
+    }
+    co_await m_container.receiveHistoryProvider().markAsRead(std::move(test));
+    if (!self || !self->tabShown() || count <= 0) co_return;
+    const auto& t = currentTranslations();
+    self->m_dialogs.showInfoSnackBar(count == 1 ? t.readState().markedAsRead()
+                                                : t.readState().countMarkedAsRead(count));
+}
+
+void InboxTabVm::toggleReceivePassword() {
+    startDetached(runToggleReceivePassword(), loggerName,
+                  QStringLiteral("Changing the receive password"));
+}
+
+QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
+    StateContainer& container = m_container;
+    auto asking =
+        m_dialogs.pin(currentTranslations().password().leaveBlankForUnlocked(), false, false);
+    const std::optional<QString> text = co_await std::move(asking);
+    if (!text) co_return;
+    co_await container.settingsProvider().setPassword(
+        text->isEmpty() ? std::nullopt : std::optional<QString>(*text));
+}
+
+void InboxTabVm::cancelIncomingTransfer() {
+    const std::optional<ServerState>& server = m_container.serverProvider().value();
+    if (!server || !server->session) return;
+    const SessionStatus status = server->session->status;
+    m_dialogs.showInfoSnackBar(
+        currentTranslations().uploadNotices().peerUploadCanceled(m_card.senderName));
+    if (status == SessionStatus::sending) {
+        m_container.serverProvider().cancelReceiveSession();
+    } else {
+        m_container.serverProvider().closeReceiveSession();
+    }
+}
+
+// --- entries --------------------------------------------------------------------------------
+
+std::optional<HistoryEntry> InboxTabVm::entryAt(int index) const {
+    if (index < 0 || index >= m_shown.size()) return std::nullopt;
+    return *m_shown.at(index);
+}
+
+QList<HistoryEntry> InboxTabVm::selectedEntries() const {
+    QHash<QString, int> positions;
+    for (int i = 0; i < m_shown.size(); ++i) positions.insert(m_shown.at(i)->id, i);
+    QList<HistoryEntry> entries;
+    for (const QString& id : m_selectedIds) {
+        const auto found = positions.constFind(id);
+        if (found != positions.cend()) entries.append(*m_shown.at(*found));
+    }
+    return entries;
+}
+
+void InboxTabVm::openEntry(int index) {
+    if (m_selectionMode) {
+        toggleEntrySelection(index);
+        return;
+    }
+    const std::optional<HistoryEntry> entry = entryAt(index);
+    if (!entry) return;
+    startDetached(runOpenEntry(*entry), loggerName, QStringLiteral("Opening a received file"));
+}
+
+QCoro::Task<> InboxTabVm::runOpenEntry(HistoryEntry entry) {
+    StateContainer& container = m_container;
+    m_hooks.openPath(
+        receivedFilePath(container.settingsProvider().value().uploadPath, entry.fileName));
+    if (!entry.unread) co_return;
+    const QString id = entry.id;
+    co_await container.receiveHistoryProvider().markAsRead(
+        [id](const HistoryEntry& e) { return e.id == id; });
+}
+
+void InboxTabVm::longPressEntry(int index) {
+    const std::optional<HistoryEntry> entry = entryAt(index);
+    if (!entry) return;
+    if (!m_selectionMode) {
+        startSelection(entry->id);
+    } else if (!m_selectedIds.contains(entry->id)) {
+        addEntryToSelection(index);
+    }
+}
+
+void InboxTabVm::startSelection(const QString& id) {
+    m_selectionMode = true;
+    m_selectedIds = {id};
+    if (m_hideSnackBar) m_hideSnackBar();
+    rebuild();
+}
+
+void InboxTabVm::addEntryToSelection(int index) {
+    const std::optional<HistoryEntry> entry = entryAt(index);
+    if (!entry || m_selectedIds.contains(entry->id)) return;
+    m_selectedIds.append(entry->id);
+    rebuild();
+}
+
+void InboxTabVm::toggleEntrySelection(int index) {
+    const std::optional<HistoryEntry> entry = entryAt(index);
+    if (!entry) return;
+    if (!m_selectedIds.contains(entry->id)) {
+        if (!m_selectionMode) {
+            startSelection(entry->id);
+        } else {
+            addEntryToSelection(index);
+        }
+        return;
+    }
+    m_selectedIds.removeAll(entry->id);
+    if (m_selectedIds.isEmpty()) {
+        exitSelectionMode();
+    } else {
+        rebuild();
+    }
+}
+
+void InboxTabVm::selectAllEntries() {
+    if (!m_selectionMode) return;
+    m_selectedIds.clear();
+    for (const Shared<HistoryEntry>& entry : std::as_const(m_shown))
+        m_selectedIds.append(entry->id);
+    rebuild();
+}
+
+void InboxTabVm::exitSelectionMode() {
+    if (!m_selectionMode) return;
+    m_selectionMode = false;
+    m_selectedIds.clear();
+    rebuild();
+}
+
+// --- actions --------------------------------------------------------------------------------
+
+void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
+    const std::optional<HistoryEntry> entry = entryAt(index);
+    if (!entry) return;
+    switch (static_cast<HistoryMenu>(choice)) {
+        case HistoryMenu::save:
+            startDetached(saveHistoryEntry(actionContext(), *entry), loggerName,
+                          QStringLiteral("Saving a received file"));
+            break;
+        case HistoryMenu::share:
+            startDetached(shareHistoryEntry(actionContext(), *entry, anchor), loggerName,
+                          QStringLiteral("Sharing a received file"));
+            break;
+        case HistoryMenu::remove:
+            startDetached(deleteHistoryEntry(actionContext(), *entry), loggerName,
+                          QStringLiteral("Deleting a received file"));
+            break;
+        case HistoryMenu::openFolder:
+            break;
+    }
+}
+
+void InboxTabVm::saveSelection() {
+    if (!m_selectionMode) return;
+    const QPointer<InboxTabVm> self(this);
+    startDetached(saveSelectedEntries(actionContext(), selectedEntries(),
+                                      [self] {
+                                          if (self) self->exitSelectionMode();
+                                      }),
+                  loggerName, QStringLiteral("Saving the selected files"));
+}
+
+void InboxTabVm::shareSelection(QRectF anchor) {
+    if (!m_selectionMode) return;
+    const QPointer<InboxTabVm> self(this);
+    startDetached(shareSelectedEntries(actionContext(), selectedEntries(), anchor,
+                                       [self] {
+                                           if (self) self->exitSelectionMode();
+                                       }),
+                  loggerName, QStringLiteral("Sharing the selected files"));
+}
+
+void InboxTabVm::deleteSelection() {
+    if (!m_selectionMode) return;
+    const QPointer<InboxTabVm> self(this);
+    startDetached(deleteSelectedEntries(actionContext(), selectedEntries(),
+                                        [self] {
+                                            if (self) self->exitSelectionMode();
+                                        }),
+                  loggerName, QStringLiteral("Deleting the selected files"));
+}
+
+}  // namespace quendrel

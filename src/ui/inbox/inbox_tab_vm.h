@@ -1,0 +1,164 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "inbox/inbox_entries_model.h"
+#include "inbox/receive_card.h"
+#include "inbox/received_file_actions.h"
+#include "inbox/sender_chips_model.h"
+#include "inbox/sender_groups.h"
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace quendrel {
+
+class DialogService;
+class StateContainer;
+class TranslationProvider;
+
+// The Inbox tab: the received files grouped by sender, the chip that chooses one, the running
+// receive session, and the selection with what can be done to one file or to several. Every
+// decision is made here; the QML lays it out.
+class InboxTabVm : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Inbox)
+    QML_SINGLETON
+    Q_PROPERTY(quendrel::SenderChipsModel* chips READ chips CONSTANT)
+    Q_PROPERTY(quendrel::InboxEntriesModel* entries READ entries CONSTANT)
+    Q_PROPERTY(bool empty READ empty NOTIFY entriesChanged)
+    Q_PROPERTY(bool markAllEnabled READ markAllEnabled NOTIFY entriesChanged)
+    Q_PROPERTY(bool passwordSet READ passwordSet NOTIFY passwordSetChanged)
+    Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
+    // The receive session's card; figures are those of the last session while none runs.
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardSender READ cardSender NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardCurrent READ cardCurrent NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardPercent READ cardPercent NOTIFY sessionChanged)
+    Q_PROPERTY(double cardFraction READ cardFraction NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardPosition READ cardPosition NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardBytes READ cardBytes NOTIFY sessionChanged)
+
+public:
+    // What the per-file menu offers, in this order; the second value is never offered.
+    enum class HistoryMenu { save, openFolder, share, remove };
+    Q_ENUM(HistoryMenu)
+
+    InboxTabVm(StateContainer& container, DialogService& dialogs,
+               TranslationProvider* translations = nullptr, QObject* parent = nullptr);
+    // The instance provided for `engine` (EngineSingleton).
+    static InboxTabVm* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    SenderChipsModel* chips() { return &m_chips; }
+    InboxEntriesModel* entries() { return &m_entries; }
+    bool empty() const { return m_shown.isEmpty(); }
+    bool markAllEnabled() const { return unreadInView(m_groups, m_selectedGroupIndex) > 0; }
+    bool passwordSet() const { return m_passwordSet; }
+    bool desktop() const;
+    bool selectionMode() const { return m_selectionMode; }
+    int selectedCount() const { return static_cast<int>(m_selectedIds.size()); }
+    QString selectionTitle() const;
+    const QStringList& selectedIds() const { return m_selectedIds; }
+    bool hasSession() const { return m_hasSession; }
+    QString cardSender() const { return m_card.senderName; }
+    QString cardCurrent() const { return m_card.current; }
+    QString cardPercent() const { return QString::number(m_card.percent) + u'%'; }
+    double cardFraction() const { return m_card.fraction; }
+    QString cardPosition() const { return m_card.positionText; }
+    QString cardBytes() const { return m_card.bytesText; }
+    const ReceiveCardFigures& card() const { return m_card; }
+    const QList<SenderGroup>& groups() const { return m_groups; }
+    int selectedGroupIndex() const { return m_selectedGroupIndex; }
+    const HistoryList& shownEntries() const { return m_shown; }
+
+    // The layout's figures for a window `windowWidth` wide.
+    Q_INVOKABLE bool framed(double windowWidth) const;
+    Q_INVOKABLE bool narrowMobile(double windowWidth) const;
+    Q_INVOKABLE int gridColumns(double windowWidth) const;
+    Q_INVOKABLE double cardPadding(double windowWidth) const;
+    Q_INVOKABLE double listPadding(double windowWidth) const;
+    Q_INVOKABLE double gridPadding(double windowWidth) const;
+    // A wheel over the chip row moves the row only when it can scroll, and by how much.
+    Q_INVOKABLE bool wheelScrolls(double minimum, double maximum) const;
+    Q_INVOKABLE double wheelOffset(double offset, double delta, double minimum,
+                                   double maximum) const;
+
+    // The header.
+    Q_INVOKABLE void selectSenderGroup(int index);
+    Q_INVOKABLE void markAllRead();
+    Q_INVOKABLE void toggleReceivePassword();
+    Q_INVOKABLE void cancelIncomingTransfer();
+    // An entry, by its index in the rows shown.
+    Q_INVOKABLE void openEntry(int index);
+    Q_INVOKABLE void longPressEntry(int index);
+    Q_INVOKABLE void toggleEntrySelection(int index);
+    Q_INVOKABLE void selectAllEntries();
+    Q_INVOKABLE void exitSelectionMode();
+    // The per-file menu's choice (a HistoryMenu value); `anchor` is the row's rectangle in the
+    // window.
+    Q_INVOKABLE void menuChosen(int index, int choice, QRectF anchor);
+    // The selection sheet's buttons; `anchor` is the share button's rectangle.
+    Q_INVOKABLE void saveSelection();
+    Q_INVOKABLE void shareSelection(QRectF anchor);
+    Q_INVOKABLE void deleteSelection();
+
+    QCoro::Task<> runMarkAllRead();
+    QCoro::Task<> runToggleReceivePassword();
+    QCoro::Task<> runOpenEntry(HistoryEntry entry);
+
+    // The platform's share sheet, file dialogs, save-to sheet and file opener; the view model
+    // fills in the container, the dialogs and whether the tab is shown.
+    void setActionHooks(InboxActionContext hooks);
+    // Hides the snack bar on screen, as a selection begins.
+    void setHideSnackBar(std::function<void()> hide) { m_hideSnackBar = std::move(hide); }
+
+signals:
+    void entriesChanged();
+    void passwordSetChanged();
+    void selectionChanged();
+    void sessionChanged();
+
+private:
+    void rebuild();
+    void refreshCard();
+    void followSettings();
+    void startSelection(const QString& id);
+    void addEntryToSelection(int index);
+    std::optional<HistoryEntry> entryAt(int index) const;
+    QList<HistoryEntry> selectedEntries() const;
+    bool tabShown() const;
+    InboxActionContext actionContext() const;
+
+    StateContainer& m_container;
+    DialogService& m_dialogs;
+    SenderChipsModel m_chips;
+    InboxEntriesModel m_entries;
+    QList<SenderGroup> m_groups;
+    HistoryList m_shown;
+    int m_selectedGroupIndex = -1;
+    // The chosen sender, kept for as long as the program runs: the tab's items come and go, the
+    // model stays.
+    RememberedGroup m_remembered;
+    bool m_selectionMode = false;
+    QStringList m_selectedIds;
+    bool m_passwordSet = false;
+    bool m_hasSession = false;
+    ReceiveCardFigures m_card;
+    InboxActionContext m_hooks;
+    std::function<void()> m_hideSnackBar;
+};
+
+}  // namespace quendrel

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quendrel
+
+// The received files, newest first: the sender chips and the running upload on top, then the
+// files as a list or as a grid of cards, all in one view that scrolls. While files are selected
+// the selection sheet stands at the bottom.
+Item {
+    id: tab
+    objectName: "inboxTab"
+
+    property bool gridView: true
+    // The shell passes its own width, which is the window's.
+    property real windowWidth: Window.width
+    readonly property bool framed: Inbox.framed(windowWidth)
+    readonly property real listPadding: Inbox.listPadding(windowWidth)
+    readonly property real gridPadding: Inbox.gridPadding(windowWidth)
+    readonly property int gridColumns: Inbox.gridColumns(windowWidth)
+    readonly property real bottomSpace: Inbox.selectionMode ? 140 : 0
+    readonly property bool showsGrid: gridView && !Inbox.empty
+    readonly property Flickable view: showsGrid ? grid : list
+
+    ListView {
+        id: list
+        objectName: "inboxList"
+        anchors.fill: parent
+        visible: !tab.showsGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: tab.showsGrid ? null : Inbox.entries
+        ScrollBar.vertical: ScrollBar {}
+        header: InboxTabHeader {
+            fullWidth: list.width
+            windowWidth: tab.windowWidth
+        }
+        delegate: InboxListRow {
+            x: tab.listPadding
+            width: list.width - 2 * tab.listPadding
+            framed: tab.framed
+        }
+        // The empty state takes what the header leaves and does not scroll.
+        footer: Item {
+            width: list.width
+            height: Inbox.empty ? Math.max(0, list.height - (list.headerItem ? list.headerItem.height : 0))
+                                : tab.bottomSpace
+            Column {
+                objectName: "inboxEmptyState"
+                visible: Inbox.empty
+                anchors.centerIn: parent
+                width: parent.width - 32
+                spacing: 12
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "file_download"
+                    size: 96
+                    color: Theme.onSurfaceVariant
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Texts.incomingFilesAppearHere
+                    textFormat: Text.PlainText
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+
+    GridView {
+        id: grid
+        objectName: "inboxGrid"
+        anchors.fill: parent
+        visible: tab.showsGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: tab.showsGrid ? Inbox.entries : null
+        ScrollBar.vertical: ScrollBar {}
+        leftMargin: tab.gridPadding
+        rightMargin: tab.gridPadding
+        cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
+        cellHeight: cellWidth
+        header: Item {
+            width: grid.width - 2 * tab.gridPadding
+            height: gridHeader.height
+            InboxTabHeader {
+                id: gridHeader
+                x: -tab.gridPadding
+                fullWidth: grid.width
+                windowWidth: tab.windowWidth
+            }
+        }
+        delegate: InboxGridCell {
+            width: grid.cellWidth
+            height: grid.cellHeight
+        }
+        footer: Item {
+            width: 1
+            height: Inbox.selectionMode ? 140 : 15
+        }
+    }
+
+    SelectionSheet {
+        visible: Inbox.selectionMode
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 540)
+    }
+}

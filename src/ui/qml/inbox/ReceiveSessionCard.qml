@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quendrel
+
+// The upload a peer is making to this device: who sends, the file under way, the progress and
+// a button that cancels it. Nothing while no upload runs; it grows and shrinks over 500 ms.
+Item {
+    id: card
+    objectName: "receiveSessionCard"
+
+    property real sidePadding: 15
+
+    height: Inbox.hasSession ? frame.implicitHeight + 8 : 0
+    clip: true
+    Behavior on height {
+        NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
+    }
+
+    Rectangle {
+        id: frame
+        visible: card.height > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: card.sidePadding
+        anchors.rightMargin: card.sidePadding
+        implicitHeight: content.implicitHeight + 24
+        radius: 12
+        color: Theme.surfaceVariant
+
+        ColumnLayout {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "cardSender"
+                    Layout.fillWidth: true
+                    text: Inbox.cardSender
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.bold: true
+                }
+                ToolButton {
+                    id: cancelButton
+                    objectName: "cancelReceiveButton"
+                    contentItem: Icon { name: "close"; color: Theme.onSurface }
+                    AppToolTip { text: Texts.cancel; visible: cancelButton.hovered }
+                    onClicked: Inbox.cancelIncomingTransfer()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "cardCurrent"
+                    Layout.fillWidth: true
+                    text: Inbox.cardCurrent
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    objectName: "cardPercent"
+                    text: Inbox.cardPercent
+                    textFormat: Text.PlainText
+                }
+            }
+            ProgressBar {
+                objectName: "receiveProgress"
+                Layout.fillWidth: true
+                value: Inbox.cardFraction
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "cardPosition"
+                    Layout.fillWidth: true
+                    text: Inbox.cardPosition
+                    textFormat: Text.PlainText
+                }
+                Label {
+                    objectName: "cardBytes"
+                    text: Inbox.cardBytes
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,382 @@
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "records/favorite_device.h"
+#include "state/favorites_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/receive_history_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "support/event_loop.h"
+#include "ui/shell/home_harness.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::HomeHarness;
+using testing::waitUntil;
+using Kind = FakeDialogService::Kind;
+
+void settle() {
+    testing::spin(30);
+}
+
+// The home shell on its Inbox tab, in a list or a grid, with what the tab opened recorded.
+struct InboxScreen {
+    HomeHarness h;
+    QStringList opened;
+
+    explicit InboxScreen(QSize size = QSize(620, 860), bool grid = false) : h(size) {
+        blockingWait(h.fx.container->settingsProvider().setGridView(grid));
+        InboxActionContext hooks;
+        hooks.openPath = [this](QString path) { opened << path; };
+        h.inbox.setActionHooks(hooks);
+        h.home.changeTab(0);
+    }
+
+    void receive(const QString& name, std::optional<QString> fingerprint = std::nullopt,
+                 std::optional<QString> alias = std::nullopt) {
+        blockingWait(h.fx.container->receiveHistoryProvider().addEntry(
+            alias, name, 2048, FileType::text, fingerprint));
+    }
+    void pair(const QString& fingerprint, const QString& alias,
+              std::optional<QString> editedAlias = std::nullopt) {
+        blockingWait(h.fx.container->favoritesProvider().dispatch(AddFavoriteAction{FavoriteDevice{
+            .id = fingerprint + QStringLiteral("-id"),
+            .fingerprint = fingerprint,
+            .ip = QStringLiteral("127.0.0.9"),
+            .port = 1,
+            .alias = alias,
+            .deviceType = DeviceType::windows,
+            .pairId = fingerprint + QStringLiteral("-pair"),
+            .editedAlias = editedAlias,
+        }}));
+    }
+
+    QList<QQuickItem*> shown(const char* name) const {
+        QList<QQuickItem*> found;
+        for (QQuickItem* item : h.items(name)) {
+            if (item->isVisible()) found << item;
+        }
+        return found;
+    }
+    QStringList chipLabels() const {
+        QStringList labels;
+        for (QQuickItem* chip : shown("chipLabel")) labels << chip->property("text").toString();
+        return labels;
+    }
+    QQuickItem* chip(const QString& label) const {
+        for (QQuickItem* chip : shown("chipLabel")) {
+            if (chip->property("text").toString() == label) return chip;
+        }
+        return nullptr;
+    }
+    // The rows on screen, top to bottom, by file name.
+    QStringList rowNames() const {
+        QList<QQuickItem*> rows = shown("rowFileName");
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        QStringList names;
+        for (QQuickItem* row : rows) names << row->property("text").toString();
+        return names;
+    }
+    QQuickItem* row(const QString& fileName) const {
+        for (QQuickItem* row : shown("inboxListRow")) {
+            if (row->property("fileName").toString() == fileName) return row;
+        }
+        return nullptr;
+    }
+    void longPress(QQuickItem* item) const {
+        const QPoint at = testing::centreOf(item);
+        QTest::mousePress(h.window, Qt::LeftButton, {}, at);
+        testing::spin(1200);
+        QTest::mouseRelease(h.window, Qt::LeftButton, {}, at);
+    }
+    QString text(const char* name) const {
+        QQuickItem* item = h.shownItem(name);
+        return item ? item->property("text").toString() : QString();
+    }
+};
+
+TEST(InboxTab, AnEmptyHistoryShowsTheStartChipAndTheEmptyState) {
+    InboxScreen s;
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("inboxEmptyState"); }));
+    EXPECT_EQ(s.chipLabels(), QStringList{"Start using Quendrel!"});
+    EXPECT_TRUE(s.h.items("senderChip").value(0)->property("selected").toBool());
+    EXPECT_TRUE(s.shown("countBadge").isEmpty());
+    ASSERT_NE(s.h.shownItem("markAllReadButton"), nullptr);
+    EXPECT_FALSE(s.h.shownItem("markAllReadButton")->isEnabled());
+    // Nothing below the header scrolls.
+    QQuickItem* list = s.h.item("inboxList");
+    EXPECT_LE(list->property("contentHeight").toDouble(), list->height() + 0.5);
+}
+
+TEST(InboxTab, SendersBecomeChipsAndAChipChoosesWhoseFilesShow) {
+    InboxScreen s;
+    s.pair(QStringLiteral("laptop"), QStringLiteral("Laptop"), QStringLiteral("Work laptop"));
+    s.receive(QStringLiteral("mine.txt"));
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    s.receive(QStringLiteral("b.txt"), QStringLiteral("laptop"), QStringLiteral("Laptop"));
+    s.receive(QStringLiteral("c.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 4; }));
+    // The paired sender first under its edited name, the others by their newest file, this
+    // device last.
+    EXPECT_EQ(s.chipLabels(), (QStringList{"All", "Work laptop", "Phone", "This Device"}));
+    EXPECT_EQ(s.rowNames(), (QStringList{"c.txt", "b.txt", "a.txt", "mine.txt"}));
+    QQuickItem* subtitle = s.row(QStringLiteral("c.txt"))->findChild<QQuickItem*>("rowSubtitle");
+    EXPECT_TRUE(subtitle->property("text").toString().startsWith("Phone • 2 KB • "))
+        << subtitle->property("text").toString().toStdString();
+
+    s.h.click(s.chip(QStringLiteral("Phone")));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 2; }));
+    EXPECT_EQ(s.rowNames(), (QStringList{"c.txt", "a.txt"}));
+    subtitle = s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("rowSubtitle");
+    EXPECT_TRUE(subtitle->property("text").toString().startsWith("2 KB • "));
+
+    // The choice outlives a visit to another tab and files arriving from others.
+    s.h.home.changeTab(1);
+    settle();
+    s.receive(QStringLiteral("d.txt"), QStringLiteral("laptop"), QStringLiteral("Laptop"));
+    s.h.home.changeTab(0);
+    settle();
+    EXPECT_EQ(s.rowNames(), (QStringList{"c.txt", "a.txt"}));
+
+    // Once the chosen sender's files are gone, every sender shows again.
+    blockingWait(s.h.fx.container->receiveHistoryProvider().removeEntries(
+        [](const HistoryEntry& e) { return e.fingerprint == QStringLiteral("phone"); }));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 3; }));
+    EXPECT_EQ(s.chipLabels(), (QStringList{"All", "Work laptop", "This Device"}));
+    EXPECT_TRUE(s.h.items("senderChip").value(0)->property("selected").toBool());
+}
+
+TEST(InboxTab, OneSenderHasNoAllChipAndNoNameInTheSubtitles) {
+    InboxScreen s;
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 1; }));
+    EXPECT_EQ(s.chipLabels(), QStringList{"Phone"});
+    EXPECT_TRUE(s.h.items("senderChip").value(0)->property("selected").toBool());
+    EXPECT_TRUE(s.text("rowSubtitle").startsWith("2 KB • "));
+    ASSERT_EQ(s.shown("countBadge").size(), 1);
+}
+
+TEST(InboxTab, TappingOpensTheFileAndClearsItsUnreadMark) {
+    InboxScreen s;
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    ASSERT_TRUE(waitUntil([&] { return s.row(QStringLiteral("a.txt")) != nullptr; }));
+    settle();
+    QQuickItem* dot = s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("unreadDot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->property("unread").toBool(), true);
+    s.h.click(s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("rowFileName"));
+    ASSERT_TRUE(waitUntil([&] { return !s.opened.isEmpty(); }));
+    const QString folder = s.h.fx.container->settingsProvider().value().uploadPath;
+    EXPECT_EQ(s.opened, QStringList{QDir(folder).filePath("a.txt")});
+    ASSERT_TRUE(waitUntil([&] { return !dot->property("unread").toBool(); }));
+    EXPECT_FALSE(s.h.fx.container->receiveHistoryProvider().value().at(0)->unread);
+}
+
+TEST(InboxTab, MarkAllReadCountsWhatWasUnreadInView) {
+    InboxScreen s;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        s.receive(QString::fromLatin1(name), QStringLiteral("phone"), QStringLiteral("Phone"));
+    }
+    s.receive(QStringLiteral("d.txt"), QStringLiteral("tablet"), QStringLiteral("Tablet"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 4; }));
+    s.h.click(s.chip(QStringLiteral("Phone")));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 3; }));
+    s.h.click(s.h.shownItem("markAllReadButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.dialogs.count(Kind::infoSnackBar) == 1; }));
+    EXPECT_EQ(s.h.dialogs.callsOf(Kind::infoSnackBar)[0].title, "(3) Marked as read");
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shownItem("markAllReadButton")->isEnabled(); }));
+    // The tablet's file stays unread.
+    int unread = 0;
+    for (const auto& e : s.h.fx.container->receiveHistoryProvider().value()) unread += e->unread;
+    EXPECT_EQ(unread, 1);
+}
+
+TEST(InboxTab, ALongPressSelectsAndTheSheetFollowsTheSelection) {
+    InboxScreen s;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        s.receive(QString::fromLatin1(name), QStringLiteral("phone"), QStringLiteral("Phone"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 3; }));
+    settle();
+    EXPECT_EQ(s.shown("historyMenuButton").size(), 3);
+    EXPECT_TRUE(s.shown("selectionMarker").isEmpty());
+
+    s.longPress(s.row(QStringLiteral("b.txt")));
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("selectionSheet"); }));
+    EXPECT_EQ(s.text("selectionTitle"), "1 of 3 selected  ");
+    EXPECT_EQ(s.h.inbox.selectedIds().size(), 1);
+    EXPECT_TRUE(s.shown("historyMenuButton").isEmpty());
+    EXPECT_EQ(s.shown("selectionMarker").size(), 3);
+    EXPECT_TRUE(s.row(QStringLiteral("b.txt"))->property("selected").toBool());
+    // A tap now selects instead of opening.
+    s.h.click(s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("rowFileName"));
+    ASSERT_TRUE(waitUntil([&] { return s.text("selectionTitle") == "2 of 3 selected  "; }));
+    EXPECT_TRUE(s.opened.isEmpty());
+    s.h.click(s.h.shownItem("selectAllLink"));
+    ASSERT_TRUE(waitUntil([&] { return s.text("selectionTitle") == "3 of 3 selected  "; }));
+
+    // Deleting asks first; no keeps the selection, yes removes the files.
+    s.h.dialogs.answerConfirm(false);
+    s.h.click(s.h.shownItem("deleteSelectionButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.dialogs.count(Kind::confirm) == 1; }));
+    settle();
+    EXPECT_TRUE(s.h.shown("selectionSheet"));
+    EXPECT_EQ(s.rowNames().size(), 3);
+    s.h.dialogs.answerConfirm(true);
+    s.h.click(s.h.shownItem("deleteSelectionButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("inboxEmptyState"); }));
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_EQ(s.h.dialogs.callsOf(Kind::confirm)[1].title, "Delete selected?");
+    EXPECT_EQ(s.h.dialogs.callsOf(Kind::infoSnackBar).back().title, "(3) Deleted permanently");
+}
+
+TEST(InboxTab, TheSheetClosesByItsButtonByDraggingAndByTheLastDeselection) {
+    InboxScreen s;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        s.receive(QString::fromLatin1(name), QStringLiteral("phone"), QStringLiteral("Phone"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 2; }));
+    settle();
+    const auto startSelecting = [&] {
+        s.longPress(s.row(QStringLiteral("a.txt")));
+        return waitUntil([&] { return s.h.shown("selectionSheet"); });
+    };
+
+    ASSERT_TRUE(startSelecting());
+    s.h.click(s.h.shownItem("closeSelectionButton"));
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_TRUE(s.h.inbox.selectedIds().isEmpty());
+
+    ASSERT_TRUE(startSelecting());
+    QQuickItem* sheet = s.h.shownItem("selectionSheet");
+    QPoint at = testing::centreOf(sheet->findChild<QQuickItem*>("selectionTitle")) + QPoint(0, 20);
+    QTest::mousePress(s.h.window, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 7; ++i) {
+        at.ry() += 10;
+        QTest::mouseMove(s.h.window, at);
+        testing::spin(10);
+    }
+    QTest::mouseRelease(s.h.window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_FALSE(s.h.inbox.selectionMode());
+
+    ASSERT_TRUE(startSelecting());
+    s.h.click(s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("selectionMarker"));
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_FALSE(s.h.inbox.selectionMode());
+}
+
+TEST(InboxTab, ChoosingASenderEndsTheSelection) {
+    InboxScreen s;
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    s.receive(QStringLiteral("b.txt"), QStringLiteral("tablet"), QStringLiteral("Tablet"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 2; }));
+    settle();
+    s.longPress(s.row(QStringLiteral("a.txt")));
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("selectionSheet"); }));
+    s.h.click(s.chip(QStringLiteral("Tablet")));
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_TRUE(waitUntil([&] { return s.rowNames() == QStringList{"b.txt"}; }))
+        << s.rowNames().join(u' ').toStdString();
+    EXPECT_TRUE(s.h.inbox.selectedIds().isEmpty());
+}
+
+TEST(InboxTab, TheGridHasAsManyColumnsAsTheWindowAllows) {
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const Case& c : {Case{620, 3}, Case{1100, 4}}) {
+        InboxScreen s(QSize(c.width, 860), true);
+        for (int i = 0; i < 8; ++i) {
+            s.receive(QStringLiteral("f%1.txt").arg(i), QStringLiteral("phone"),
+                      QStringLiteral("Phone"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return s.shown("inboxGridCell").size() == 8; })) << c.width;
+        QSet<int> columns;
+        for (QQuickItem* cell : s.shown("inboxGridCell")) {
+            columns.insert(qRound(cell->mapToScene({0, 0}).x()));
+        }
+        EXPECT_EQ(columns.size(), c.columns) << c.width;
+        EXPECT_FALSE(s.h.anyShown("inboxListRow"));
+        // The cells are square.
+        QQuickItem* cell = s.shown("inboxGridCell").value(0);
+        EXPECT_NEAR(cell->width(), cell->height(), 0.5);
+    }
+}
+
+TEST(InboxTab, TheReceiveCardShowsTheUploadAndItsCancelStopsIt) {
+    InboxScreen s;
+    s.pair(QStringLiteral("laptop"), QStringLiteral("Laptop"), QStringLiteral("Work laptop"));
+    settle();
+    EXPECT_LT(s.h.item("receiveSessionCard")->height(), 1);
+    ReceiveSessionState session{
+        .sessionId = QStringLiteral("s1"),
+        .status = SessionStatus::sending,
+        .sender =
+            Device{.fingerprint = QStringLiteral("laptop"), .alias = QStringLiteral("Laptop")},
+    };
+    const auto file = [](const char* id, qint64 size, FileStatus status) {
+        return ReceivingFile{.file = FileDto{.id = QString::fromLatin1(id),
+                                             .fileName = QString::fromLatin1(id),
+                                             .size = size},
+                             .status = status,
+                             .desiredName = QString::fromLatin1(id) + QStringLiteral(".bin")};
+    };
+    session.files.insert(QStringLiteral("one"), file("one", 1000, FileStatus::finished));
+    session.files.insert(QStringLiteral("two"), file("two", 3000, FileStatus::sending));
+    session.files.insert(QStringLiteral("skip"), file("skip", 5000, FileStatus::skipped));
+    s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>&) {
+        return std::optional<ServerState>(ServerState{.port = 1, .session = session});
+    });
+    s.h.fx.container->progressProvider().setProgress(QStringLiteral("s1"), QStringLiteral("one"),
+                                                     1);
+    s.h.fx.container->progressProvider().setProgress(QStringLiteral("s1"), QStringLiteral("two"),
+                                                     0.5);
+    ASSERT_TRUE(waitUntil([&] { return s.text("cardPercent") == "63%"; }));
+    EXPECT_EQ(s.text("cardSender"), "Work laptop");
+    EXPECT_EQ(s.text("cardCurrent"), "two.bin");
+    EXPECT_EQ(s.text("cardPosition"), "2 of 2");
+    EXPECT_EQ(s.text("cardBytes"), "2 KB of 4 KB");
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() > 40; }));
+
+    s.h.click(s.h.shownItem("cancelReceiveButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.dialogs.count(Kind::infoSnackBar) == 1; }));
+    EXPECT_EQ(s.h.dialogs.callsOf(Kind::infoSnackBar)[0].title, "Work laptop: Upload canceled");
+    EXPECT_FALSE(s.h.fx.container->serverProvider().value()->session.has_value());
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
+}
+
+TEST(InboxTab, TheLockButtonSetsAndClearsTheReceivePassword) {
+    InboxScreen s;
+    settle();
+    EXPECT_EQ(s.h.item("lockIcon")->property("name").toString(), "lock_open");
+    s.h.dialogs.answerPin(QStringLiteral("secret"));
+    s.h.click(s.h.shownItem("lockButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("lockIcon")->property("name") == "lock"; }));
+    const auto pins = s.h.dialogs.callsOf(Kind::pin);
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].hint, "Leave blank to set as Unlocked");
+    EXPECT_FALSE(pins[0].digitsOnly);
+    EXPECT_TRUE(s.h.fx.container->settingsProvider().value().passwordHash.has_value());
+    // Dismissed: nothing changes; blank: unlocked.
+    s.h.dialogs.answerPin(std::nullopt);
+    s.h.click(s.h.shownItem("lockButton"));
+    settle();
+    EXPECT_TRUE(s.h.fx.container->settingsProvider().value().passwordHash.has_value());
+    s.h.dialogs.answerPin(QString());
+    s.h.click(s.h.shownItem("lockButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("lockIcon")->property("name") == "lock_open"; }));
+    EXPECT_FALSE(s.h.fx.container->settingsProvider().value().passwordHash.has_value());
+}
+
+}  // namespace
+}  // namespace quendrel
