@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     overrides.persistence = store.service.get();
     SilentDialogs dialogs;
     overrides.dialogs = &dialogs;
+    overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Bench"};
     StateContainer container(overrides);
     blockingWait(container.settingsProvider().setGridView(grid));
     container.changeTab(HomeTab::inbox);
