@@ -380,7 +380,7 @@ void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
             startDetached(deleteHistoryEntry(actionContext(), *entry), loggerName,
                           QStringLiteral("Deleting a received file"));
             break;
-        case HistoryMenu::openFolder:
+        case HistoryMenu::unused:
             break;
     }
 }
@@ -397,6 +397,15 @@ void InboxTabVm::saveSelection() {
 
 void InboxTabVm::shareSelection(QRectF anchor) {
     if (!m_selectionMode) return;
+    // A selected file that is no longer listed (deleted meanwhile) cannot be shared.
+    if (selectedEntries().size() != m_selectedIds.size()) {
+        exitSelectionMode();
+        if (tabShown()) {
+            m_dialogs.showErrorSnackBar(
+                QStringLiteral("A selected file is no longer in the Inbox"));
+        }
+        return;
+    }
     const QPointer<InboxTabVm> self(this);
     startDetached(shareSelectedEntries(actionContext(), selectedEntries(), anchor,
                                        [self] {

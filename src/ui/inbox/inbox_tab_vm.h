@@ -54,7 +54,7 @@ class InboxTabVm : public QObject {
 
 public:
     // What the per-file menu offers, in this order; the second value is never offered.
-    enum class HistoryMenu { save, openFolder, share, remove };
+    enum class HistoryMenu { save, unused, share, remove };
     Q_ENUM(HistoryMenu)
 
     InboxTabVm(StateContainer& container, DialogService& dialogs,

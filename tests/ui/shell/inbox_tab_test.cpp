@@ -289,6 +289,24 @@ TEST(InboxTab, ChoosingASenderEndsTheSelection) {
     EXPECT_TRUE(s.h.inbox.selectedIds().isEmpty());
 }
 
+// A file that arrives again under its name takes the place of the one selected.
+TEST(InboxTab, SharingASelectionWhoseFileWasReplacedSaysSoAndEndsIt) {
+    InboxScreen s;
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    s.receive(QStringLiteral("b.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 2; }));
+    settle();
+    s.longPress(s.row(QStringLiteral("a.txt")));
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("selectionSheet"); }));
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    settle();
+    s.h.click(s.h.shownItem("shareSelectionButton"));
+    ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    ASSERT_EQ(s.h.dialogs.count(Kind::errorSnackBar), 1);
+    EXPECT_EQ(s.h.dialogs.callsOf(Kind::errorSnackBar)[0].title,
+              "A selected file is no longer in the Inbox");
+}
+
 TEST(InboxTab, TheGridHasAsManyColumnsAsTheWindowAllows) {
     struct Case {
         int width;
