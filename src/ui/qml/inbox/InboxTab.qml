@@ -21,6 +21,14 @@ Item {
     readonly property bool showsGrid: gridView && !Inbox.empty
     readonly property Flickable view: showsGrid ? grid : list
 
+    // Until the user scrolls, a view stays at its start with the header in sight. The view lays
+    // its rows out before it makes the header, and keeps the rows where they are as the header
+    // grows (the upload's card opening), which would leave the chips and the card above the top.
+    function holdStart(view: Flickable) {
+        if (view.keepsStart && !view.moving && view.contentY !== view.originY)
+            view.contentY = view.originY
+    }
+
     ListView {
         id: list
         objectName: "inboxList"
@@ -29,7 +37,14 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: tab.showsGrid ? null : Inbox.entries
-        ScrollBar.vertical: ScrollBar {}
+        property bool keepsStart: true
+        onMovementStarted: keepsStart = false
+        onMovementEnded: keepsStart = atYBeginning
+        onContentYChanged: tab.holdStart(list)
+        onOriginYChanged: tab.holdStart(list)
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: list.keepsStart = !pressed && list.atYBeginning
+        }
         header: InboxTabHeader {
             fullWidth: list.width
             windowWidth: tab.windowWidth
@@ -76,7 +91,14 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: tab.showsGrid ? Inbox.entries : null
-        ScrollBar.vertical: ScrollBar {}
+        property bool keepsStart: true
+        onMovementStarted: keepsStart = false
+        onMovementEnded: keepsStart = atYBeginning
+        onContentYChanged: tab.holdStart(grid)
+        onOriginYChanged: tab.holdStart(grid)
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: grid.keepsStart = !pressed && grid.atYBeginning
+        }
         leftMargin: tab.gridPadding
         rightMargin: tab.gridPadding
         cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
