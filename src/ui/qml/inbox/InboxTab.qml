@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -24,8 +26,8 @@ Item {
     // Until the user scrolls, a view stays at its start with the header in sight. The view lays
     // its rows out before it makes the header, and keeps the rows where they are as the header
     // grows (the upload's card opening), which would leave the chips and the card above the top.
-    function holdStart(view: Flickable) {
-        if (view.keepsStart && !view.moving && view.contentY !== view.originY)
+    function holdStart(view: Flickable, keepsStart: bool) {
+        if (keepsStart && !view.moving && view.contentY !== view.originY)
             view.contentY = view.originY
     }
 
@@ -40,8 +42,8 @@ Item {
         property bool keepsStart: true
         onMovementStarted: keepsStart = false
         onMovementEnded: keepsStart = atYBeginning
-        onContentYChanged: tab.holdStart(list)
-        onOriginYChanged: tab.holdStart(list)
+        onContentYChanged: tab.holdStart(list, keepsStart)
+        onOriginYChanged: tab.holdStart(list, keepsStart)
         ScrollBar.vertical: ScrollBar {
             onPressedChanged: list.keepsStart = !pressed && list.atYBeginning
         }
@@ -94,8 +96,8 @@ Item {
         property bool keepsStart: true
         onMovementStarted: keepsStart = false
         onMovementEnded: keepsStart = atYBeginning
-        onContentYChanged: tab.holdStart(grid)
-        onOriginYChanged: tab.holdStart(grid)
+        onContentYChanged: tab.holdStart(grid, keepsStart)
+        onOriginYChanged: tab.holdStart(grid, keepsStart)
         ScrollBar.vertical: ScrollBar {
             onPressedChanged: grid.keepsStart = !pressed && grid.atYBeginning
         }
