@@ -373,6 +373,43 @@ TEST(InboxTab, TheReceiveCardShowsTheUploadAndItsCancelStopsIt) {
     ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
 }
 
+// The rows are laid out before the header is made, and the header grows as the upload's card
+// opens; in a list and in a grid the chips and the card stay in sight.
+TEST(InboxTab, TheHeaderStaysInSightAsTheViewFillsAndTheCardOpens) {
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        InboxScreen s(QSize(620, 860), grid);
+        for (int i = 0; i < 15; ++i) {
+            s.receive(QStringLiteral("file-%1.txt").arg(i), QStringLiteral("phone"),
+                      QStringLiteral("Phone"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return s.shown("senderChip").size() == 1; }));
+        ReceiveSessionState session{
+            .sessionId = QStringLiteral("s1"),
+            .status = SessionStatus::sending,
+            .sender =
+                Device{.fingerprint = QStringLiteral("phone"), .alias = QStringLiteral("Phone")},
+        };
+        session.files.insert(QStringLiteral("one"),
+                             ReceivingFile{.file = FileDto{.id = QStringLiteral("one"),
+                                                           .fileName = QStringLiteral("one.bin"),
+                                                           .size = 1000},
+                                           .status = FileStatus::sending});
+        s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>&) {
+            return std::optional<ServerState>(ServerState{.port = 1, .session = session});
+        });
+        QQuickItem* card = s.h.item("receiveSessionCard");
+        ASSERT_TRUE(waitUntil([&] { return card->height() > 40; }));
+        settle();
+        QQuickItem* view = s.h.item(grid ? "inboxGrid" : "inboxList");
+        const double top = view->mapToScene({0, 0}).y();
+        EXPECT_GE(s.h.shownItem("senderChip")->mapToScene({0, 0}).y(), top);
+        EXPECT_GE(card->mapToScene({0, 0}).y(), top);
+        EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(),
+                         view->property("originY").toDouble());
+    }
+}
+
 TEST(InboxTab, TheLockButtonSetsAndClearsTheReceivePassword) {
     InboxScreen s;
     settle();

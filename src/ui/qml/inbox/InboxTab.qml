@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -6,11 +8,6 @@ import Quendrel
 // The received files, newest first: the sender chips and the running upload on top, then the
 // files as a list or as a grid of cards, all in one view that scrolls. While files are selected
 // the selection sheet stands at the bottom.
-//
-// The views' header, rows and footer read this tab's figures by id. They are made by the views
-// inside the tab, so the ids always resolve; bound components would tell the linter as much,
-// but Qt 6.4's list views then cannot make their header and footer.
-// qmllint disable unqualified
 Item {
     id: tab
     objectName: "inboxTab"
@@ -26,6 +23,14 @@ Item {
     readonly property bool showsGrid: gridView && !Inbox.empty
     readonly property Flickable view: showsGrid ? grid : list
 
+    // Until the user scrolls, a view stays at its start with the header in sight. The view lays
+    // its rows out before it makes the header, and keeps the rows where they are as the header
+    // grows (the upload's card opening), which would leave the chips and the card above the top.
+    function holdStart(view: Flickable, keepsStart: bool) {
+        if (keepsStart && !view.moving && view.contentY !== view.originY)
+            view.contentY = view.originY
+    }
+
     ListView {
         id: list
         objectName: "inboxList"
@@ -34,52 +39,25 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: tab.showsGrid ? null : Inbox.entries
-        ScrollBar.vertical: ScrollBar {}
-        header: listHeader
+        property bool keepsStart: true
+        onMovementStarted: keepsStart = false
+        onMovementEnded: keepsStart = atYBeginning
+        onContentYChanged: tab.holdStart(list, keepsStart)
+        onOriginYChanged: tab.holdStart(list, keepsStart)
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: list.keepsStart = !pressed && list.atYBeginning
+        }
+        header: InboxTabHeader {
+            fullWidth: list.width
+            windowWidth: tab.windowWidth
+        }
         delegate: InboxListRow {
             x: tab.listPadding
             width: list.width - 2 * tab.listPadding
             framed: tab.framed
         }
-        footer: listFooter
-    }
-
-    GridView {
-        id: grid
-        objectName: "inboxGrid"
-        anchors.fill: parent
-        visible: tab.showsGrid
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: tab.showsGrid ? Inbox.entries : null
-        ScrollBar.vertical: ScrollBar {}
-        leftMargin: tab.gridPadding
-        rightMargin: tab.gridPadding
-        cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
-        cellHeight: cellWidth
-        header: gridHeader
-        delegate: InboxGridCell {
-            width: grid.cellWidth
-            height: grid.cellHeight
-        }
+        // The empty state takes what the header leaves and does not scroll.
         footer: Item {
-            width: 1
-            height: Inbox.selectionMode ? 140 : 15
-        }
-    }
-
-    Component {
-        id: listHeader
-        InboxTabHeader {
-            fullWidth: list.width
-            windowWidth: tab.windowWidth
-        }
-    }
-
-    // The empty state takes what the header leaves and does not scroll.
-    Component {
-        id: listFooter
-        Item {
             width: list.width
             height: Inbox.empty ? Math.max(0, list.height - (list.headerItem ? list.headerItem.height : 0))
                                 : tab.bottomSpace
@@ -107,17 +85,43 @@ Item {
         }
     }
 
-    Component {
-        id: gridHeader
-        Item {
+    GridView {
+        id: grid
+        objectName: "inboxGrid"
+        anchors.fill: parent
+        visible: tab.showsGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: tab.showsGrid ? Inbox.entries : null
+        property bool keepsStart: true
+        onMovementStarted: keepsStart = false
+        onMovementEnded: keepsStart = atYBeginning
+        onContentYChanged: tab.holdStart(grid, keepsStart)
+        onOriginYChanged: tab.holdStart(grid, keepsStart)
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: grid.keepsStart = !pressed && grid.atYBeginning
+        }
+        leftMargin: tab.gridPadding
+        rightMargin: tab.gridPadding
+        cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
+        cellHeight: cellWidth
+        header: Item {
             width: grid.width - 2 * tab.gridPadding
-            height: gridHeaderContent.height
+            height: gridHeader.height
             InboxTabHeader {
-                id: gridHeaderContent
+                id: gridHeader
                 x: -tab.gridPadding
                 fullWidth: grid.width
                 windowWidth: tab.windowWidth
             }
+        }
+        delegate: InboxGridCell {
+            width: grid.cellWidth
+            height: grid.cellHeight
+        }
+        footer: Item {
+            width: 1
+            height: Inbox.selectionMode ? 140 : 15
         }
     }
 

@@ -1,10 +1,12 @@
 // Renders the home shell narrow (620 x 860) and wide (1000 x 700), light and
-// dark, with the drawer open and in a right-to-left locale, and the Send and
-// Devices tabs with files selected and devices found, into PNG files:
-// `home_screenshots <folder>`.
+// dark, with the drawer open and in a right-to-left locale, the Send and
+// Devices tabs with files selected and devices found, and the Inbox tab as a
+// list and as a grid with an upload running and files received, into PNG
+// files: `home_screenshots <folder>`.
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStandardPaths>
@@ -14,7 +16,11 @@
 #include "platform/cross_file_converters.h"
 #include "state/favorites_notifier.h"
 #include "state/nearby_devices_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
 #include "support/event_loop.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
@@ -83,6 +89,126 @@ void populate(StateContainer& container, const QTemporaryDir& dir) {
     }
 }
 
+// A picture of `size` with a diagonal gradient between two colours.
+void savePicture(const QString& path, QSize size, QColor from, QColor to) {
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    picture.save(path);
+}
+
+// Files received from a paired laptop (shown under its edited name), from a phone that is not
+// paired and from this device itself, the newest few unread, and the laptop uploading more.
+void populateInbox(StateContainer& container) {
+    blockingWait(container.favoritesProvider().dispatch(AddFavoriteAction{FavoriteDevice{
+        .id = QStringLiteral("id-laptop"),
+        .fingerprint = QStringLiteral("fp-laptop"),
+        .ip = QStringLiteral("192.168.1.20"),
+        .port = 49284,
+        .alias = QStringLiteral("Laptop"),
+        .deviceType = DeviceType::windows,
+        .deviceModel = QStringLiteral("ThinkPad"),
+        .pairId = QStringLiteral("pair-laptop"),
+        .editedAlias = QStringLiteral("Work laptop"),
+    }}));
+
+    const QDir folder(container.settingsProvider().value().uploadPath);
+    folder.mkpath(QStringLiteral("."));
+    enum class From { laptop, phone, self };
+    const struct {
+        const char* name;
+        FileType type;
+        qint64 size;
+        From from;
+        bool unread;
+        // A real picture is written for these, so that its thumbnail shows.
+        std::optional<std::pair<QColor, QColor>> picture = std::nullopt;
+    } received[] = {
+        // Oldest first: each new entry goes on top.
+        {"meeting-notes.txt", FileType::text, 2'400, From::self, false},
+        {"IMG_2041.jpg", FileType::image, 0, From::phone, false,
+         std::pair{QColor(0x1d, 0x4e, 0x89), QColor(0x7e, 0xc8, 0xe3)}},
+        {"quarterly-report.pdf", FileType::pdf, 1'850'000, From::laptop, false},
+        {"voice-memo.m4a", FileType::audio, 3'200'000, From::phone, false},
+        {"screenshot-2024-05-02.png", FileType::image, 0, From::self, false,
+         std::pair{QColor(0x2f, 0x85, 0x5a), QColor(0xf6, 0xe0, 0x5e)}},
+        {"project-backup.zip", FileType::other, 48'300'000, From::laptop, false},
+        {"birthday-party.mp4", FileType::video, 126'000'000, From::phone, false},
+        {"invoice-2024-03.pdf", FileType::pdf, 212'000, From::laptop, true},
+        {"boarding-pass.pdf", FileType::pdf, 94'000, From::phone, true},
+        {"app-release.apk", FileType::apk, 24'600'000, From::self, false},
+        {"harbour-sunset.jpg", FileType::image, 0, From::laptop, true,
+         std::pair{QColor(0x2b, 0x6c, 0xb0), QColor(0xf6, 0xad, 0x55)}},
+        {"budget-2024.xlsx", FileType::other, 58'000, From::laptop, true},
+    };
+    QStringList read;
+    for (const auto& r : received) {
+        const QString name = QLatin1String(r.name);
+        qint64 size = r.size;
+        if (r.picture) {
+            const QString path = folder.filePath(name);
+            savePicture(path, {1200, 800}, r.picture->first, r.picture->second);
+            size = QFileInfo(path).size();
+        }
+        std::optional<QString> fingerprint;
+        std::optional<QString> alias;
+        if (r.from == From::laptop) {
+            fingerprint = QStringLiteral("fp-laptop");
+            alias = QStringLiteral("Laptop");
+        } else if (r.from == From::phone) {
+            fingerprint = QStringLiteral("fp-phone");
+            alias = QStringLiteral("Anna's Phone");
+        }
+        blockingWait(
+            container.receiveHistoryProvider().addEntry(alias, name, size, r.type, fingerprint));
+        if (!r.unread) read << name;
+    }
+    blockingWait(container.receiveHistoryProvider().markAsRead(
+        [read](const HistoryEntry& e) { return read.contains(e.fileName); }));
+
+    // Three photos of 4 MB: the first in, the second a fifth of the way: 40 % of the bytes.
+    ReceiveSessionState session{
+        .sessionId = QStringLiteral("session"),
+        .status = SessionStatus::sending,
+        .sender = Device{.ip = QStringLiteral("192.168.1.20"),
+                         .port = 49284,
+                         .fingerprint = QStringLiteral("fp-laptop"),
+                         .alias = QStringLiteral("Laptop"),
+                         .deviceModel = QStringLiteral("ThinkPad"),
+                         .deviceType = DeviceType::windows},
+    };
+    const struct {
+        const char* id;
+        const char* name;
+        FileStatus status;
+        double progress;
+    } uploads[] = {
+        {"f1", "DSC_0191.jpg", FileStatus::finished, 1},
+        {"f2", "DSC_0192.jpg", FileStatus::sending, 0.2},
+        {"f3", "DSC_0193.jpg", FileStatus::queue, 0},
+    };
+    for (const auto& u : uploads) {
+        session.files.insert(QLatin1String(u.id),
+                             ReceivingFile{.file = FileDto{.id = QLatin1String(u.id),
+                                                           .fileName = QLatin1String(u.name),
+                                                           .size = 4'000'000,
+                                                           .fileType = FileType::image},
+                                           .status = u.status,
+                                           .desiredName = QLatin1String(u.name)});
+    }
+    container.serverProvider().setState([&](const std::optional<ServerState>&) {
+        return std::optional<ServerState>(ServerState{.port = 53317, .session = session});
+    });
+    for (const auto& u : uploads) {
+        container.progressProvider().setProgress(session.sessionId, QLatin1String(u.id),
+                                                 u.progress);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +223,9 @@ int main(int argc, char** argv) {
         AppLocale locale = AppLocale::en;
         // With files and devices, on this tab.
         std::optional<HomeTab> tab = std::nullopt;
+        // The Inbox with files received, as a grid or a list, and a few files selected.
+        bool grid = false;
+        bool selecting = false;
     };
     const Shot shots[] = {
         {"home-narrow-light", {620, 860}, false},
@@ -123,13 +252,39 @@ int main(int argc, char** argv) {
         {"locale-ru-send", {1000, 700}, false, false, AppLocale::ru, HomeTab::send},
         {"locale-de-home", {620, 860}, false, true, AppLocale::de},
         {"locale-de-send", {1000, 700}, false, false, AppLocale::de, HomeTab::send},
+        {"inbox-list-narrow-light", {620, 860}, false, false, AppLocale::en, HomeTab::inbox},
+        {"inbox-list-narrow-dark", {620, 860}, true, false, AppLocale::en, HomeTab::inbox},
+        {"inbox-list-wide-light", {1000, 700}, false, false, AppLocale::en, HomeTab::inbox},
+        {"inbox-list-wide-dark", {1000, 700}, true, false, AppLocale::en, HomeTab::inbox},
+        {"inbox-grid-narrow-light", {620, 860}, false, false, AppLocale::en, HomeTab::inbox, true},
+        {"inbox-grid-narrow-dark", {620, 860}, true, false, AppLocale::en, HomeTab::inbox, true},
+        {"inbox-grid-wide-light", {1000, 700}, false, false, AppLocale::en, HomeTab::inbox, true},
+        {"inbox-grid-wide-dark", {1000, 700}, true, false, AppLocale::en, HomeTab::inbox, true},
+        {"inbox-selection-narrow-light",
+         {620, 860},
+         false,
+         false,
+         AppLocale::en,
+         HomeTab::inbox,
+         false,
+         true},
     };
     const QTemporaryDir files;
     int failures = 0;
     for (const Shot& shot : shots) {
         applyLocale(shot.locale);
         testing::HomeHarness harness(shot.size, shot.dark);
-        if (shot.tab) {
+        if (shot.tab == HomeTab::inbox) {
+            blockingWait(harness.fx.container->settingsProvider().setGridView(shot.grid));
+            populateInbox(*harness.fx.container);
+            harness.home.changeTab(int(*shot.tab));
+            if (shot.selecting) {
+                quendrel::testing::spin(200);
+                harness.inbox.longPressEntry(1);
+                harness.inbox.toggleEntrySelection(2);
+                harness.inbox.toggleEntrySelection(4);
+            }
+        } else if (shot.tab) {
             populate(*harness.fx.container, files);
             harness.home.changeTab(int(*shot.tab));
         }
