@@ -118,6 +118,13 @@ struct Program::Parts {
     QQmlApplicationEngine engine;
     PowerEvents power;
 
+    InboxActionContext inboxHooks() {
+        InboxActionContext hooks;
+        hooks.shareSheet = &shareSheet;
+        hooks.saveToSheet = [this] { return dialogs.saveToSheet(container.settingsProvider()); };
+        return hooks;
+    }
+
     Parts(PersistenceService& persistence, const QStringList& arguments,
           const TransferNetworkOptions& network)
         : container(
@@ -129,12 +136,7 @@ struct Program::Parts {
                         QStringLiteral("Telling the other devices that this one leaves"))) {
         windowRelay.attach(&lifecycle.windows());
         dialogs.setPairingActions(PairingActions::of(container));
-        InboxActionContext inboxHooks;
-        inboxHooks.shareSheet = &shareSheet;
-        inboxHooks.saveToSheet = [this] {
-            return dialogs.saveToSheet(container.settingsProvider());
-        };
-        inbox.setActionHooks(std::move(inboxHooks));
+        inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
     }
 };
@@ -151,6 +153,14 @@ Program::~Program() {
 
 StateContainer& Program::container() {
     return m_parts->container;
+}
+
+InboxTabVm& Program::inbox() {
+    return m_parts->inbox;
+}
+
+InboxActionContext Program::inboxHooks() {
+    return m_parts->inboxHooks();
 }
 
 QQuickWindow* Program::window() const {

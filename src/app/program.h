@@ -5,12 +5,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include "inbox/received_file_actions.h"
 #include "transfer_network.h"
 
 class QQuickWindow;
 
 namespace quendrel {
 
+class InboxTabVm;
 class PersistenceService;
 class StateContainer;
 
@@ -31,6 +33,10 @@ public:
 
     StateContainer& container();
     QQuickWindow* window() const;
+    // The Inbox tab's view model, and the platform hooks the program gives it (its share sheet
+    // and save-to sheet): a caller that puts other hooks in place starts from these.
+    InboxTabVm& inbox();
+    InboxActionContext inboxHooks();
 
 private:
     struct Parts;
