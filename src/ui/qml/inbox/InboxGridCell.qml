@@ -10,7 +10,6 @@ Item {
     objectName: "inboxGridCell"
 
     required property int index
-    required property string entryId
     required property string fileName
     required property string sizeText
     required property string label

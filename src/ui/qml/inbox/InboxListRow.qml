@@ -11,7 +11,6 @@ ItemDelegate {
     objectName: "inboxListRow"
 
     required property int index
-    required property string entryId
     required property string fileName
     required property string subtitle
     required property string label

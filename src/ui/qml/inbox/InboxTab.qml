@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -8,6 +6,11 @@ import Quendrel
 // The received files, newest first: the sender chips and the running upload on top, then the
 // files as a list or as a grid of cards, all in one view that scrolls. While files are selected
 // the selection sheet stands at the bottom.
+//
+// The views' header, rows and footer read this tab's figures by id. They are made by the views
+// inside the tab, so the ids always resolve; bound components would tell the linter as much,
+// but Qt 6.4's list views then cannot make their header and footer.
+// qmllint disable unqualified
 Item {
     id: tab
     objectName: "inboxTab"
@@ -47,17 +50,58 @@ Item {
         ScrollBar.vertical: ScrollBar {
             onPressedChanged: list.keepsStart = !pressed && list.atYBeginning
         }
-        header: InboxTabHeader {
-            fullWidth: list.width
-            windowWidth: tab.windowWidth
-        }
+        header: listHeader
         delegate: InboxListRow {
             x: tab.listPadding
             width: list.width - 2 * tab.listPadding
             framed: tab.framed
         }
-        // The empty state takes what the header leaves and does not scroll.
+        footer: listFooter
+    }
+
+    GridView {
+        id: grid
+        objectName: "inboxGrid"
+        anchors.fill: parent
+        visible: tab.showsGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: tab.showsGrid ? Inbox.entries : null
+        property bool keepsStart: true
+        onMovementStarted: keepsStart = false
+        onMovementEnded: keepsStart = atYBeginning
+        onContentYChanged: tab.holdStart(grid, keepsStart)
+        onOriginYChanged: tab.holdStart(grid, keepsStart)
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: grid.keepsStart = !pressed && grid.atYBeginning
+        }
+        leftMargin: tab.gridPadding
+        rightMargin: tab.gridPadding
+        cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
+        cellHeight: cellWidth
+        header: gridHeader
+        delegate: InboxGridCell {
+            width: grid.cellWidth
+            height: grid.cellHeight
+        }
         footer: Item {
+            width: 1
+            height: Inbox.selectionMode ? 140 : 15
+        }
+    }
+
+    Component {
+        id: listHeader
+        InboxTabHeader {
+            fullWidth: list.width
+            windowWidth: tab.windowWidth
+        }
+    }
+
+    // The empty state takes what the header leaves and does not scroll.
+    Component {
+        id: listFooter
+        Item {
             width: list.width
             height: Inbox.empty ? Math.max(0, list.height - (list.headerItem ? list.headerItem.height : 0))
                                 : tab.bottomSpace
@@ -85,43 +129,17 @@ Item {
         }
     }
 
-    GridView {
-        id: grid
-        objectName: "inboxGrid"
-        anchors.fill: parent
-        visible: tab.showsGrid
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: tab.showsGrid ? Inbox.entries : null
-        property bool keepsStart: true
-        onMovementStarted: keepsStart = false
-        onMovementEnded: keepsStart = atYBeginning
-        onContentYChanged: tab.holdStart(grid, keepsStart)
-        onOriginYChanged: tab.holdStart(grid, keepsStart)
-        ScrollBar.vertical: ScrollBar {
-            onPressedChanged: grid.keepsStart = !pressed && grid.atYBeginning
-        }
-        leftMargin: tab.gridPadding
-        rightMargin: tab.gridPadding
-        cellWidth: Math.floor((width - 2 * tab.gridPadding) / tab.gridColumns)
-        cellHeight: cellWidth
-        header: Item {
+    Component {
+        id: gridHeader
+        Item {
             width: grid.width - 2 * tab.gridPadding
-            height: gridHeader.height
+            height: gridHeaderContent.height
             InboxTabHeader {
-                id: gridHeader
+                id: gridHeaderContent
                 x: -tab.gridPadding
                 fullWidth: grid.width
                 windowWidth: tab.windowWidth
             }
-        }
-        delegate: InboxGridCell {
-            width: grid.cellWidth
-            height: grid.cellHeight
-        }
-        footer: Item {
-            width: 1
-            height: Inbox.selectionMode ? 140 : 15
         }
     }
 
