@@ -160,9 +160,7 @@ TEST_F(InboxWindow, APeersUploadShowsItsProgressAndStopsAtTheCancelButton) {
     EXPECT_NE(shown("inboxEmptyState"), nullptr);
 }
 
-// Off for now: every step passes, but the program then corrupts its heap while it shuts down
-// (a history entry's id is freed twice as the QML engine goes).
-TEST_F(InboxWindow, DISABLED_ReceivedFilesAreOpenedSelectedSavedAndDeletedWithTheMouse) {
+TEST_F(InboxWindow, ReceivedFilesAreOpenedSelectedSavedAndDeletedWithTheMouse) {
     ASSERT_NO_FATAL_FAILURE(startInbox());
     ASSERT_NO_FATAL_FAILURE(pairFrom(QStringLiteral("Other"), QStringLiteral("127.0.0.3")));
     ASSERT_NO_FATAL_FAILURE(pairFrom(QStringLiteral("Peer"), QStringLiteral("127.0.0.2")));

@@ -231,7 +231,9 @@ QCoro::Task<> InboxTabVm::runMarkAllRead() {
         const SenderGroup group = m_groups.at(m_selectedGroupIndex);
         test = [group](const HistoryEntry& e) { return e.unread && entryInGroup(e, group); };
     }
-    co_await m_container.receiveHistoryProvider().markAsRead(std::move(test));
+    // Temporaries in a co_await expression are destroyed twice by g++ 12: the task is made first.
+    auto marking = m_container.receiveHistoryProvider().markAsRead(std::move(test));
+    co_await std::move(marking);
     if (!self || !self->tabShown() || count <= 0) co_return;
     const auto& t = currentTranslations();
     self->m_dialogs.showInfoSnackBar(count == 1 ? t.readState().markedAsRead()
@@ -249,8 +251,10 @@ QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
         m_dialogs.pin(currentTranslations().password().leaveBlankForUnlocked(), false, false);
     const std::optional<QString> text = co_await std::move(asking);
     if (!text) co_return;
-    co_await container.settingsProvider().setPassword(
-        text->isEmpty() ? std::nullopt : std::optional<QString>(*text));
+    std::optional<QString> password;
+    if (!text->isEmpty()) password = *text;
+    auto storing = container.settingsProvider().setPassword(std::move(password));
+    co_await std::move(storing);
 }
 
 void InboxTabVm::cancelIncomingTransfer() {
@@ -300,8 +304,9 @@ QCoro::Task<> InboxTabVm::runOpenEntry(HistoryEntry entry) {
         receivedFilePath(container.settingsProvider().value().uploadPath, entry.fileName));
     if (!entry.unread) co_return;
     const QString id = entry.id;
-    co_await container.receiveHistoryProvider().markAsRead(
-        [id](const HistoryEntry& e) { return e.id == id; });
+    ReceiveHistoryNotifier::EntryTest test = [id](const HistoryEntry& e) { return e.id == id; };
+    auto marking = container.receiveHistoryProvider().markAsRead(std::move(test));
+    co_await std::move(marking);
 }
 
 void InboxTabVm::longPressEntry(int index) {
