@@ -111,17 +111,10 @@ protected:
 
     std::unique_ptr<HeadlessPeer> servingPeer(const QString& alias, const QString& address,
                                               const QStringList& extra = {}) {
-        auto peer = std::make_unique<HeadlessPeer>();
-        peer->alias = alias;
-        peer->process.setProcessChannelMode(QProcess::MergedChannels);
-        peer->process.start(
-            QStringLiteral(QUENDREL_E2E_PEER),
-            QStringList{QStringLiteral("--home"), root.filePath(alias), QStringLiteral("--bind"),
-                        address, QStringLiteral("--port"), QString::number(programPort),
-                        QStringLiteral("--alias"), alias} +
-                extra +
-                QStringList{QStringLiteral("serve"), QStringLiteral("--pairing"),
-                            QStringLiteral("approve")});
+        auto peer =
+            startPeer(alias, address,
+                      extra + QStringList{QStringLiteral("serve"), QStringLiteral("--pairing"),
+                                          QStringLiteral("approve")});
         static const QRegularExpression listening(QStringLiteral("listening on [\\d.]+:(\\d+)"));
         QRegularExpressionMatch match;
         waitUntil(
@@ -143,6 +136,14 @@ protected:
     // program finds it again.
     std::unique_ptr<HeadlessPeer> peerRunning(const QString& alias, const QString& address,
                                               const QStringList& command) {
+        auto peer = startPeer(alias, address, command);
+        EXPECT_TRUE(peer->process.waitForStarted(hangGuardMs)) << alias.toStdString();
+        return peer;
+    }
+    // A peer process under `alias`, listening on `address` at the program's port, with the
+    // rest of its command line.
+    std::unique_ptr<HeadlessPeer> startPeer(const QString& alias, const QString& address,
+                                            const QStringList& arguments) {
         auto peer = std::make_unique<HeadlessPeer>();
         peer->alias = alias;
         peer->process.setProcessChannelMode(QProcess::MergedChannels);
@@ -151,8 +152,7 @@ protected:
             QStringList{QStringLiteral("--home"), root.filePath(alias), QStringLiteral("--bind"),
                         address, QStringLiteral("--port"), QString::number(programPort),
                         QStringLiteral("--alias"), alias} +
-                command);
-        EXPECT_TRUE(peer->process.waitForStarted(hangGuardMs)) << alias.toStdString();
+                arguments);
         return peer;
     }
     // Whether the peer's command ended within `limitMs` (a hang guard).

@@ -166,15 +166,14 @@ void InboxTabVm::rebuild() {
 
 void InboxTabVm::refreshCard() {
     const std::optional<ServerState>& server = m_container.serverProvider().value();
-    const std::optional<ReceiveSessionState> session =
-        server ? server->session : std::optional<ReceiveSessionState>();
-    const bool hasSession = session.has_value();
+    // Read in place: this runs on every progress tick of an upload.
+    const ReceiveSessionState* session = server && server->session ? &*server->session : nullptr;
     if (session) {
         m_card = receiveCardFigures(
             *session, m_container.progressProvider().sessionProgress(session->sessionId),
             m_container.favoritesProvider().value());
     }
-    m_hasSession = hasSession;
+    m_hasSession = session != nullptr;
     emit sessionChanged();
 }
 
