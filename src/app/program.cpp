@@ -1,6 +1,10 @@
 #include "program.h"
 
+#include <functional>
+
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSysInfo>
@@ -21,8 +25,12 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_actions.h"
+#include "platform/auto_start.h"
+#include "platform/auto_start_factory.h"
 #include "platform/dialog_service.h"
+#include "platform/firewall_rules.h"
 #include "platform/platform.h"
+#include "platform/qprocess_runner.h"
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
@@ -73,10 +81,14 @@ bool startsHidden(const QStringList& arguments) {
            arguments.contains(QStringLiteral("-startup"));
 }
 
+constexpr int autoStartSyncDelayMs = 3000;
+
 // The rest of start-up, once the first frame is up. A server that cannot
-// start becomes a toast; the home shell then offers a restart.
+// start becomes a toast; the home shell then offers a restart. `afterFirstScan` runs once the
+// first scan is over.
 QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, HomeViewModel& home,
-                            AppLifecycle& lifecycle, PowerEvents& power) {
+                            AppLifecycle& lifecycle, PowerEvents& power,
+                            std::function<void()> afterFirstScan) {
     container.changeTab(HomeTab::send);
     container.networkStateProvider().refresh();
     try {
@@ -88,6 +100,13 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
     lifecycle.watchPower(power);
     // Announcement, paired devices and the configured range; the subnets only when asked.
     co_await container.transferHooks().scanNetwork(true);
+    if (afterFirstScan) afterFirstScan();
+}
+
+QCoro::Task<> applyAutoStartSetting(AutoStart& autoStart, bool enable) {
+    // Its result only matters to the settings page, which reports a failure itself.
+    auto applying = autoStart.applyAutoStart(enable);
+    co_await std::move(applying);
 }
 
 }  // namespace
@@ -117,6 +136,9 @@ struct Program::Parts {
     ScanController scan{container};
     QQmlApplicationEngine engine;
     PowerEvents power;
+    QProcessRunner processes;
+    FirewallRules firewall{processes, QCoreApplication::applicationFilePath()};
+    std::unique_ptr<AutoStart> autoStart = makeAutoStart();
 
     InboxActionContext inboxHooks() {
         InboxActionContext hooks;
@@ -161,6 +183,18 @@ InboxTabVm& Program::inbox() {
 
 InboxActionContext Program::inboxHooks() {
     return m_parts->inboxHooks();
+}
+
+AutoStart& Program::autoStart() {
+    return *m_parts->autoStart;
+}
+
+void Program::setAutoStart(std::unique_ptr<AutoStart> autoStart) {
+    if (autoStart) m_parts->autoStart = std::move(autoStart);
+}
+
+FirewallService& Program::firewall() {
+    return m_parts->firewall;
 }
 
 QQuickWindow* Program::window() const {
@@ -215,8 +249,24 @@ void Program::finishStartUp() {
     if (m_started) return;
     m_started = true;
     Parts& p = *m_parts;
-    startDetached(postStartInit(p.container, p.dialogs, p.home, p.lifecycle, p.power),
+    std::function<void()> afterFirstScan = [self = QPointer<Program>(this)] {
+        if (self) self->syncAutoStartLater();
+    };
+    startDetached(postStartInit(p.container, p.dialogs, p.home, p.lifecycle, p.power,
+                                std::move(afterFirstScan)),
                   QStringLiteral("Init"), QStringLiteral("Finishing start-up"));
+}
+
+void Program::syncAutoStartLater() {
+    if (!isDesktop()) return;
+    // Read when it runs: a switch flipped meanwhile counts.
+    QTimer::singleShot(autoStartSyncDelayMs, this, [this] {
+        Parts& p = *m_parts;
+        const bool enable = p.container.settingsProvider().value().autostart;
+        startDetached(applyAutoStartSetting(*p.autoStart, enable),
+                      QStringLiteral("AutoStartHelper"),
+                      QStringLiteral("Bringing start with the system in line with the setting"));
+    });
 }
 
 }  // namespace quendrel

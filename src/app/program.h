@@ -12,6 +12,8 @@ class QQuickWindow;
 
 namespace quendrel {
 
+class AutoStart;
+class FirewallService;
 class InboxTabVm;
 class PersistenceService;
 class StateContainer;
@@ -37,10 +39,17 @@ public:
     // and save-to sheet): a caller that puts other hooks in place starts from these.
     InboxTabVm& inbox();
     InboxActionContext inboxHooks();
+    // Start with the system and the firewall rules, as this system has them; the settings page
+    // hands them on. A caller may put its own start-with-the-system service in place before
+    // load(): start-up brings it in line with the setting 3 s after the first scan.
+    AutoStart& autoStart();
+    void setAutoStart(std::unique_ptr<AutoStart> autoStart);
+    FirewallService& firewall();
 
 private:
     struct Parts;
     void finishStartUp();
+    void syncAutoStartLater();
 
     QStringList m_arguments;
     std::unique_ptr<Parts> m_parts;

@@ -13,6 +13,7 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
+#include "settings/network_settings_form.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -271,6 +272,28 @@ QCoro::Task<> QmlDialogService::helpPage() {
     QVariantMap params{{QStringLiteral("websiteUrl"), productPageUrl()}};
     auto asking = ask(QStringLiteral("helpPage"), std::move(params));
     co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSettingsArgs args,
+                                                                  SettingsNotifier& settings,
+                                                                  FirewallService& firewall) {
+    QPointer<NetworkSettingsForm> form =
+        new NetworkSettingsForm(args, settings, *this, firewall, this);
+    QQmlEngine::setObjectOwnership(form, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("form"), QVariant::fromValue<QObject*>(form.data())}};
+    auto asking =
+        ask(QStringLiteral("networkSettings"), std::move(params), [form](DialogRequest& request) {
+            // A save under way stops from the moment the dialog starts closing.
+            connect(&request, &DialogRequest::finishedChanged, form,
+                    [form] { form->markClosed(); });
+        });
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (form) {
+        form->markClosed();
+        form->deleteLater();
+    }
+    if (!answer) co_return std::nullopt;
+    co_return answer->toInt();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

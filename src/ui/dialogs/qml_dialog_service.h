@@ -13,12 +13,14 @@
 #include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
 #include "records/enums.h"
+#include "settings/network_settings_args.h"
 
 namespace quendrel {
 
 class AddByAddressVm;
 class AddDeviceVm;
 class DialogRequest;
+class FirewallService;
 class SettingsNotifier;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
@@ -70,6 +72,11 @@ public:
     QCoro::Task<> addByAddress(AddByAddressVm* vm);
     // Pushes the help page; completes once it is closed.
     QCoro::Task<> helpPage();
+    // The network settings dialog from `args`: it stores what OK confirms through `settings`
+    // and closes with the port stored; none on Cancel or dismissal.
+    QCoro::Task<std::optional<int>> networkSettings(NetworkSettingsArgs args,
+                                                    SettingsNotifier& settings,
+                                                    FirewallService& firewall);
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

@@ -1,0 +1,189 @@
+#include "settings/network_settings_form.h"
+
+#include <QPointer>
+
+#include "discovery/ip_range.h"
+#include "locale_settings.h"
+#include "platform/dialog_service.h"
+#include "platform/firewall_service.h"
+#include "state/settings_notifier.h"
+#include "translations.h"
+#include "util/detached.h"
+#include "util/port_text.h"
+
+namespace quendrel {
+
+namespace {
+
+constexpr int defaultPort = 49284;
+
+}  // namespace
+
+int parsePortText(const QString& text) {
+    return portNumberOf(text).value_or(defaultPort);
+}
+
+MulticastText parseMulticastText(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    MulticastText parsed{parts.constFirst(), std::nullopt};
+    if (parts.size() >= 2) parsed.port = portNumberOf(parts.at(1));
+    return parsed;
+}
+
+RangeText parseRangeText(const QString& text) {
+    RangeText parsed{text.trimmed(), true};
+    if (!parsed.range.isEmpty()) parsed.valid = parseIpRange(parsed.range).has_value();
+    return parsed;
+}
+
+QString multicastTextOf(const QString& group, std::optional<int> port) {
+    return port ? group + QLatin1Char(':') + QString::number(*port) : group;
+}
+
+NetworkSettingsForm::NetworkSettingsForm(const NetworkSettingsArgs& args,
+                                         SettingsNotifier& settings, DialogService& dialogs,
+                                         FirewallService& firewall, QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_dialogs(dialogs),
+      m_firewall(firewall),
+      m_portText(QString::number(args.port)),
+      m_groupText(args.multicastGroup),
+      m_rangeText(args.scanIpRange.value_or(QString())),
+      m_multicastScan(args.multicastScan),
+      m_fullNetScan(args.fullNetScan) {}
+
+void NetworkSettingsForm::setPortText(const QString& text) {
+    if (text == m_portText) return;
+    m_portText = text;
+    emit changed();
+}
+
+void NetworkSettingsForm::setGroupText(const QString& text) {
+    if (text == m_groupText) return;
+    m_groupText = text;
+    emit changed();
+}
+
+void NetworkSettingsForm::setRangeText(const QString& text) {
+    if (text == m_rangeText) return;
+    m_rangeText = text;
+    emit changed();
+}
+
+void NetworkSettingsForm::setMulticastScan(bool on) {
+    if (on == m_multicastScan) return;
+    m_multicastScan = on;
+    emit changed();
+}
+
+void NetworkSettingsForm::setFullNetScan(bool on) {
+    if (on == m_fullNetScan) return;
+    m_fullNetScan = on;
+    emit changed();
+}
+
+QString NetworkSettingsForm::title() const {
+    return currentTranslations().networkSettings().portAndDiscovery();
+}
+QString NetworkSettingsForm::firewallLabel() const {
+    return currentTranslations().settings().updateFirewallRulesLabel();
+}
+QString NetworkSettingsForm::portExample() const {
+    return currentTranslations().networkSettings().portExample();
+}
+QString NetworkSettingsForm::portHint() const {
+    return currentTranslations().networkSettings().portHint();
+}
+QString NetworkSettingsForm::multicastLabel() const {
+    return currentTranslations().networkSettings().multicastDiscovery();
+}
+QString NetworkSettingsForm::groupExample() const {
+    return currentTranslations().networkSettings().multicastGroupExample();
+}
+QString NetworkSettingsForm::groupHint() const {
+    return currentTranslations().networkSettings().multicastGroupHint();
+}
+QString NetworkSettingsForm::scanLabel() const {
+    return currentTranslations().networkSettings().networkScan();
+}
+QString NetworkSettingsForm::rangeExample() const {
+    return currentTranslations().networkSettings().ipRangeExample();
+}
+QString NetworkSettingsForm::rangeHint() const {
+    return currentTranslations().networkSettings().ipRangeHint();
+}
+QString NetworkSettingsForm::cancelLabel() const {
+    return currentTranslations().answers().cancel();
+}
+QString NetworkSettingsForm::okLabel() const {
+    return currentTranslations().answers().ok();
+}
+
+void NetworkSettingsForm::updateFirewallRules() {
+    startDetached(m_firewall.updateFirewallRules(m_portText, m_groupText),
+                  QStringLiteral("CmdHelper"), QStringLiteral("Updating the firewall rules"));
+}
+
+void NetworkSettingsForm::save() {
+    if (m_saving) return;
+    startDetached(saveNetworkSettings(), QStringLiteral("Settings"),
+                  QStringLiteral("Saving the network settings"));
+}
+
+QCoro::Task<> NetworkSettingsForm::saveNetworkSettings() {
+    const QPointer<NetworkSettingsForm> self(this);
+    // The holders outlive the dialog; the form may not.
+    SettingsNotifier& settings = m_settings;
+    DialogService& dialogs = m_dialogs;
+    const int port = parsePortText(m_portText);
+    const MulticastText multicast = parseMulticastText(m_groupText);
+    const RangeText range = parseRangeText(m_rangeText);
+    const bool multicastScan = m_multicastScan;
+    const bool fullNetScan = m_fullNetScan;
+    const auto mounted = [&self] { return self && self->m_shown; };
+
+    m_saving = true;
+    emit changed();
+    try {
+        if (!mounted()) co_return;
+        auto writingPort = settings.setPort(port);
+        co_await std::move(writingPort);
+        if (!mounted()) co_return;
+        auto writingGroup = settings.setMulticastGroup(multicast.group);
+        co_await std::move(writingGroup);
+        if (!mounted()) co_return;
+        auto writingMulticastPort = settings.setMulticastPort(multicast.port);
+        co_await std::move(writingMulticastPort);
+        if (!mounted()) co_return;
+        auto writingMulticastScan = settings.setMulticastScan(multicastScan);
+        co_await std::move(writingMulticastScan);
+        if (!mounted()) co_return;
+        auto writingFullNetScan = settings.setFullNetScan(fullNetScan);
+        co_await std::move(writingFullNetScan);
+        if (!mounted()) co_return;
+        if (!range.valid) {
+            // The range in force stays; everything else is stored and the dialog still closes.
+            dialogs.showErrorSnackBar(currentTranslations().networkSettings().invalidIpRange());
+        } else {
+            std::optional<QString> stored;
+            if (!range.range.isEmpty()) stored = range.range;
+            auto writingRange = settings.setScanIpRange(stored);
+            co_await std::move(writingRange);
+        }
+    } catch (const std::exception& e) {
+        // The store refused a write: the dialog stays open with what was typed.
+        if (self) {
+            self->m_saving = false;
+            emit self->changed();
+            if (self->m_shown) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        }
+        co_return;
+    }
+    if (!mounted()) co_return;
+    m_saving = false;
+    emit changed();
+    emit saved(port);
+}
+
+}  // namespace quendrel

@@ -1,0 +1,51 @@
+// Start with the system after the program's start-up: the entry in the autostart folder of the
+// test's home follows the setting once the first scan is over.
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "e2e/program_window.h"
+#include "platform/desktop_entry_auto_start.h"
+
+Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
+
+namespace quendrel {
+namespace {
+
+class AutoStartWindow : public ProgramWindow {
+protected:
+    QString entryPath() const {
+        return QDir(root.filePath(".config")).filePath("autostart/quendrel.desktop");
+    }
+};
+
+TEST_F(AutoStartWindow, StartUpWritesTheEntryWhenTheSettingIsOn) {
+    ASSERT_FALSE(QFile::exists(entryPath()));
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entryPath()); }, hangGuardMs));
+    QFile entry(entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains(
+        ("Exec=" + desktopExecArgument(QCoreApplication::applicationFilePath()) + " /startup\n")
+            .toUtf8()));
+}
+
+TEST_F(AutoStartWindow, StartUpRemovesTheEntryWhenTheSettingIsOff) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
+    {
+        QFile entry(entryPath());
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
+    }
+    startProgram([](PersistenceService& p) { blockingWait(p.storeAutostart(false)); });
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entryPath()); }, hangGuardMs));
+}
+
+}  // namespace
+}  // namespace quendrel
+
+int main(int argc, char** argv) {
+    return quendrel::runProgramWindowTests(argc, argv);
+}

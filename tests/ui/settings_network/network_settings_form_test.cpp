@@ -1,0 +1,193 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "fake_firewall.h"
+#include "settings/network_settings_form.h"
+#include "state/settings_notifier.h"
+#include "support/fake_dialog_service.h"
+#include "support/store_fixture.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::FakeFirewall;
+
+struct PortCase {
+    QString text;
+    int port;
+};
+
+class PortText : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortText, IsStoredAsThePortOr49284) {
+    EXPECT_EQ(parsePortText(GetParam().text), GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PortText,
+                         ::testing::Values(PortCase{"53317", 53317}, PortCase{" 8080 ", 8080},
+                                           PortCase{"0", 0}, PortCase{"65535", 65535},
+                                           PortCase{"65536", 49284}, PortCase{"70000", 49284},
+                                           PortCase{"-1", 49284}, PortCase{"", 49284},
+                                           PortCase{"12ab", 49284},
+                                           PortCase{"99999999999999999999", 49284}));
+
+struct GroupCase {
+    QString text;
+    MulticastText parsed;
+};
+
+class GroupText : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupText, SplitsIntoGroupAndPort) {
+    EXPECT_EQ(parseMulticastText(GetParam().text), GetParam().parsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GroupText,
+    ::testing::Values(GroupCase{"224.0.0.192:5000", {"224.0.0.192", 5000}},
+                      GroupCase{"224.0.0.192", {"224.0.0.192", std::nullopt}},
+                      GroupCase{"224.0.0.192:abc", {"224.0.0.192", std::nullopt}},
+                      GroupCase{":5000", {"", 5000}},
+                      GroupCase{" 224.0.0.192:70000 ", {"224.0.0.192", std::nullopt}},
+                      GroupCase{"224.0.0.192:0", {"224.0.0.192", 0}},
+                      GroupCase{"224.0.0.192:5000:6000", {"224.0.0.192", 5000}},
+                      GroupCase{"", {"", std::nullopt}}));
+
+struct RangeCase {
+    QString text;
+    RangeText parsed;
+};
+
+class RangeTexts : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeTexts, AreTrimmedAndCheckedForAStartAndAnEnd) {
+    EXPECT_EQ(parseRangeText(GetParam().text), GetParam().parsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RangeTexts,
+    ::testing::Values(RangeCase{"192.168.0.1-99", {"192.168.0.1-99", true}},
+                      RangeCase{" 10.0.0.1-10.0.1.5 ", {"10.0.0.1-10.0.1.5", true}},
+                      RangeCase{"192.168.0.99-1", {"192.168.0.99-1", false}},
+                      RangeCase{"192.168.0.1", {"192.168.0.1", false}},
+                      RangeCase{"a-b", {"a-b", false}}, RangeCase{"  ", {"", true}}));
+
+TEST(MulticastTextOf, AddsThePortAfterAColonWhenThereIsOne) {
+    EXPECT_EQ(multicastTextOf("224.0.0.192", 5000), "224.0.0.192:5000");
+    EXPECT_EQ(multicastTextOf("224.0.0.192", std::nullopt), "224.0.0.192");
+}
+
+// The form over a real settings store, saving as OK does.
+class FormSave : public ::testing::Test {
+protected:
+    ::quendrel::testing::StoreFixture store;
+    std::unique_ptr<PersistenceService> persistence = store.open();
+    SettingsNotifier settings{*persistence};
+    FakeDialogService dialogs;
+    FakeFirewall firewall;
+
+    NetworkSettingsArgs args() const {
+        return NetworkSettingsArgs{.port = 53317,
+                                   .multicastGroup = "224.0.0.167:53317",
+                                   .multicastScan = true,
+                                   .scanIpRange = QStringLiteral("10.0.0.1-50"),
+                                   .fullNetScan = true};
+    }
+
+    // Saves `form` and gives the port it asked to close with, or none.
+    std::optional<int> save(NetworkSettingsForm& form) {
+        std::optional<int> closedWith;
+        QObject::connect(&form, &NetworkSettingsForm::saved,
+                         [&closedWith](int port) { closedWith = port; });
+        blockingWait(form.saveNetworkSettings());
+        return closedWith;
+    }
+
+    SettingsState stored() const { return SettingsNotifier::loadSettings(*persistence); }
+};
+
+TEST_F(FormSave, StartsFromItsArguments) {
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    EXPECT_EQ(form.portText(), "53317");
+    EXPECT_EQ(form.groupText(), "224.0.0.167:53317");
+    EXPECT_EQ(form.rangeText(), "10.0.0.1-50");
+    EXPECT_TRUE(form.multicastScan());
+    EXPECT_TRUE(form.fullNetScan());
+    NetworkSettingsArgs noRange = args();
+    noRange.scanIpRange.reset();
+    EXPECT_EQ(NetworkSettingsForm(noRange, settings, dialogs, firewall).rangeText(), "");
+}
+
+TEST_F(FormSave, StoresEveryValueAndClosesWithThePort) {
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setPortText("70000");
+    form.setGroupText(":5000");
+    form.setMulticastScan(false);
+    form.setFullNetScan(false);
+    form.setRangeText(" 192.168.0.1-99 ");
+    EXPECT_EQ(save(form), 49284);
+    const SettingsState s = stored();
+    EXPECT_EQ(s.port, 49284);
+    EXPECT_EQ(s.multicastGroup, "");
+    EXPECT_EQ(s.multicastPort, 5000);
+    EXPECT_FALSE(s.multicastScan);
+    EXPECT_FALSE(s.fullNetScan);
+    EXPECT_EQ(s.scanIpRange, "192.168.0.1-99");
+    EXPECT_EQ(settings.value().scanIpRange, "192.168.0.1-99");
+    EXPECT_EQ(dialogs.count(FakeDialogService::Kind::errorSnackBar), 0);
+}
+
+TEST_F(FormSave, AGroupWithoutAPortRemovesTheStoredMulticastPort) {
+    blockingWait(settings.setMulticastPort(6000));
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setGroupText("224.0.0.192:abc");
+    form.setPortText("0");
+    EXPECT_EQ(save(form), 0);
+    EXPECT_EQ(stored().port, 0);
+    EXPECT_EQ(stored().multicastGroup, "224.0.0.192");
+    EXPECT_EQ(stored().multicastPort, std::nullopt);
+}
+
+TEST_F(FormSave, AnInvalidRangeIsReportedAndThePreviousKeptYetTheDialogCloses) {
+    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setRangeText("192.168.0.99-1");
+    form.setPortText("8080");
+    EXPECT_EQ(save(form), 8080);
+    EXPECT_EQ(stored().scanIpRange, "10.0.0.1-50");
+    EXPECT_EQ(stored().port, 8080);
+    const auto errors = dialogs.callsOf(FakeDialogService::Kind::errorSnackBar);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Invalid IP range");
+}
+
+TEST_F(FormSave, AnEmptyRangeRemovesTheStoredOne) {
+    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setRangeText("   ");
+    EXPECT_EQ(save(form), 53317);
+    EXPECT_EQ(stored().scanIpRange, std::nullopt);
+}
+
+TEST_F(FormSave, AClosedDialogStoresNothingFurther) {
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setPortText("1234");
+    form.markClosed();
+    EXPECT_EQ(save(form), std::nullopt);
+    EXPECT_EQ(stored().port, 49284);
+}
+
+TEST_F(FormSave, TheFirewallGetsTheTextsAsTheyStandNotTheStoredOnes) {
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setPortText("4000");
+    form.setGroupText("224.0.0.1:4001");
+    form.updateFirewallRules();
+    ASSERT_EQ(firewall.calls.size(), 1u);
+    EXPECT_EQ(firewall.calls[0], (FakeFirewall::Call{"4000", "224.0.0.1:4001"}));
+    EXPECT_EQ(stored().port, 49284);
+}
+
+}  // namespace
+}  // namespace quendrel

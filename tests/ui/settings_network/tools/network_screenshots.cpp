@@ -1,0 +1,65 @@
+// Opens the network settings dialog in a 620 x 860 window and saves a picture of it as
+// <out>/settings-network-dialog-light.png and <out>/settings-network-dialog-dark.png.
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include "dialog_window.h"
+#include "fake_firewall.h"
+#include "state/settings_notifier.h"
+#include "support/store_fixture.h"
+
+Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
+
+using quendrel::DialogWindow;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+
+    quendrel::testing::StoreFixture store;
+    const auto persistence = store.open();
+    quendrel::SettingsNotifier settings(*persistence);
+    quendrel::testing::FakeFirewall firewall;
+
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        DialogWindow w(620, 860, dark);
+        if (!w.ok()) return 2;
+        quendrel::NetworkSettingsArgs args{.port = 53317,
+                                           .multicastGroup = QStringLiteral("224.0.0.167"),
+                                           .multicastScan = true,
+                                           .scanIpRange = QStringLiteral("192.168.1.1-99"),
+                                           .fullNetScan = false};
+        auto dialog = w.service().networkSettings(args, settings, firewall);
+        if (!w.openedView()) {
+            ++failures;
+            continue;
+        }
+        // Let the opening transition finish before the picture is taken.
+        quendrel::testing::spin(400);
+        const QImage image = w.window()->grabWindow();
+        const QString path =
+            out.filePath(QStringLiteral("settings-network-dialog-%1.png")
+                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        if (image.isNull() || !image.save(path)) {
+            QTextStream(stderr) << "could not save " << path << "\n";
+            ++failures;
+            continue;
+        }
+        QTextStream(stdout) << path << "\n";
+        w.service().closeAll();
+        DialogWindow::waitFor([&] { return dialog.isReady(); });
+    }
+    return failures == 0 ? 0 : 1;
+}
