@@ -297,5 +297,14 @@ TEST(MakeAutoStart, EachSystemGetsItsBackend) {
     }
 }
 
+// This build has no start-at-login side of the macOS shell: asking it is a failure like any
+// other, reported and answered with false.
+TEST(MakeAutoStart, TheMacBackendWithoutItsShellAnswersFalse) {
+    LogCapture log;
+    EXPECT_FALSE(blockingWait(makeAutoStart(Platform::macos)->applyAutoStart(true)));
+    EXPECT_EQ(log.of("AutoStartHelper", LogLevel::warning),
+              QStringList{"Could not init auto start"});
+}
+
 }  // namespace
 }  // namespace quendrel

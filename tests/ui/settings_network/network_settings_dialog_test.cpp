@@ -22,7 +22,7 @@ protected:
     SettingsNotifier settings{*persistence};
     FakeFirewall firewall;
     std::optional<QCoro::Task<std::optional<int>>> task;
-    QObject* view = nullptr;
+    QPointer<QObject> view;
 
     void open() {
         ASSERT_TRUE(w.ok());
@@ -165,7 +165,8 @@ TEST_P(NetworkDialogClosing, SavesOnlyOnOkOrEnter) {
             break;
     }
     const std::optional<int> port = result();
-    EXPECT_TRUE(waitClosed(view));
+    EXPECT_TRUE(
+        DialogWindow::waitFor([&] { return !view || !view->property("visible").toBool(); }));
     if (GetParam().saves) {
         EXPECT_EQ(port, 5050);
         EXPECT_EQ(stored().port, 5050);
