@@ -13,6 +13,7 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
+#include "settings/language_dialog_vm.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -271,6 +272,23 @@ QCoro::Task<> QmlDialogService::helpPage() {
     QVariantMap params{{QStringLiteral("websiteUrl"), productPageUrl()}};
     auto asking = ask(QStringLiteral("helpPage"), std::move(params));
     co_await std::move(asking);
+}
+
+QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
+    QPointer<LanguageDialogVm> vm =
+        new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm.data())}};
+    auto asking = ask(QStringLiteral("language"), std::move(params), [vm](DialogRequest& request) {
+        if (!vm) return;
+        // No longer shown from the moment it starts closing.
+        connect(&request, &DialogRequest::finishedChanged, vm, [vm] { vm->markClosed(); });
+    });
+    co_await std::move(asking);
+    if (vm) {
+        vm->markClosed();
+        vm->deleteLater();
+    }
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

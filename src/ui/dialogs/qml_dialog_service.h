@@ -13,6 +13,7 @@
 #include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
 #include "records/enums.h"
+#include "settings/language_dialog_vm.h"
 
 namespace quendrel {
 
@@ -70,6 +71,10 @@ public:
     QCoro::Task<> addByAddress(AddByAddressVm* vm);
     // Pushes the help page; completes once it is closed.
     QCoro::Task<> helpPage();
+    // The language dialog over `settings`' "locale"; completes once it is closed.
+    QCoro::Task<> languageDialog(SettingsNotifier& settings);
+    // What the language dialog refreshes and asks with beyond the settings.
+    void setLanguageHooks(LanguageDialogHooks hooks) { m_languageHooks = std::move(hooks); }
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 
@@ -91,6 +96,7 @@ private:
     QPointer<QQuickItem> m_host;
     QMetaObject::Connection m_hostGone;
     PairingActions m_pairing;
+    LanguageDialogHooks m_languageHooks;
 };
 
 }  // namespace quendrel

@@ -32,7 +32,8 @@ Item {
             "addDevice": addDeviceView,
             "addByAddress": addByAddressView,
             "pairingRequest": pairingRequestView,
-            "helpPage": helpPageView
+            "helpPage": helpPageView,
+            "language": languageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -147,6 +148,10 @@ Item {
     Component {
         id: helpPageView
         HelpPage {}
+    }
+    Component {
+        id: languageView
+        LanguageDialog {}
     }
     Component {
         id: snackBarView
