@@ -2,6 +2,7 @@
 #include <QMenu>
 
 #include "language_fixture.h"
+#include "system_locale_watcher.h"
 #include "translations.h"
 #include "tray/tray_helper.h"
 
@@ -126,7 +127,8 @@ TEST_F(LanguageDialog, choosingGermanWhileFollowingAFrenchSystemStoresAndApplies
     EXPECT_EQ(checkedTiles(*this), QList<int>{4});
 
     // The system's language no longer counts.
-    locale().followDeviceLocaleTag(QStringLiteral("es-ES"));
+    SystemLocaleWatcher watcher(locale());
+    watcher.onSystemLocalesChanged({QStringLiteral("es-ES")});
     EXPECT_EQ(currentLocale(), AppLocale::de);
 }
 
@@ -147,7 +149,8 @@ TEST_F(LanguageDialog, theSystemTileRemovesTheKeyAndTakesTheSystemsLanguageAtOnc
     EXPECT_TRUE(LocaleSettings::instance().followsDeviceLocale());
     EXPECT_EQ(trayRefreshes, 1);
     // Following again: the system's next language is taken.
-    locale().followDeviceLocaleTag(QStringLiteral("es-ES"));
+    SystemLocaleWatcher watcher(locale());
+    watcher.onSystemLocalesChanged({QStringLiteral("es-ES")});
     EXPECT_EQ(currentLocale(), AppLocale::es);
 }
 

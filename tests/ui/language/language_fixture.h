@@ -65,7 +65,7 @@ inline void refuseStoreWrites(const QString& path) {
 // texts follow. The device speaks French unless a test says otherwise; every test starts and
 // ends in English, on a desktop.
 class LanguageFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         overridePlatform(Platform::linux);
         locale().setDeviceLocaleSource([] { return QStringLiteral("fr-FR"); });
@@ -76,7 +76,9 @@ protected:
     void TearDown() override {
         // The dialog goes before the settings it watches.
         w.service().closeAll();
-        if (dialogTask) EXPECT_TRUE(dialogClosed());
+        if (dialogTask) {
+            EXPECT_TRUE(dialogClosed());
+        }
         overridePlatform(std::nullopt);
         locale().setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
         LocaleSettings::instance().applyLocale(AppLocale::en);

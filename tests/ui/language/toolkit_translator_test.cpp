@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolkitCase{"english", AppLocale::en, false, "Cancel", Qt::LeftToRight},
         ToolkitCase{"german", AppLocale::de, true, "Abbrechen", Qt::LeftToRight},
         ToolkitCase{"french", AppLocale::fr, true, "Annuler", Qt::LeftToRight},
-        ToolkitCase{"arabic", AppLocale::ar, true, "إلغاء", Qt::RightToLeft},
+        ToolkitCase{"arabic", AppLocale::ar, true, "\u0623\u0644\u063A\u0650", Qt::RightToLeft},
         ToolkitCase{"simplifiedChinese", AppLocale::zhHans, true, "取消", Qt::LeftToRight},
         ToolkitCase{"traditionalChinese", AppLocale::zhHant, true, "取消", Qt::LeftToRight},
         // Qt has no Greek catalogue: its English, not the Russian of before.
