@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -62,6 +64,16 @@ AppDialog {
                 objectName: "languageTile" + index
                 Layout.fillWidth: true
                 text: modelData
+                // Each name starts where the others do, also one written right to left.
+                contentItem: Label {
+                    text: tile.text
+                    textFormat: Text.PlainText
+                    leftPadding: !tile.mirrored ? tile.indicator.width + tile.spacing : 0
+                    rightPadding: tile.mirrored ? tile.indicator.width + tile.spacing : 0
+                    horizontalAlignment: Text.AlignLeft
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
                 // The setting decides which tile is on; a tap only asks for it.
                 checkable: false
                 checked: dialog.vm !== null && dialog.vm.selectedIndex === index
