@@ -11,7 +11,8 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 	xvfb xauth libgl1-mesa-dri trayer dbus-daemon \
 	qt6-base-dev qt6-declarative-dev qcoro-qt6-dev \
 	libboost1.81-dev libssl-dev libsqlite3-dev nlohmann-json3-dev \
-	libgtest-dev libgmock-dev libicu-dev curl iproute2
+	libgtest-dev libgmock-dev libicu-dev curl iproute2 \
+	qt6-translations-l10n
 
 # What only the benchmarks need: a reference server to compare with.
 BENCH_PACKAGES := nginx time

@@ -14,6 +14,7 @@
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
 #include "app/power_events.h"
+#include "app/toolkit_translator.h"
 #include "common/engine_singleton.h"
 #include "common/thumbnail_provider.h"
 #include "common/ui_texts.h"
@@ -134,6 +135,7 @@ struct Program::Parts {
     AppShell shell{[this] { lifecycle.quit(); }};
     ReceiversViewModel receivers{container, [this] { return dialogs.helpPage(); }, &translations};
     ScanController scan{container};
+    ToolkitTranslator toolkitTexts;
     QQmlApplicationEngine engine;
     PowerEvents power;
     QProcessRunner processes;
@@ -158,6 +160,7 @@ struct Program::Parts {
                         QStringLiteral("Telling the other devices that this one leaves"))) {
         windowRelay.attach(&lifecycle.windows());
         dialogs.setPairingActions(PairingActions::of(container));
+        dialogs.setLanguageHooks(LanguageDialogHooks{[this] { lifecycle.tray().initTray(); }, {}});
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
     }
@@ -206,8 +209,9 @@ bool Program::load() {
     QQmlApplicationEngine& engine = p.engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Qt's own texts and formats follow the app's locale.
-    auto applyPlatformLocale = [&engine] {
+    auto applyPlatformLocale = [&engine, &p] {
         QLocale::setDefault(toQLocale(currentLocale()));
+        p.toolkitTexts.apply(currentLocale());
         engine.setUiLanguage(languageTag(currentLocale()));
     };
     applyPlatformLocale();

@@ -14,7 +14,10 @@ namespace quendrel {
 AddByAddressVm::AddByAddressVm(StateContainer& container, QObject* parent)
     : QObject(parent),
       m_container(container),
-      m_portSetting(container.settingsProvider().value().port) {}
+      m_portSetting(container.settingsProvider().value().port) {
+    connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
+            &AddByAddressVm::textsChanged);
+}
 
 QString AddByAddressVm::title() const {
     return currentTranslations().systemInfo().lookupIpAddress();

@@ -20,12 +20,12 @@ class AddByAddressVm : public QObject {
     QML_UNCREATABLE("Made by the Devices tab")
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString portHint READ portHint CONSTANT)
-    Q_PROPERTY(QString addressHint READ addressHint CONSTANT)
-    Q_PROPERTY(QString failedText READ failedText CONSTANT)
-    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
-    Q_PROPERTY(QString submitLabel READ submitLabel CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString portHint READ portHint NOTIFY textsChanged)
+    Q_PROPERTY(QString addressHint READ addressHint NOTIFY textsChanged)
+    Q_PROPERTY(QString failedText READ failedText NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY textsChanged)
 
 public:
     explicit AddByAddressVm(StateContainer& container, QObject* parent = nullptr);
@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE void submit(const QString& text);
 
 signals:
+    // The locale changed while the dialog is open.
+    void textsChanged();
     void changed();
     // The dialog closes itself on this.
     void closeRequested();

@@ -16,6 +16,8 @@ AddDeviceVm::AddDeviceVm(StateContainer& container, bool desktop, QObject* paren
     : QObject(parent), m_container(container), m_desktop(desktop) {
     connect(&container.nearbyDevicesProvider(), &HolderBase::changed, this, &AddDeviceVm::follow);
     connect(&container.favoritesProvider(), &HolderBase::changed, this, &AddDeviceVm::follow);
+    connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
+            &AddDeviceVm::textsChanged);
     follow();
 }
 

@@ -24,10 +24,10 @@ class AddDeviceVm : public QObject {
     Q_PROPERTY(QAbstractItemModel* devices READ devices CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString lookUpText READ lookUpText CONSTANT)
-    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY textsChanged)
+    Q_PROPERTY(QString lookUpText READ lookUpText NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
 
 public:
     AddDeviceVm(StateContainer& container, bool desktop, QObject* parent = nullptr);
@@ -52,6 +52,8 @@ public:
     bool lookUpChosen() const { return m_lookUp; }
 
 signals:
+    // The locale changed while the dialog is open.
+    void textsChanged();
     void changed();
 
 private:

@@ -29,6 +29,8 @@ const QString loggerName = QStringLiteral("Devices");
 DevicesTabVm::DevicesTabVm(StateContainer& container, QmlDialogService& dialogs, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     connect(&container.favoritesProvider(), &HolderBase::changed, this, &DevicesTabVm::follow);
+    connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
+            &DevicesTabVm::textsChanged);
     follow();
 }
 

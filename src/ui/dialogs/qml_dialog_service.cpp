@@ -14,6 +14,7 @@
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
 #include "settings/network_settings_form.h"
+#include "settings/language_dialog_vm.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -294,6 +295,21 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
     }
     if (!answer) co_return std::nullopt;
     co_return answer->toInt();
+QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
+    QPointer<LanguageDialogVm> vm =
+        new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm.data())}};
+    auto asking = ask(QStringLiteral("language"), std::move(params), [vm](DialogRequest& request) {
+        if (!vm) return;
+        // No longer shown from the moment it starts closing.
+        connect(&request, &DialogRequest::finishedChanged, vm, [vm] { vm->markClosed(); });
+    });
+    co_await std::move(asking);
+    if (vm) {
+        vm->markClosed();
+        vm->deleteLater();
+    }
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

@@ -14,6 +14,7 @@
 #include "platform/dialog_service.h"
 #include "records/enums.h"
 #include "settings/network_settings_args.h"
+#include "settings/language_dialog_vm.h"
 
 namespace quendrel {
 
@@ -77,6 +78,10 @@ public:
     QCoro::Task<std::optional<int>> networkSettings(NetworkSettingsArgs args,
                                                     SettingsNotifier& settings,
                                                     FirewallService& firewall);
+    // The language dialog over `settings`' "locale"; completes once it is closed.
+    QCoro::Task<> languageDialog(SettingsNotifier& settings);
+    // What the language dialog refreshes and asks with beyond the settings.
+    void setLanguageHooks(LanguageDialogHooks hooks) { m_languageHooks = std::move(hooks); }
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 
@@ -98,6 +103,7 @@ private:
     QPointer<QQuickItem> m_host;
     QMetaObject::Connection m_hostGone;
     PairingActions m_pairing;
+    LanguageDialogHooks m_languageHooks;
 };
 
 }  // namespace quendrel

@@ -33,7 +33,8 @@ Item {
             "addByAddress": addByAddressView,
             "pairingRequest": pairingRequestView,
             "helpPage": helpPageView,
-            "networkSettings": networkSettingsView
+            "networkSettings": networkSettingsView,
+            "language": languageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -152,6 +153,10 @@ Item {
     Component {
         id: networkSettingsView
         NetworkSettingsDialog {}
+    }
+    Component {
+        id: languageView
+        LanguageDialog {}
     }
     Component {
         id: snackBarView
