@@ -295,6 +295,8 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
     }
     if (!answer) co_return std::nullopt;
     co_return answer->toInt();
+}
+
 QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
     QPointer<LanguageDialogVm> vm =
         new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
