@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/app_lifecycle.h"
+#include "about/about_page_vm.h"
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
 #include "app/power_events.h"
@@ -21,11 +22,14 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_actions.h"
+#include "platform/device_information.h"
 #include "platform/dialog_service.h"
+#include "platform/display_service.h"
 #include "platform/platform.h"
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
+#include "settings/log_page_vm.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -115,8 +119,22 @@ struct Program::Parts {
     AppShell shell{[this] { lifecycle.quit(); }};
     ReceiversViewModel receivers{container, [this] { return dialogs.helpPage(); }, &translations};
     ScanController scan{container};
+    SystemDeviceInformation deviceInformation;
+    ScreenDisplayService displays;
+    // The version as the build set it (main.cpp), without a build number.
+    AboutPageVm about{[]() -> QCoro::Task<std::optional<QString>> {
+                          std::optional<QString> version = QCoreApplication::applicationVersion();
+                          co_return version;
+                      },
+                      &translations};
     QQmlApplicationEngine engine;
     PowerEvents power;
+
+    // The log and information page, on a model of its own for each opening.
+    QCoro::Task<> openLogPage() {
+        return showLogPage(dialogs, container,
+                           LogPageEnvironment::current(deviceInformation, &displays));
+    }
 
     InboxActionContext inboxHooks() {
         InboxActionContext hooks;
@@ -138,6 +156,7 @@ struct Program::Parts {
         dialogs.setPairingActions(PairingActions::of(container));
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
+        home.setAboutPageOpener([this] { return dialogs.aboutPage(); });
     }
 };
 
@@ -189,6 +208,7 @@ bool Program::load() {
                             new ThumbnailProvider(p.thumbnails));
     EngineSingleton<ReceiversViewModel>::provide(engine, p.receivers);
     EngineSingleton<ScanController>::provide(engine, p.scan);
+    EngineSingleton<AboutPageVm>::provide(engine, p.about);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     m_window = engine.rootObjects().isEmpty()
                    ? nullptr

@@ -19,6 +19,7 @@ namespace quendrel {
 class AddByAddressVm;
 class AddDeviceVm;
 class DialogRequest;
+class LogPageVm;
 class SettingsNotifier;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
@@ -70,6 +71,11 @@ public:
     QCoro::Task<> addByAddress(AddByAddressVm* vm);
     // Pushes the help page; completes once it is closed.
     QCoro::Task<> helpPage();
+    // Pushes the about page (its model is the About singleton); completes once it is closed.
+    QCoro::Task<> aboutPage();
+    // Pushes the log and information page on `vm`; completes once it is closed, marking `vm`
+    // closed from the moment it starts closing.
+    QCoro::Task<> logPage(LogPageVm* vm);
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

@@ -32,7 +32,9 @@ Item {
             "addDevice": addDeviceView,
             "addByAddress": addByAddressView,
             "pairingRequest": pairingRequestView,
-            "helpPage": helpPageView
+            "helpPage": helpPageView,
+            "aboutPage": aboutPageView,
+            "logPage": logPageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -147,6 +149,14 @@ Item {
     Component {
         id: helpPageView
         HelpPage {}
+    }
+    Component {
+        id: aboutPageView
+        AboutPage {}
+    }
+    Component {
+        id: logPageView
+        LogPage {}
     }
     Component {
         id: snackBarView
