@@ -6,8 +6,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "app/app_lifecycle.h"
 #include "about/about_page_vm.h"
+#include "app/app_lifecycle.h"
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
 #include "app/power_events.h"

@@ -29,18 +29,18 @@ namespace {
 
 const QString loggerName = QStringLiteral("Settings");
 
-QString osName(Platform platform) {
+QString osNameOf(Platform platform) {
     switch (platform) {
-    case Platform::windows:
-        return QStringLiteral("Windows");
-    case Platform::macos:
-        return QStringLiteral("macOS");
-    case Platform::android:
-        return QStringLiteral("Android");
-    case Platform::ios:
-        return QStringLiteral("iOS");
-    case Platform::linux:
-        break;
+        case Platform::windows:
+            return QStringLiteral("Windows");
+        case Platform::macos:
+            return QStringLiteral("macOS");
+        case Platform::android:
+            return QStringLiteral("Android");
+        case Platform::ios:
+            return QStringLiteral("iOS");
+        case Platform::linux:
+            break;
     }
     return QStringLiteral("Linux");
 }
@@ -56,10 +56,9 @@ LogPageEnvironment LogPageEnvironment::current(DeviceInformation& deviceInformat
     return LogPageEnvironment{
         .deviceInformation = &deviceInformation,
         .displays = isDesktop() ? displays : nullptr,
-        .osName = osName(checkPlatform()),
-        .osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") +
-                     QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion() +
-                     QLatin1Char(')'),
+        .osName = osNameOf(checkPlatform()),
+        .osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() +
+                     QLatin1Char(' ') + QSysInfo::kernelVersion() + QLatin1Char(')'),
         .localeName = QLocale::system().name(),
         .executablePath = QCoreApplication::applicationFilePath(),
     };
@@ -252,14 +251,15 @@ QCoro::Task<> LogPageVm::runResetAppData() {
     co_await std::move(stopping);
     PersistenceService& persistence = container.persistenceProvider();
     const QString defaultFolder = persistence.defaultUploadPath();
-    const QString folder =
-        persistence.store().getString(QLatin1String(setting::uploadPath.key)).value_or(defaultFolder);
+    const QString folder = persistence.store()
+                               .getString(QLatin1String(setting::uploadPath.key))
+                               .value_or(defaultFolder);
     if (mayDeleteReceiveFolder(folder, defaultFolder)) {
         QDir(folder).removeRecursively();  // whatever cannot go stays; the reset goes on
     } else {
-        Logger(loggerName).warning(
-            QStringLiteral("Reset: the receive folder %1 is not the app's own; it is kept")
-                .arg(folder));
+        Logger(loggerName)
+            .warning(QStringLiteral("Reset: the receive folder %1 is not the app's own; it is kept")
+                         .arg(folder));
     }
     auto clearing = persistence.clear();
     co_await std::move(clearing);

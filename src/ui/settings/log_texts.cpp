@@ -76,13 +76,13 @@ QString deviceInformationText(const std::optional<DeviceInformationFields>& fiel
 }
 
 QString displayText(const DisplayInfo& d) {
-    return QStringLiteral("{id: %1, name: %2, size: {width: %3, height: %4}, "
-                          "visiblePosition: {x: %5, y: %6}, "
-                          "visibleSize: {width: %7, height: %8}, scaleFactor: %9}")
+    return QStringLiteral(
+               "{id: %1, name: %2, size: {width: %3, height: %4}, "
+               "visiblePosition: {x: %5, y: %6}, "
+               "visibleSize: {width: %7, height: %8}, scaleFactor: %9}")
         .arg(QString::number(d.id), d.name, number(d.size.width()), number(d.size.height()),
              number(d.visiblePosition.x()), number(d.visiblePosition.y()),
-             number(d.visibleSize.width()), number(d.visibleSize.height()),
-             number(d.scaleFactor));
+             number(d.visibleSize.width()), number(d.visibleSize.height()), number(d.scaleFactor));
 }
 
 QString displaysText(const QList<DisplayInfo>& displays) {

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "about/about_page_vm.h"
+#include "common/formatting.h"
 #include "common/web_pages.h"
 #include "platform/platform.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
 
-using namespace quendrel;
+namespace quendrel {
 using testing::waitUntil;
 
 namespace {
@@ -182,10 +183,11 @@ TEST(AboutPage, ShowsTheNameTheMakerAndTheLinksOpenTheirPages) {
     s.clickIn(page, "makerSiteButton");
     s.clickIn(page, "termsButton");
     s.clickIn(page, "privacyButton");
-    EXPECT_EQ(s.h.openedUrls,
-              (QList<QUrl>{QUrl("https://www.korvit.example"),
-                           QUrl("https://www.korvit.example/cross-platform/quendrel/terms.html"),
-                           QUrl("https://www.korvit.example/cross-platform/quendrel/privacy.html")}));
+    EXPECT_EQ(
+        s.h.openedUrls,
+        (QList<QUrl>{QUrl("https://www.korvit.example"),
+                     QUrl("https://www.korvit.example/cross-platform/quendrel/terms.html"),
+                     QUrl("https://www.korvit.example/cross-platform/quendrel/privacy.html")}));
 
     s.clickIn(page, "licensesButton");
     // The licences page is the about page's own, over it.
@@ -204,8 +206,10 @@ TEST(AboutPage, ThePlatformNoteNamesTheAppStoreOnlyOnApplesSystems) {
         Platform platform;
         bool appStore;
     };
-    const Case cases[] = {{Platform::macos, true},   {Platform::ios, true},
-                          {Platform::linux, false},  {Platform::windows, false},
+    const Case cases[] = {{Platform::macos, true},
+                          {Platform::ios, true},
+                          {Platform::linux, false},
+                          {Platform::windows, false},
                           {Platform::android, false}};
     AboutPageVm about([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     for (const Case& c : cases) {
@@ -215,3 +219,5 @@ TEST(AboutPage, ThePlatformNoteNamesTheAppStoreOnlyOnApplesSystems) {
     }
     overridePlatform(std::nullopt);
 }
+
+}  // namespace quendrel

@@ -18,7 +18,7 @@
 #include "util/blocking_wait.h"
 #include "util/detached.h"
 
-using namespace quendrel;
+namespace quendrel {
 using testing::waitUntil;
 
 namespace {
@@ -33,7 +33,6 @@ struct LogScreen {
     testing::FakeDisplayService displays;
     std::unique_ptr<LogPageVm> vm;
     QPointer<QObject> page;
-    bool pageClosed = false;
 
     explicit LogScreen(bool desktop = true, QSize size = QSize(800, 900)) : h(size) {
         deviceInformation.answer = DeviceInformationFields{{"kernelType", "linux"}};
@@ -45,14 +44,14 @@ struct LogScreen {
                                        .localeName = "en_US",
                                        .executablePath = executable};
         vm = std::make_unique<LogPageVm>(*h.fx.container, h.tabDialogs, environment);
-        startDetached(showPage(), "Test", "Showing the log page");
+        startDetached(showPage(h.tabDialogs, vm.get()), "Test", "Showing the log page");
         page = openedView("logPage");
     }
 
-    QCoro::Task<> showPage() {
-        auto showing = h.tabDialogs.logPage(vm.get());
+    // Touches nothing of the screen once resumed: the page closes when the screen goes.
+    static QCoro::Task<> showPage(QmlDialogService& dialogs, LogPageVm* vm) {
+        auto showing = dialogs.logPage(vm);
         co_await std::move(showing);
-        pageClosed = true;
     }
 
     QObject* lastView() const {
@@ -207,8 +206,8 @@ TEST(LogPage, CopiedInfoIsTheEightBlocksWithFreshDeviceInformation) {
     s.click("infoTabButton");
     ASSERT_TRUE(waitUntil([&] { return s.infoRows().size() == 8; }));
     // What the copy reads afresh, not what the page showed.
-    s.deviceInformation.answer = DeviceInformationFields{{"kernelType", "linux"},
-                                                         {"kernelVersion", "6.1.0"}};
+    s.deviceInformation.answer =
+        DeviceInformationFields{{"kernelType", "linux"}, {"kernelVersion", "6.1.0"}};
     const int readsBefore = s.deviceInformation.reads;
     QGuiApplication::clipboard()->setText("something else");
 
@@ -222,8 +221,8 @@ TEST(LogPage, CopiedInfoIsTheEightBlocksWithFreshDeviceInformation) {
     EXPECT_FALSE(text.contains("\n\n\n"));
     const QStringList blocks = text.split("\n\n");
     ASSERT_EQ(blocks.size(), 8) << text.toStdString();
-    const QStringList labels{"Device name", "IP",     "Port",          "OS", "Command line",
-                             "System info", "Displays", "Settings"};
+    const QStringList labels{"Device name",  "IP",          "Port",     "OS",
+                             "Command line", "System info", "Displays", "Settings"};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(blocks[i].section('\n', 0, 0), labels[i]) << i;
     EXPECT_EQ(blocks[1], "IP\n-");
     EXPECT_EQ(blocks[4], "Command line\n" + executable);
@@ -363,3 +362,5 @@ TEST(LogPage, AClosedPageShowsNoSnackBarAfterCopyingAndDoesNotResetOnALateYes) {
     EXPECT_TRUE(QDir(inbox).exists());
     EXPECT_TRUE(fx.persistence->store().getString("alias").has_value());
 }
+
+}  // namespace quendrel

@@ -9,7 +9,7 @@
 #include "settings/receive_folder_guard.h"
 #include "ui/log/log_fakes.h"
 
-using namespace quendrel;
+namespace quendrel {
 
 namespace {
 
@@ -60,8 +60,12 @@ TEST(LogTexts, SystemInformationLeavesOutTheMachinesUniqueIds) {
     const QString bootId = QString::fromLatin1(QSysInfo::bootUniqueId());
     ASSERT_FALSE(fields.isEmpty());
     for (const auto& [name, value] : fields) {
-        if (!machineId.isEmpty()) EXPECT_FALSE(value.contains(machineId)) << name.toStdString();
-        if (!bootId.isEmpty()) EXPECT_FALSE(value.contains(bootId)) << name.toStdString();
+        if (!machineId.isEmpty()) {
+            EXPECT_FALSE(value.contains(machineId)) << name.toStdString();
+        }
+        if (!bootId.isEmpty()) {
+            EXPECT_FALSE(value.contains(bootId)) << name.toStdString();
+        }
     }
 }
 
@@ -133,10 +137,11 @@ TEST(ReceiveFolderGuard, DeletesOnlyTheDefaultFolderOrWhatLiesInside) {
         {"a blank path", "  ", inbox, false},
         {"no default folder", inbox, "", false},
         {"a default that is the root", "/tmp", "/", false},
-        {"a default that is the home folder", QDir::homePath() + "/Music", QDir::homePath(),
-         false},
+        {"a default that is the home folder", QDir::homePath() + "/Music", QDir::homePath(), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mayDeleteReceiveFolder(c.folder, c.defaultFolder), c.deletes) << c.what;
     }
 }
+
+}  // namespace quendrel

@@ -15,14 +15,6 @@ Popup {
     // The content is at most 540 wide, centred, and keeps 15 from the edges.
     readonly property real sidePadding: Math.max((width - 540) / 2, 15)
 
-    function openLicenses() {
-        const licenses = licensesComponent.createObject(page, {
-                                                            "parent": page.Overlay.overlay
-                                                        })
-        if (licenses)
-            licenses.open()
-    }
-
     parent: Overlay.overlay
     x: 0
     y: 0
@@ -54,11 +46,8 @@ Popup {
         font.pixelSize: 15
     }
 
-    Component {
-        id: licensesComponent
-        LicensesPage {
-            destroyOnClose: true
-        }
+    LicensesPage {
+        id: licensesPage
     }
 
     Page {
@@ -160,7 +149,7 @@ Popup {
                         id: licensesButton
                         objectName: "licensesButton"
                         text: About.licensesLabel
-                        onClicked: page.openLicenses()
+                        onClicked: licensesPage.open()
                     }
                     LinkButton {
                         id: termsButton

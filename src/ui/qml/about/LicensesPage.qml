@@ -80,13 +80,14 @@ Popup {
                 Repeater {
                     model: About.components
                     delegate: Column {
+                        id: entry
                         required property var modelData
                         objectName: "licenseEntry"
-                        width: column.width
+                        width: parent ? parent.width : 0
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: modelData.name
+                            text: entry.modelData.name
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.bold: true
@@ -95,7 +96,7 @@ Popup {
                         }
                         Text {
                             width: parent.width
-                            text: modelData.license
+                            text: entry.modelData.license
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 14
@@ -103,7 +104,7 @@ Popup {
                         }
                         Text {
                             width: parent.width
-                            text: "© " + modelData.copyright
+                            text: "© " + entry.modelData.copyright
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 13

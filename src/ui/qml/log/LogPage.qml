@@ -16,7 +16,7 @@ Popup {
 
     function reportWindow() {
         if (vm)
-            vm.setWindowMetrics(width, height, Screen.devicePixelRatio)
+            vm.setWindowMetrics(width, height, body.Screen.devicePixelRatio)
     }
 
     parent: Overlay.overlay
@@ -45,6 +45,7 @@ Popup {
     }
 
     Page {
+        id: body
         anchors.fill: parent
         background: null
 

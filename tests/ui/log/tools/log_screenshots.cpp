@@ -72,12 +72,12 @@ void logShots(const QString& folder, bool dark) {
         logs.addLog(QString::fromUtf8(line));
     }
     testing::FakeDeviceInformation information;
-    information.answer =
-        DeviceInformationFields{{QStringLiteral("kernelType"), QStringLiteral("linux")},
-                                {QStringLiteral("kernelVersion"), QStringLiteral("6.1.0-18-amd64")},
-                                {QStringLiteral("productType"), QStringLiteral("debian")},
-                                {QStringLiteral("productVersion"), QStringLiteral("12")},
-                                {QStringLiteral("currentCpuArchitecture"), QStringLiteral("x86_64")}};
+    information.answer = DeviceInformationFields{
+        {QStringLiteral("kernelType"), QStringLiteral("linux")},
+        {QStringLiteral("kernelVersion"), QStringLiteral("6.1.0-18-amd64")},
+        {QStringLiteral("productType"), QStringLiteral("debian")},
+        {QStringLiteral("productVersion"), QStringLiteral("12")},
+        {QStringLiteral("currentCpuArchitecture"), QStringLiteral("x86_64")}};
     testing::FakeDisplayService displays;
     displays.answer = QList<DisplayInfo>{testing::sampleDisplay()};
     LogPageVm vm(*h.fx.container, h.tabDialogs,
