@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "about/about_page_vm.h"
 #include "app/app_lifecycle.h"
 #include "app/app_shell.h"
 #include "app/logind_inhibitor.h"
@@ -28,13 +29,16 @@
 #include "pairing/pairing_actions.h"
 #include "platform/auto_start.h"
 #include "platform/auto_start_factory.h"
+#include "platform/device_information.h"
 #include "platform/dialog_service.h"
+#include "platform/display_service.h"
 #include "platform/firewall_rules.h"
 #include "platform/platform.h"
 #include "platform/qprocess_runner.h"
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
+#include "settings/log_page_vm.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -136,11 +140,25 @@ struct Program::Parts {
     ReceiversViewModel receivers{container, [this] { return dialogs.helpPage(); }, &translations};
     ScanController scan{container};
     ToolkitTranslator toolkitTexts;
+    SystemDeviceInformation deviceInformation;
+    ScreenDisplayService displays;
+    // The version as the build set it (main.cpp), without a build number.
+    AboutPageVm about{[]() -> QCoro::Task<std::optional<QString>> {
+                          std::optional<QString> version = QCoreApplication::applicationVersion();
+                          co_return version;
+                      },
+                      &translations};
     QQmlApplicationEngine engine;
     PowerEvents power;
     QProcessRunner processes;
     FirewallRules firewall{processes, QCoreApplication::applicationFilePath()};
     std::unique_ptr<AutoStart> autoStart = makeAutoStart();
+
+    // The log and information page, on a model of its own for each opening.
+    QCoro::Task<> openLogPage() {
+        return showLogPage(dialogs, container,
+                           LogPageEnvironment::current(deviceInformation, &displays));
+    }
 
     InboxActionContext inboxHooks() {
         InboxActionContext hooks;
@@ -163,6 +181,7 @@ struct Program::Parts {
         dialogs.setLanguageHooks(LanguageDialogHooks{[this] { lifecycle.tray().initTray(); }, {}});
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
+        home.setAboutPageOpener([this] { return dialogs.aboutPage(); });
     }
 };
 
@@ -227,6 +246,7 @@ bool Program::load() {
                             new ThumbnailProvider(p.thumbnails));
     EngineSingleton<ReceiversViewModel>::provide(engine, p.receivers);
     EngineSingleton<ScanController>::provide(engine, p.scan);
+    EngineSingleton<AboutPageVm>::provide(engine, p.about);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     m_window = engine.rootObjects().isEmpty()
                    ? nullptr

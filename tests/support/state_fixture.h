@@ -18,7 +18,12 @@ namespace quendrel::testing {
 
 struct CountingImageCache : ImageCache {
     int clears = 0;
+    QList<QString> precached;
     void clear() override { ++clears; }
+    QCoro::Task<> precache(QString path) override {
+        precached << path;
+        co_return;
+    }
 };
 
 struct FakeTransfer : TransferHooks {

@@ -4,6 +4,7 @@
 
 #include "common/engine_singleton.h"
 #include "common/formatting.h"
+#include "common/thumbnail_provider.h"
 #include "log/logger.h"
 #include "platform/platform.h"
 
@@ -22,6 +23,10 @@ bool AppShell::isLinux() const {
 
 QString AppShell::appIconSource(double devicePixelRatio) const {
     return QStringLiteral("qrc:/") + appIconAsset(devicePixelRatio);
+}
+
+QString AppShell::cachedAppIconSource(double devicePixelRatio) const {
+    return ThumbnailProvider::sourceFor(QStringLiteral(":/") + appIconAsset(devicePixelRatio));
 }
 
 void AppShell::quit() {

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE void quit();
     // "qrc:/assets/img/app_icon-…png" for a 256 box at that pixel ratio.
     Q_INVOKABLE QString appIconSource(double devicePixelRatio) const;
+    // The same file through the image cache, where opening the about page puts it first.
+    Q_INVOKABLE QString cachedAppIconSource(double devicePixelRatio) const;
 
     // Loads the Material icon font (Debian's package installs it); gives
     // its family, or an empty text when it is missing.

@@ -11,7 +11,7 @@ namespace quendrel {
 namespace {
 
 QString keyOf(const QString& path, int width) {
-    return QString::number(width) + u'|' + path;
+    return QString::number(qMax(width, 0)) + u'|' + path;
 }
 
 // Answers one request; the engine deletes it only after `finished`, so the decoding job may
@@ -65,6 +65,14 @@ void ThumbnailCache::insert(const QString& path, int width, const QImage& image)
 void ThumbnailCache::clear() {
     const QMutexLocker lock(&m_mutex);
     m_images.clear();
+}
+
+QCoro::Task<> ThumbnailCache::precache(QString path) {
+    if (find(path, 0)) co_return;
+    QString error;
+    const QImage image = decode(path, 0, error);
+    countDecode();
+    if (!image.isNull()) insert(path, 0, image);
 }
 
 int ThumbnailCache::decodes() const {

@@ -13,7 +13,8 @@
 namespace quendrel {
 
 // Decoded previews by path and width, shared by every request of one provider. A list of
-// hundreds of photos scrolls back and forth over the same files; each is decoded once.
+// hundreds of photos scrolls back and forth over the same files; each is decoded once. A width
+// of zero or less is the image's own size.
 class ThumbnailCache : public ImageCache {
 public:
     explicit ThumbnailCache(qsizetype maxBytes = 96 * 1024 * 1024);
@@ -21,6 +22,8 @@ public:
     std::optional<QImage> find(const QString& path, int width) const;
     void insert(const QString& path, int width, const QImage& image);
     void clear() override;
+    // Decodes `path` at its own size into the cache, here on the event loop.
+    QCoro::Task<> precache(QString path) override;
     // How many files were decoded so far (cache misses that read a file).
     int decodes() const;
     void countDecode();

@@ -13,4 +13,12 @@ inline QString productPageUrl() {
     return makerSiteUrl() + QStringLiteral("/cross-platform/quendrel.html");
 }
 
+inline QString termsOfUseUrl() {
+    return makerSiteUrl() + QStringLiteral("/cross-platform/quendrel/terms.html");
+}
+
+inline QString privacyPolicyUrl() {
+    return makerSiteUrl() + QStringLiteral("/cross-platform/quendrel/privacy.html");
+}
+
 }  // namespace quendrel

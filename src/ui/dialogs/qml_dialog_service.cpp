@@ -13,8 +13,9 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
-#include "settings/network_settings_form.h"
 #include "settings/language_dialog_vm.h"
+#include "settings/log_page_vm.h"
+#include "settings/network_settings_form.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -312,6 +313,25 @@ QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
         vm->markClosed();
         vm->deleteLater();
     }
+}
+
+QCoro::Task<> QmlDialogService::aboutPage() {
+    auto asking = ask(QStringLiteral("aboutPage"), QVariantMap());
+    co_await std::move(asking);
+}
+
+QCoro::Task<> QmlDialogService::logPage(LogPageVm* vm) {
+    QPointer<LogPageVm> guarded(vm);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
+    auto asking =
+        ask(QStringLiteral("logPage"), std::move(params), [guarded](DialogRequest& request) {
+            if (!guarded) return;
+            connect(&request, &DialogRequest::finishedChanged, guarded,
+                    [guarded] { guarded->markClosed(); });
+        });
+    co_await std::move(asking);
+    if (guarded) guarded->markClosed();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

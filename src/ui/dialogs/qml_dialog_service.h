@@ -13,8 +13,8 @@
 #include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
 #include "records/enums.h"
-#include "settings/network_settings_args.h"
 #include "settings/language_dialog_vm.h"
+#include "settings/network_settings_args.h"
 
 namespace quendrel {
 
@@ -22,6 +22,7 @@ class AddByAddressVm;
 class AddDeviceVm;
 class DialogRequest;
 class FirewallService;
+class LogPageVm;
 class SettingsNotifier;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
@@ -82,6 +83,11 @@ public:
     QCoro::Task<> languageDialog(SettingsNotifier& settings);
     // What the language dialog refreshes and asks with beyond the settings.
     void setLanguageHooks(LanguageDialogHooks hooks) { m_languageHooks = std::move(hooks); }
+    // Pushes the about page (its model is the About singleton); completes once it is closed.
+    QCoro::Task<> aboutPage();
+    // Pushes the log and information page on `vm`; completes once it is closed, marking `vm`
+    // closed from the moment it starts closing.
+    QCoro::Task<> logPage(LogPageVm* vm);
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

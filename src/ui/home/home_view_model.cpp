@@ -8,6 +8,7 @@
 #include "locale_settings.h"
 #include "platform/cross_file_converters.h"
 #include "platform/dialog_service.h"
+#include "platform/image_cache.h"
 #include "records/device_info.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
@@ -103,6 +104,22 @@ QCoro::Task<> HomeViewModel::runServerFailure() {
             m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
         }
     }
+}
+
+void HomeViewModel::openAbout(double devicePixelRatio) {
+    startDetached(runOpenAbout(devicePixelRatio), QStringLiteral("Init"),
+                  QStringLiteral("Opening the about page"));
+}
+
+QCoro::Task<> HomeViewModel::runOpenAbout(double devicePixelRatio) {
+    const QPointer<HomeViewModel> self(this);
+    // The about page's icon is decoded before the page slides in, so it never pops in late.
+    QString icon = QStringLiteral(":/") + appIconAsset(devicePixelRatio);
+    auto loading = m_container.imageCache().precache(icon);
+    co_await std::move(loading);
+    if (!self || !m_openAboutPage) co_return;
+    auto showing = m_openAboutPage();
+    co_await std::move(showing);
 }
 
 void HomeViewModel::filesDropped(const QList<QUrl>& urls) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
@@ -44,11 +46,19 @@ public:
     Q_INVOKABLE void toggleGridView();
     Q_INVOKABLE void showServerFailure();
     Q_INVOKABLE void filesDropped(const QList<QUrl>& urls);
+    // The drawer's about entry: the app icon for that pixel ratio goes into the image cache,
+    // then the about page is pushed.
+    Q_INVOKABLE void openAbout(double devicePixelRatio);
+    // What pushes the about page and completes when it is closed; unset, nothing is pushed.
+    void setAboutPageOpener(std::function<QCoro::Task<>()> opener) {
+        m_openAboutPage = std::move(opener);
+    }
     // The rest of start-up hands over once the first frame is on screen.
     void markInitialised();
 
     QCoro::Task<> runServerFailure();
     QCoro::Task<> dropFiles(QList<QUrl> urls);
+    QCoro::Task<> runOpenAbout(double devicePixelRatio);
 
 signals:
     void currentTabChanged();
@@ -64,6 +74,7 @@ private:
     int m_currentTab = 1;
     bool m_initialised = false;
     bool m_lastGridView = true;
+    std::function<QCoro::Task<>()> m_openAboutPage;
 };
 
 }  // namespace quendrel

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "about/about_page_vm.h"
 #include "app/app_shell.h"
 #include "common/engine_singleton.h"
 #include "common/thumbnail_provider.h"
@@ -21,6 +22,7 @@
 #include "send/send_tab_view_model.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
+#include "support/gate.h"
 #include "support/quick_items.h"
 #include "support/state_fixture.h"
 #include "theme/theme_controller.h"
@@ -47,6 +49,13 @@ struct HomeHarness {
     int helpPagesOpened = 0;
     ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
     ScanController scan{*fx.container};
+    // The about page's version: `knownVersion` once `versionGate` (when set) opens. Addresses
+    // it opens are recorded, not opened.
+    Gate* versionGate = nullptr;
+    std::optional<QString> knownVersion = QStringLiteral("1.2.3");
+    QList<QUrl> openedUrls;
+    AboutPageVm about{[this] { return readVersion(); }, &translations,
+                      [this](const QUrl& url) { openedUrls << url; }};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
@@ -64,6 +73,8 @@ struct HomeHarness {
                                 new ThumbnailProvider(thumbnails));
         EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
         EngineSingleton<ScanController>::provide(engine, scan);
+        EngineSingleton<AboutPageVm>::provide(engine, about);
+        home.setAboutPageOpener([this] { return tabDialogs.aboutPage(); });
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window) {
@@ -71,6 +82,12 @@ struct HomeHarness {
             window->resize(size);
             window->show();
         }
+    }
+
+    QCoro::Task<std::optional<QString>> readVersion() {
+        if (versionGate) co_await *versionGate;
+        std::optional<QString> version = knownVersion;
+        co_return version;
     }
 
     QCoro::Task<> openHelp() {

@@ -1,7 +1,8 @@
 import QtQuick
 import Quendrel
 
-// The app icon in a centred box, the file picked for the screen's pixel ratio.
+// The app icon in a centred box, the file picked for the screen's pixel ratio, read from the
+// image cache.
 Item {
     id: box
     property real size: 256
@@ -12,7 +13,7 @@ Item {
         width: box.size
         height: box.size
         fillMode: Image.PreserveAspectFit
-        source: AppShell.appIconSource(Screen.devicePixelRatio)
+        source: AppShell.cachedAppIconSource(Screen.devicePixelRatio)
         smooth: true
         mipmap: true
     }

@@ -34,7 +34,9 @@ Item {
             "pairingRequest": pairingRequestView,
             "helpPage": helpPageView,
             "networkSettings": networkSettingsView,
-            "language": languageView
+            "language": languageView,
+            "aboutPage": aboutPageView,
+            "logPage": logPageView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -157,6 +159,14 @@ Item {
     Component {
         id: languageView
         LanguageDialog {}
+    }
+    Component {
+        id: aboutPageView
+        AboutPage {}
+    }
+    Component {
+        id: logPageView
+        LogPage {}
     }
     Component {
         id: snackBarView

@@ -27,6 +27,7 @@ Page {
     function choose(index: int) {
         drawer.close()
         if (index >= 0 && index <= 2) Home.changeTab(index)
+        else if (index === 4) Home.openAbout(Screen.devicePixelRatio)
         else if (index === 5) Home.showServerFailure()
     }
 

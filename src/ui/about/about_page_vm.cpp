@@ -1,0 +1,135 @@
+#include "about/about_page_vm.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QPointer>
+
+#include "common/engine_singleton.h"
+#include "common/web_pages.h"
+#include "locale_settings.h"
+#include "platform/platform.h"
+#include "translation_provider.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+const QList<ComponentLicense>& shippedComponents() {
+    static const QList<ComponentLicense> components{
+        {QStringLiteral("Qt 6"), QStringLiteral("GNU Lesser General Public License v3"),
+         QStringLiteral("The Qt Company Ltd. and other contributors")},
+        {QStringLiteral("QCoro"), QStringLiteral("MIT License"),
+         QStringLiteral("Daniel Vrátil and the QCoro contributors")},
+        {QStringLiteral("OpenSSL 3"), QStringLiteral("Apache License 2.0"),
+         QStringLiteral("The OpenSSL Project Authors")},
+        {QStringLiteral("Boost (Beast, Asio)"), QStringLiteral("Boost Software License 1.0"),
+         QStringLiteral("The Boost authors")},
+        {QStringLiteral("JSON for Modern C++ (nlohmann-json)"), QStringLiteral("MIT License"),
+         QStringLiteral("Niels Lohmann")},
+        {QStringLiteral("SQLite"), QStringLiteral("Public domain"),
+         QStringLiteral("The SQLite authors")},
+        {QStringLiteral("ICU"), QStringLiteral("Unicode License"),
+         QStringLiteral("Unicode, Inc. and others")},
+        {QStringLiteral("Material Icons font"), QStringLiteral("Apache License 2.0"),
+         QStringLiteral("Google LLC")},
+        {QStringLiteral("Material Color Utilities (colour-scheme algorithm)"),
+         QStringLiteral("Apache License 2.0"), QStringLiteral("Google LLC")},
+    };
+    return components;
+}
+
+bool isApplePlatform() {
+    const Platform platform = checkPlatform();
+    return platform == Platform::ios || platform == Platform::macos;
+}
+
+AboutPageVm::AboutPageVm(VersionSource versionSource, TranslationProvider* translations,
+                         UrlOpener openUrl, QObject* parent)
+    : QObject(parent), m_versionSource(std::move(versionSource)), m_openUrl(std::move(openUrl)) {
+    if (!m_openUrl) m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (translations) {
+        connect(translations, &TranslationProvider::changed, this, [this] {
+            emit textsChanged();
+            emit versionChanged();
+        });
+    }
+}
+
+AboutPageVm* AboutPageVm::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<AboutPageVm>::create(engine, scriptEngine);
+}
+
+QString AboutPageVm::title() const {
+    return currentTranslations().about().about();
+}
+QString AboutPageVm::appName() const {
+    return currentTranslations().appName();
+}
+QString AboutPageVm::versionLine() const {
+    if (!m_version) return QString();
+    return currentTranslations().about().versionLabel(*m_version);
+}
+QString AboutPageVm::makerLine() const {
+    // The year as of each opening.
+    return QStringLiteral("© %1 %2").arg(QDate::currentDate().year()).arg(QLatin1String(makerName));
+}
+QString AboutPageVm::makerSiteLabel() const {
+    return QUrl(makerSiteUrl()).host();
+}
+QString AboutPageVm::description() const {
+    return currentTranslations().about().appDescription();
+}
+QString AboutPageVm::platformNote() const {
+    const auto& about = currentTranslations().about();
+    return isApplePlatform() ? about.appStoreNotice() : about.supportedPlatforms();
+}
+QString AboutPageVm::licensesLabel() const {
+    return currentTranslations().about().licenses();
+}
+QString AboutPageVm::termsOfUseLabel() const {
+    return currentTranslations().about().termsOfUse();
+}
+QString AboutPageVm::privacyPolicyLabel() const {
+    return currentTranslations().about().privacyPolicy();
+}
+
+QVariantList AboutPageVm::components() const {
+    QVariantList list;
+    for (const ComponentLicense& c : shippedComponents()) {
+        list << QVariantMap{{QStringLiteral("name"), c.name},
+                            {QStringLiteral("license"), c.license},
+                            {QStringLiteral("copyright"), c.copyright}};
+    }
+    return list;
+}
+
+void AboutPageVm::loadVersion() {
+    if (m_versionRequested || !m_versionSource) return;
+    m_versionRequested = true;
+    startDetached(readVersion(), QStringLiteral("Init"), QStringLiteral("Reading the version"));
+}
+
+QCoro::Task<> AboutPageVm::readVersion() {
+    const QPointer<AboutPageVm> self(this);
+    auto reading = m_versionSource();
+    std::optional<QString> version = co_await std::move(reading);
+    if (!self || !version || version->isEmpty()) co_return;
+    m_version = std::move(version);
+    emit versionChanged();
+}
+
+void AboutPageVm::openMakerSite() const {
+    openUrl(makerSiteUrl());
+}
+void AboutPageVm::openTermsOfUse() const {
+    openUrl(termsOfUseUrl());
+}
+void AboutPageVm::openPrivacyPolicy() const {
+    openUrl(privacyPolicyUrl());
+}
+
+void AboutPageVm::openUrl(const QString& address) const {
+    const QUrl url(address);
+    if (url.isValid() && m_openUrl) m_openUrl(url);
+}
+
+}  // namespace quendrel

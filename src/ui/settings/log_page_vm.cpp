@@ -1,0 +1,275 @@
+#include "settings/log_page_vm.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QSysInfo>
+#include <QVariantMap>
+
+#include "dialogs/qml_dialog_service.h"
+#include "locale_settings.h"
+#include "log/logger.h"
+#include "platform/dialog_service.h"
+#include "platform/platform.h"
+#include "settings/receive_folder_guard.h"
+#include "state/logs_notifier.h"
+#include "state/network_state_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "store/persistence_service.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+namespace {
+
+const QString loggerName = QStringLiteral("Settings");
+
+QString osNameOf(Platform platform) {
+    switch (platform) {
+        case Platform::windows:
+            return QStringLiteral("Windows");
+        case Platform::macos:
+            return QStringLiteral("macOS");
+        case Platform::android:
+            return QStringLiteral("Android");
+        case Platform::ios:
+            return QStringLiteral("iOS");
+        case Platform::linux:
+            break;
+    }
+    return QStringLiteral("Linux");
+}
+
+void putOnClipboard(const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+}  // namespace
+
+LogPageEnvironment LogPageEnvironment::current(DeviceInformation& deviceInformation,
+                                               DisplayService* displays) {
+    return LogPageEnvironment{
+        .deviceInformation = &deviceInformation,
+        .displays = isDesktop() ? displays : nullptr,
+        .osName = osNameOf(checkPlatform()),
+        .osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() +
+                     QLatin1Char(' ') + QSysInfo::kernelVersion() + QLatin1Char(')'),
+        .localeName = QLocale::system().name(),
+        .executablePath = QCoreApplication::applicationFilePath(),
+    };
+}
+
+LogPageVm::LogPageVm(StateContainer& container, DialogService& dialogs,
+                     LogPageEnvironment environment, QObject* parent)
+    : QObject(parent),
+      m_container(container),
+      m_dialogs(dialogs),
+      m_environment(std::move(environment)) {
+    connect(&container.logsProvider(), &LogsNotifier::changed, this, &LogPageVm::logChanged);
+    // A rebuild of the rows reads the device information and the displays again.
+    const auto rebuild = [this] {
+        emit infoChanged();
+        startDetached(refreshPlatformInfo(), loggerName,
+                      QStringLiteral("Reading the device information"));
+    };
+    connect(&container.settingsProvider(), &HolderBase::changed, this, rebuild);
+    connect(&container.networkStateProvider(), &HolderBase::changed, this, rebuild);
+    startDetached(refreshPlatformInfo(), loggerName,
+                  QStringLiteral("Reading the device information"));
+}
+
+QString LogPageVm::title() const {
+    return currentTranslations().systemInfo().networkLogAndInfo();
+}
+QString LogPageVm::emptyText() const {
+    return currentTranslations().common().empty();
+}
+QString LogPageVm::copyLabel() const {
+    return currentTranslations().systemInfo().copyInfo();
+}
+QString LogPageVm::clearLabel() const {
+    return currentTranslations().actions().clear();
+}
+QString LogPageVm::resetLabel() const {
+    return currentTranslations().actions().reset();
+}
+
+QVariantList LogPageVm::logLines() const {
+    QVariantList lines;
+    for (const LogEntry& entry : m_container.logsProvider().value()) {
+        lines << QVariantMap{{QStringLiteral("prefix"), logLinePrefix(entry.timestamp)},
+                             {QStringLiteral("text"), entry.log}};
+    }
+    return lines;
+}
+
+bool LogPageVm::logEmpty() const {
+    return m_container.logsProvider().value().isEmpty();
+}
+
+QString LogPageVm::windowMetrics() const {
+    return windowMetricsText(m_windowWidth, m_windowHeight, m_devicePixelRatio);
+}
+
+QString LogPageVm::displaysValue(const std::optional<QList<DisplayInfo>>& displays,
+                                 bool forCopy) const {
+    if (displays && (!forCopy || !displays->isEmpty())) return displaysText(*displays);
+    // No list (a phone, or it has not come or failed): what is known of the window.
+    if (forCopy && !m_mounted) return QString();
+    return windowMetrics();
+}
+
+QList<InfoBlock> LogPageVm::infoBlocks() const {
+    const Translations& t = currentTranslations();
+    const SettingsState& settings = m_container.settingsProvider().value();
+    return {
+        {t.devices().deviceNameLabel(), settings.deviceName},
+        {t.systemInfo().ipLabel(), ipText(m_container.networkStateProvider().value().localIps)},
+        {t.networkSettings().portLabel(), QString::number(settings.port)},
+        {t.systemInfo().os(),
+         osText(m_environment.osName, m_environment.osVersion, m_environment.localeName)},
+        {t.systemInfo().commandLine(),
+         commandLineText(m_environment.executablePath, m_container.appArgumentsProvider())},
+        {t.systemInfo().systemInfo(), deviceInformationText(m_deviceInformation)},
+        {t.systemInfo().displays(), displaysValue(m_displays, false)},
+        {t.settings().settings(), settingsText(settings)},
+    };
+}
+
+QVariantList LogPageVm::infoRows() const {
+    QVariantList rows;
+    for (const InfoBlock& block : infoBlocks()) {
+        rows << QVariantMap{{QStringLiteral("label"), block.label},
+                            {QStringLiteral("value"), block.value}};
+    }
+    return rows;
+}
+
+void LogPageVm::setWindowMetrics(double width, double height, double devicePixelRatio) {
+    if (width == m_windowWidth && height == m_windowHeight &&
+        devicePixelRatio == m_devicePixelRatio)
+        return;
+    m_windowWidth = width;
+    m_windowHeight = height;
+    m_devicePixelRatio = devicePixelRatio;
+    if (!m_displays) emit infoChanged();
+}
+
+void LogPageVm::markClosed() {
+    m_mounted = false;
+}
+
+void LogPageVm::showCopied() {
+    if (m_mounted && m_dialogs.navigatorMounted()) {
+        m_dialogs.showInfoSnackBar(currentTranslations().inbox().copiedToClipboard());
+    }
+}
+
+QCoro::Task<> LogPageVm::refreshPlatformInfo() {
+    const QPointer<LogPageVm> self(this);
+    std::optional<DeviceInformationFields> information;
+    if (DeviceInformation* source = m_environment.deviceInformation) {
+        auto reading = source->readDeviceInformation();
+        information = co_await std::move(reading);
+        if (!self) co_return;
+    }
+    std::optional<QList<DisplayInfo>> displays;
+    if (DisplayService* source = m_environment.displays) {
+        auto reading = source->readDisplays();
+        displays = co_await std::move(reading);
+        if (!self) co_return;
+    }
+    if (information == m_deviceInformation && displays.has_value() == m_displays.has_value() &&
+        (!displays || displaysText(*displays) == displaysText(*m_displays)))
+        co_return;
+    m_deviceInformation = std::move(information);
+    m_displays = std::move(displays);
+    emit infoChanged();
+}
+
+void LogPageVm::copyLog() {
+    startDetached(copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
+}
+
+QCoro::Task<> LogPageVm::copyLogToClipboard() {
+    putOnClipboard(logText(m_container.logsProvider().value()));
+    showCopied();
+    co_return;
+}
+
+void LogPageVm::clearLog() {
+    m_container.logsProvider().clearLogs();
+}
+
+void LogPageVm::copyInfo() {
+    startDetached(copyInfoToClipboard(), loggerName, QStringLiteral("Copying the information"));
+}
+
+QCoro::Task<> LogPageVm::copyInfoToClipboard() {
+    const QPointer<LogPageVm> self(this);
+    // Rows 1 to 5 as they were shown when the copy was asked for.
+    QList<InfoBlock> blocks = infoBlocks();
+    std::optional<DeviceInformationFields> information;
+    if (DeviceInformation* source = m_environment.deviceInformation) {
+        auto reading = source->readDeviceInformation();
+        information = co_await std::move(reading);
+        if (!self) co_return;
+    }
+    std::optional<QList<DisplayInfo>> displays;
+    if (DisplayService* source = m_environment.displays) {
+        auto reading = source->readDisplays();
+        displays = co_await std::move(reading);
+        if (!self) co_return;
+    }
+    blocks[5].value = deviceInformationText(information);
+    blocks[6].value = displaysValue(displays, true);
+    blocks[7].value = settingsText(m_container.settingsProvider().value());
+    putOnClipboard(infoText(blocks));
+    showCopied();
+}
+
+void LogPageVm::resetAppData() {
+    startDetached(runResetAppData(), loggerName, QStringLiteral("Resetting the app"));
+}
+
+QCoro::Task<> LogPageVm::runResetAppData() {
+    const QPointer<LogPageVm> self(this);
+    const Translations& t = currentTranslations();
+    QString title = t.settings().resetSettingsQuestion();
+    std::optional<QString> text = t.settings().resetWarning();
+    auto asking = m_dialogs.confirm(title, text);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || !m_mounted || answer != true) co_return;
+    StateContainer& container = m_container;
+    // Nothing may still be written into the folder while it goes.
+    auto stopping = container.serverProvider().stopServer();
+    co_await std::move(stopping);
+    PersistenceService& persistence = container.persistenceProvider();
+    const QString defaultFolder = persistence.defaultUploadPath();
+    const QString folder = persistence.store()
+                               .getString(QLatin1String(setting::uploadPath.key))
+                               .value_or(defaultFolder);
+    if (mayDeleteReceiveFolder(folder, defaultFolder)) {
+        QDir(folder).removeRecursively();  // whatever cannot go stays; the reset goes on
+    } else {
+        Logger(loggerName)
+            .warning(QStringLiteral("Reset: the receive folder %1 is not the app's own; it is kept")
+                         .arg(folder));
+    }
+    auto clearing = persistence.clear();
+    co_await std::move(clearing);
+}
+
+QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,
+                          LogPageEnvironment environment) {
+    LogPageVm vm(container, dialogs, std::move(environment));
+    auto showing = dialogs.logPage(&vm);
+    co_await std::move(showing);
+}
+
+}  // namespace quendrel

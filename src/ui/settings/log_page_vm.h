@@ -1,0 +1,114 @@
+#pragma once
+
+#include <optional>
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/device_information.h"
+#include "platform/display_service.h"
+#include "settings/log_texts.h"
+
+namespace quendrel {
+
+class DialogService;
+class StateContainer;
+
+// What the log page reads of the system besides the state holders.
+struct LogPageEnvironment {
+    DeviceInformation* deviceInformation = nullptr;
+    // Null on systems without a list of displays (phones, tablets).
+    DisplayService* displays = nullptr;
+    QString osName;
+    QString osVersion;
+    QString localeName;
+    QString executablePath;
+
+    // This process on this system.
+    static LogPageEnvironment current(DeviceInformation& deviceInformation,
+                                      DisplayService* displays);
+};
+
+// One opened log and information page: the network log with its copy and clear buttons, the
+// rows about this device with copy and reset. It follows the log, the settings, the local
+// addresses and the arguments as they change; made for one opening, told when it closes.
+class LogPageVm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made in C++ for each opening of the log page")
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY textsChanged)
+    Q_PROPERTY(QString copyLabel READ copyLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString clearLabel READ clearLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString resetLabel READ resetLabel NOTIFY textsChanged)
+    // Each {prefix, text}, oldest first.
+    Q_PROPERTY(QVariantList logLines READ logLines NOTIFY logChanged)
+    Q_PROPERTY(bool logEmpty READ logEmpty NOTIFY logChanged)
+    // Each {label, value}, in the order they are copied.
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY infoChanged)
+
+public:
+    LogPageVm(StateContainer& container, DialogService& dialogs, LogPageEnvironment environment,
+              QObject* parent = nullptr);
+
+    QString title() const;
+    QString emptyText() const;
+    QString copyLabel() const;
+    QString clearLabel() const;
+    QString resetLabel() const;
+    QVariantList logLines() const;
+    bool logEmpty() const;
+    QVariantList infoRows() const;
+    // The eight rows as shown now.
+    QList<InfoBlock> infoBlocks() const;
+
+    Q_INVOKABLE void copyLog();
+    Q_INVOKABLE void clearLog();
+    Q_INVOKABLE void copyInfo();
+    Q_INVOKABLE void resetAppData();
+    // The size and pixel ratio of the window the page is shown in; the displays row falls back
+    // to them when there is no list of displays.
+    Q_INVOKABLE void setWindowMetrics(double width, double height, double devicePixelRatio);
+    // The page is gone: nothing more is shown on its behalf.
+    Q_INVOKABLE void markClosed();
+    bool mounted() const { return m_mounted; }
+
+    QCoro::Task<> copyLogToClipboard();
+    QCoro::Task<> copyInfoToClipboard();
+    QCoro::Task<> runResetAppData();
+    // Reads the device information and the displays again.
+    QCoro::Task<> refreshPlatformInfo();
+
+signals:
+    void textsChanged();
+    void logChanged();
+    void infoChanged();
+
+private:
+    QString displaysValue(const std::optional<QList<DisplayInfo>>& displays, bool forCopy) const;
+    QString windowMetrics() const;
+    void showCopied();
+
+    StateContainer& m_container;
+    DialogService& m_dialogs;
+    LogPageEnvironment m_environment;
+    std::optional<DeviceInformationFields> m_deviceInformation;
+    std::optional<QList<DisplayInfo>> m_displays;
+    double m_windowWidth = 0;
+    double m_windowHeight = 0;
+    double m_devicePixelRatio = 1;
+    bool m_mounted = true;
+};
+
+// Opens the log page over the window on a page model of its own and completes once it is
+// closed.
+class QmlDialogService;
+QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,
+                          LogPageEnvironment environment);
+
+}  // namespace quendrel
