@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSysInfo>
@@ -26,6 +27,8 @@
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
+#include "settings/settings_page_hooks.h"
+#include "settings/settings_page_vm.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -90,6 +93,16 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
     co_await container.transferHooks().scanNetwork(true);
 }
 
+// One opening of the settings page, with a state of its own that goes with it.
+QCoro::Task<> showSettingsPage(StateContainer& container, QmlDialogService& dialogs,
+                               SettingsPageHooks hooks, const TranslationProvider* translations) {
+    QPointer<SettingsPageVm> vm =
+        new SettingsPageVm(container, dialogs, std::move(hooks), translations, &dialogs);
+    auto showing = dialogs.settingsPage(vm);
+    co_await std::move(showing);
+    if (vm) vm->deleteLater();
+}
+
 }  // namespace
 
 // In the order they need each other; they go in the opposite order.
@@ -125,6 +138,17 @@ struct Program::Parts {
         return hooks;
     }
 
+    SettingsPageHooks settingsHooks() {
+        SettingsPageHooks hooks;
+        hooks.themeModeDialog = [this](ThemeMode current) {
+            return dialogs.themeModeDialog(current);
+        };
+        hooks.accentColorDialog = [this](std::optional<QColor> initial) {
+            return dialogs.accentColorDialog(container.settingsProvider(), initial);
+        };
+        return hooks;
+    }
+
     Parts(PersistenceService& persistence, const QStringList& arguments,
           const TransferNetworkOptions& network)
         : container(
@@ -138,6 +162,9 @@ struct Program::Parts {
         dialogs.setPairingActions(PairingActions::of(container));
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
+        home.setOpenSettings([this] {
+            return showSettingsPage(container, dialogs, settingsHooks(), &translations);
+        });
     }
 };
 

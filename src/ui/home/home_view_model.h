@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
@@ -43,6 +45,9 @@ public:
     Q_INVOKABLE bool isMobile(double windowWidth) const;
     Q_INVOKABLE void toggleGridView();
     Q_INVOKABLE void showServerFailure();
+    // Pushes the settings page through what setOpenSettings() gave; nothing without it.
+    Q_INVOKABLE void openSettings();
+    void setOpenSettings(std::function<QCoro::Task<>()> open) { m_openSettings = std::move(open); }
     Q_INVOKABLE void filesDropped(const QList<QUrl>& urls);
     // The rest of start-up hands over once the first frame is on screen.
     void markInitialised();
@@ -64,6 +69,7 @@ private:
     int m_currentTab = 1;
     bool m_initialised = false;
     bool m_lastGridView = true;
+    std::function<QCoro::Task<>()> m_openSettings;
 };
 
 }  // namespace quendrel

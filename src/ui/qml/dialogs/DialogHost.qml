@@ -32,7 +32,10 @@ Item {
             "addDevice": addDeviceView,
             "addByAddress": addByAddressView,
             "pairingRequest": pairingRequestView,
-            "helpPage": helpPageView
+            "helpPage": helpPageView,
+            "settingsPage": settingsPageView,
+            "themeMode": themeModeView,
+            "accentColor": accentColorView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -147,6 +150,18 @@ Item {
     Component {
         id: helpPageView
         HelpPage {}
+    }
+    Component {
+        id: settingsPageView
+        SettingsPage {}
+    }
+    Component {
+        id: themeModeView
+        ThemeModeDialog {}
+    }
+    Component {
+        id: accentColorView
+        AccentColorDialog {}
     }
     Component {
         id: snackBarView
