@@ -54,8 +54,7 @@ TEST_P(SettingsPagePlatformTest, ShowsEveryEntryOfItsCards) {
     PlatformGuard platform(c.platform);
     SettingsWindow w;
     ASSERT_TRUE(w.ok());
-    QQuickItem* page = w.openPage();
-    ASSERT_TRUE(page);
+    ASSERT_TRUE(w.openPage());
     const auto& t = currentTranslations();
 
     EXPECT_EQ(textOf(w.item("settingsTitle")), t.settings().settings());
@@ -171,11 +170,11 @@ TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
     auto& f = w.fixture();
     const auto& t = currentTranslations().settings();
     QQuickItem* password = w.item("passwordEntry");
-    QQuickItem* circle = w.item("primaryColorCircle");
-    ASSERT_TRUE(password && circle);
+    ASSERT_TRUE(password);
+    // No colour, no circle.
+    EXPECT_EQ(w.item("primaryColorCircle"), nullptr);
     EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), t.passwordEntry().unlocked());
     EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("no_encryption"));
-    EXPECT_FALSE(circle->isVisible());
     EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),
               t.accentColor().dynamicColor());
     EXPECT_EQ(labelIn(w.item("languageEntry"), "entrySubtitle", w.window()),
@@ -190,7 +189,8 @@ TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
 
     EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), QStringLiteral("****"));
     EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("lock"));
-    EXPECT_TRUE(circle->isVisible());
+    QQuickItem* circle = w.item("primaryColorCircle");
+    ASSERT_TRUE(shownOnScreen(circle));
     EXPECT_EQ(circle->property("color").value<QColor>().rgba(), 0xFF9C27B0u);
     EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),
               t.accentColor().custom());
@@ -251,13 +251,13 @@ TEST_F(SettingsPageTest, ThemeEntryStoresTheChoiceAndTheAppTurnsDark) {
 TEST_F(SettingsPageTest, BackButtonClosesThePage) {
     SettingsWindow w;
     ASSERT_TRUE(w.ok());
-    QQuickItem* page = w.openPage();
+    QPointer<QObject> page = w.openPage();
     ASSERT_TRUE(page);
     QPointer<SettingsPageVm> vm = w.vm();
     ASSERT_TRUE(vm && vm->shown());
     w.click(w.item("backButton"));
     EXPECT_TRUE(waitUntil([&] { return !vm || !vm->shown(); }));
-    EXPECT_TRUE(waitUntil([&] { return w.item("settingsPage") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
 }
 
 }  // namespace

@@ -79,13 +79,13 @@ ApplicationWindow {
     }
 
     // Pushes the settings page, as the home shell does, and waits until it is on screen.
-    QQuickItem* openPage(SettingsPageHooks extra = {}) {
+    QObject* openPage(SettingsPageHooks extra = {}) {
         m_vm = new SettingsPageVm(*m_fixture.container, m_service, hooks(std::move(extra)),
                                   &m_translations, &m_service);
         startDetached(showPage(m_service, m_vm), QStringLiteral("Test"),
                       QStringLiteral("Showing the settings page"));
         QObject* view = openedView();
-        return view ? item("settingsPage") : nullptr;
+        return view && view->objectName() == QLatin1String("settingsPage") ? view : nullptr;
     }
 
     // The view opened last on the host, once its opening transition is over.

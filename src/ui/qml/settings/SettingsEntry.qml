@@ -14,7 +14,8 @@ ItemDelegate {
     property string title
     property string subtitle
     property int subtitleLines: 2
-    default property alias trailing: trailingSlot.data
+    // Drawn at the row's end when set.
+    property Component trailing: null
 
     width: parent ? parent.width : implicitWidth
     leftPadding: 16
@@ -60,11 +61,10 @@ ItemDelegate {
                 color: Theme.onSurfaceVariant
             }
         }
-        Item {
-            id: trailingSlot
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
-            visible: children.length > 0
+        Loader {
+            active: entry.trailing !== null
+            visible: active
+            sourceComponent: entry.trailing
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -107,15 +109,7 @@ Popup {
                         title: page.vm ? page.vm.primaryColorTitle : ""
                         subtitle: page.vm ? page.vm.primaryColorSubtitle : ""
                         onClicked: page.vm.openAccentColor()
-
-                        Rectangle {
-                            objectName: "primaryColorCircle"
-                            visible: page.vm !== null && page.vm.hasPrimaryColor
-                            width: visible ? 28 : 0
-                            height: 28
-                            radius: 14
-                            color: page.vm ? page.vm.primaryColor : "transparent"
-                        }
+                        trailing: page.vm !== null && page.vm.hasPrimaryColor ? colorCircle : null
                     }
                 }
 
@@ -130,7 +124,7 @@ Popup {
                         iconName: "power_settings_new"
                         title: page.vm ? page.vm.autostartTitle : ""
                         value: page.vm !== null && page.vm.autostart
-                        onValueChangeRequested: value => page.vm.setAutostart(value)
+                        onValueChangeRequested: requested => page.vm.setAutostart(requested)
                     }
                     SettingsSwitchTile {
                         objectName: "closeToTrayTile"
@@ -138,7 +132,7 @@ Popup {
                         mirrorIcon: page.vm !== null && page.vm.mirrorTrayIcon
                         title: page.vm ? page.vm.closeToTrayTitle : ""
                         value: page.vm !== null && page.vm.closeToTray
-                        onValueChangeRequested: value => page.vm.setCloseToTray(value)
+                        onValueChangeRequested: requested => page.vm.setCloseToTray(requested)
                     }
                 }
 
@@ -159,21 +153,21 @@ Popup {
                         iconName: "grid_view"
                         title: page.vm ? page.vm.gridViewTitle : ""
                         value: page.vm !== null && page.vm.gridView
-                        onValueChangeRequested: value => page.vm.setGridView(value)
+                        onValueChangeRequested: requested => page.vm.setGridView(requested)
                     }
                     SettingsSwitchTile {
                         objectName: "filePreviewsTile"
                         iconName: "image"
                         title: page.vm ? page.vm.filePreviewsTitle : ""
                         value: page.vm !== null && page.vm.filePreviews
-                        onValueChangeRequested: value => page.vm.setFilePreviews(value)
+                        onValueChangeRequested: requested => page.vm.setFilePreviews(requested)
                     }
                     SettingsSwitchTile {
                         objectName: "deleteSavedTile"
                         iconName: "delete_outline"
                         title: page.vm ? page.vm.deleteSavedTitle : ""
                         value: page.vm !== null && page.vm.deleteSaved
-                        onValueChangeRequested: value => page.vm.setDeleteSaved(value)
+                        onValueChangeRequested: requested => page.vm.setDeleteSaved(requested)
                     }
                 }
 
@@ -187,14 +181,14 @@ Popup {
                         iconName: "file_copy"
                         title: page.vm ? page.vm.overwriteExistingTitle : ""
                         value: page.vm !== null && page.vm.overwriteExisting
-                        onValueChangeRequested: value => page.vm.setOverwriteExisting(value)
+                        onValueChangeRequested: requested => page.vm.setOverwriteExisting(requested)
                     }
                     SettingsSwitchTile {
                         objectName: "uploadInfoTile"
                         iconName: "arrow_circle_up"
                         title: page.vm ? page.vm.uploadInfoTitle : ""
                         value: page.vm !== null && page.vm.uploadInfo
-                        onValueChangeRequested: value => page.vm.setUploadInfo(value)
+                        onValueChangeRequested: requested => page.vm.setUploadInfo(requested)
                     }
                 }
 
@@ -222,14 +216,14 @@ Popup {
                         iconName: "visibility_off"
                         title: page.vm ? page.vm.hideUnpairedTitle : ""
                         value: page.vm !== null && page.vm.hideUnpaired
-                        onValueChangeRequested: value => page.vm.setHideUnpaired(value)
+                        onValueChangeRequested: requested => page.vm.setHideUnpaired(requested)
                     }
                     SettingsSwitchTile {
                         objectName: "blockUnpairedTile"
                         iconName: "block"
                         title: page.vm ? page.vm.blockUnpairedTitle : ""
                         value: page.vm !== null && page.vm.blockUnpaired
-                        onValueChangeRequested: value => page.vm.setBlockUnpaired(value)
+                        onValueChangeRequested: requested => page.vm.setBlockUnpaired(requested)
                     }
                     SettingsEntry {
                         objectName: "logEntry"
@@ -239,6 +233,18 @@ Popup {
                     }
                 }
             }
+        }
+    }
+
+    Component {
+        id: colorCircle
+
+        Rectangle {
+            objectName: "primaryColorCircle"
+            implicitWidth: 28
+            implicitHeight: 28
+            radius: 14
+            color: page.vm ? page.vm.primaryColor : "transparent"
         }
     }
 

@@ -15,7 +15,7 @@ ItemDelegate {
     property string title
     property bool value: false
 
-    signal valueChangeRequested(bool value)
+    signal valueChangeRequested(bool requested)
 
     width: parent ? parent.width : implicitWidth
     leftPadding: 16
@@ -47,7 +47,6 @@ ItemDelegate {
             color: Theme.onSurface
         }
         Switch {
-            id: toggle
             objectName: "entrySwitch"
             checked: tile.value
             onToggled: {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -17,7 +19,6 @@ AppDialog {
         model: dialog.labels
 
         RadioDelegate {
-            id: row
             required property int index
             required property string modelData
 
