@@ -3,4 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
-xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/ui/settings/tools/settings_screenshots" "$here"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/ui/settings/tools/settings_screenshots" "$here"

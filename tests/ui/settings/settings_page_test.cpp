@@ -171,8 +171,10 @@ TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
     const auto& t = currentTranslations().settings();
     QQuickItem* password = w.item("passwordEntry");
     ASSERT_TRUE(password);
-    // No colour, no circle.
-    EXPECT_EQ(w.item("primaryColorCircle"), nullptr);
+    QQuickItem* circle =
+        testing::namedItems(w.window(), "trailingCircle", w.item("primaryColorEntry")).value(0);
+    ASSERT_TRUE(circle);
+    EXPECT_FALSE(circle->isVisible());
     EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), t.passwordEntry().unlocked());
     EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("no_encryption"));
     EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),
@@ -189,7 +191,6 @@ TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
 
     EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), QStringLiteral("****"));
     EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("lock"));
-    QQuickItem* circle = w.item("primaryColorCircle");
     ASSERT_TRUE(shownOnScreen(circle));
     EXPECT_EQ(circle->property("color").value<QColor>().rgba(), 0xFF9C27B0u);
     EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),

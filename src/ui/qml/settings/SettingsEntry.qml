@@ -14,8 +14,9 @@ ItemDelegate {
     property string title
     property string subtitle
     property int subtitleLines: 2
-    // Drawn at the row's end when set.
-    property Component trailing: null
+    // A circle of that colour at the row's end, when shown.
+    property bool showColor: false
+    property color trailingColor: "transparent"
 
     width: parent ? parent.width : implicitWidth
     leftPadding: 16
@@ -61,10 +62,13 @@ ItemDelegate {
                 color: Theme.onSurfaceVariant
             }
         }
-        Loader {
-            active: entry.trailing !== null
-            visible: active
-            sourceComponent: entry.trailing
+        Rectangle {
+            objectName: "trailingCircle"
+            visible: entry.showColor
+            implicitWidth: 28
+            implicitHeight: 28
+            radius: 14
+            color: entry.trailingColor
         }
     }
 }

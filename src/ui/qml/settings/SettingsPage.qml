@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -109,7 +107,8 @@ Popup {
                         title: page.vm ? page.vm.primaryColorTitle : ""
                         subtitle: page.vm ? page.vm.primaryColorSubtitle : ""
                         onClicked: page.vm.openAccentColor()
-                        trailing: page.vm !== null && page.vm.hasPrimaryColor ? colorCircle : null
+                        showColor: page.vm !== null && page.vm.hasPrimaryColor
+                        trailingColor: page.vm ? page.vm.primaryColor : "transparent"
                     }
                 }
 
@@ -233,18 +232,6 @@ Popup {
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: colorCircle
-
-        Rectangle {
-            objectName: "primaryColorCircle"
-            implicitWidth: 28
-            implicitHeight: 28
-            radius: 14
-            color: page.vm ? page.vm.primaryColor : "transparent"
         }
     }
 
