@@ -145,7 +145,7 @@ protected:
 TEST_F(AccentDialogWindowTest, SwitchOffShowsTheGridWithBlueMarked) {
     SettingsWindow w;
     ASSERT_TRUE(w.ok());
-    QObject* dialog = openDialog(w);
+    QPointer<QObject> dialog = openDialog(w);
     ASSERT_TRUE(dialog);
     QQuickItem* toggle = w.item("dynamicSwitch");
     QQuickItem* grid = w.item("colorGrid");
@@ -169,7 +169,7 @@ TEST_F(AccentDialogWindowTest, PickThenCancelRestoresAndPickThenOutsideKeeps) {
     SettingsWindow w;
     ASSERT_TRUE(w.ok());
     blockingWait(w.fixture().settings().setPrimaryColor(QColor::fromRgba(purple)));
-    QObject* dialog = openDialog(w);
+    QPointer<QObject> dialog = openDialog(w);
     ASSERT_TRUE(dialog);
     const QColor purpleScheme = w.theme().primary();
 
@@ -178,7 +178,7 @@ TEST_F(AccentDialogWindowTest, PickThenCancelRestoresAndPickThenOutsideKeeps) {
     EXPECT_NE(w.theme().primary(), purpleScheme);
     EXPECT_TRUE(w.item("colorCell0")->property("current").toBool());
     w.click(w.item("cancelButton"));
-    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
     EXPECT_TRUE(waitUntil([&] { return storedColor(w.fixture()) == std::optional<QRgb>(purple); }));
     EXPECT_EQ(w.theme().primary(), purpleScheme);
 
@@ -190,7 +190,7 @@ TEST_F(AccentDialogWindowTest, PickThenCancelRestoresAndPickThenOutsideKeeps) {
     w.click(w.item("colorCell0"));
     ASSERT_TRUE(waitUntil([&] { return storedColor(w.fixture()) == std::optional<QRgb>(red); }));
     QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
     testing::spin(100);
     EXPECT_EQ(storedColor(w.fixture()), std::optional<QRgb>(red));
 }

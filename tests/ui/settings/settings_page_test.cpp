@@ -208,7 +208,7 @@ TEST_F(SettingsPageTest, PasswordEntryOpensThePinDialogAndStoresItsAnswer) {
     ASSERT_TRUE(w.ok());
     ASSERT_TRUE(w.openPage());
     w.click(w.item("passwordEntry"));
-    QObject* dialog = w.openedView();
+    QPointer<QObject> dialog = w.openedView();
     ASSERT_TRUE(dialog);
     QQuickItem* field = w.item("pinField");
     ASSERT_TRUE(field);
@@ -232,7 +232,7 @@ TEST_F(SettingsPageTest, ThemeEntryStoresTheChoiceAndTheAppTurnsDark) {
     ASSERT_FALSE(w.theme().dark());
 
     w.click(w.item("themeEntry"));
-    QObject* dialog = w.openedView();
+    QPointer<QObject> dialog = w.openedView();
     ASSERT_TRUE(dialog);
     for (int i = 0; i < 3; ++i) {
         QQuickItem* row = w.item(QStringLiteral("themeMode%1").arg(i).toUtf8().constData());
@@ -242,7 +242,7 @@ TEST_F(SettingsPageTest, ThemeEntryStoresTheChoiceAndTheAppTurnsDark) {
     }
     w.click(w.item("themeMode2"));
 
-    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return w.fixture().value().themeMode == ThemeMode::dark; }));
     EXPECT_TRUE(w.theme().dark());
     EXPECT_TRUE(waitUntil([&] { return styled == 1; }));
