@@ -39,6 +39,8 @@
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
 #include "settings/log_page_vm.h"
+#include "settings/settings_page_hooks.h"
+#include "settings/settings_page_vm.h"
 #include "state/network_state_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
@@ -114,6 +116,16 @@ QCoro::Task<> applyAutoStartSetting(AutoStart& autoStart, bool enable) {
     co_await std::move(applying);
 }
 
+// One opening of the settings page, with a state of its own that goes with it.
+QCoro::Task<> showSettingsPage(StateContainer& container, QmlDialogService& dialogs,
+                               SettingsPageHooks hooks, const TranslationProvider* translations) {
+    QPointer<SettingsPageVm> vm =
+        new SettingsPageVm(container, dialogs, std::move(hooks), translations, &dialogs);
+    auto showing = dialogs.settingsPage(vm);
+    co_await std::move(showing);
+    if (vm) vm->deleteLater();
+}
+
 }  // namespace
 
 // In the order they need each other; they go in the opposite order.
@@ -167,6 +179,27 @@ struct Program::Parts {
         return hooks;
     }
 
+    SettingsPageHooks settingsHooks() {
+        SettingsPageHooks hooks;
+        hooks.themeModeDialog = [this](ThemeMode current) {
+            return dialogs.themeModeDialog(current);
+        };
+        hooks.accentColorDialog = [this](std::optional<QColor> initial) {
+            return dialogs.accentColorDialog(container.settingsProvider(), initial);
+        };
+        hooks.networkSettings = [this](NetworkSettingsArgs args) {
+            return dialogs.networkSettings(std::move(args), container.settingsProvider(), firewall);
+        };
+        hooks.languageDialog = [this] {
+            return dialogs.languageDialog(container.settingsProvider());
+        };
+        hooks.logPage = [this] { return openLogPage(); };
+        hooks.applyAutoStart = [this](bool enable) { return autoStart->applyAutoStart(enable); };
+        // Qt 6.4 has no way to ask a Linux desktop for a dark title bar, so nothing follows the
+        // theme beyond the window's own content.
+        return hooks;
+    }
+
     Parts(PersistenceService& persistence, const QStringList& arguments,
           const TransferNetworkOptions& network)
         : container(
@@ -182,6 +215,9 @@ struct Program::Parts {
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
         home.setAboutPageOpener([this] { return dialogs.aboutPage(); });
+        home.setOpenSettings([this] {
+            return showSettingsPage(container, dialogs, settingsHooks(), &translations);
+        });
     }
 };
 

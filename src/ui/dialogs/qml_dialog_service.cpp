@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "common/web_pages.h"
 #include "devices/add_by_address_vm.h"
@@ -13,9 +14,12 @@
 #include "locale_settings.h"
 #include "log/logger.h"
 #include "pairing/pairing_request_vm.h"
+#include "settings/accent_color_dialog_vm.h"
 #include "settings/language_dialog_vm.h"
 #include "settings/log_page_vm.h"
 #include "settings/network_settings_form.h"
+#include "settings/settings_labels.h"
+#include "settings/settings_page_vm.h"
 #include "translations.h"
 
 namespace quendrel {
@@ -332,6 +336,62 @@ QCoro::Task<> QmlDialogService::logPage(LogPageVm* vm) {
         });
     co_await std::move(asking);
     if (guarded) guarded->markClosed();
+}
+
+QCoro::Task<> QmlDialogService::settingsPage(SettingsPageVm* vm) {
+    QPointer<SettingsPageVm> guarded(vm);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    const bool prompt = vm->pageStarted();
+    QQuickWindow* window = m_host ? m_host->window() : nullptr;
+    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
+    auto asking = ask(QStringLiteral("settingsPage"), std::move(params),
+                      [guarded, prompt, window](DialogRequest& request) {
+                          if (!guarded) return;
+                          connect(&request, &DialogRequest::finishedChanged, guarded,
+                                  [guarded] { guarded->markClosed(); });
+                          if (prompt && window) {
+                              connect(window, &QQuickWindow::frameSwapped, guarded,
+                                      &SettingsPageVm::firstFrameShown, Qt::SingleShotConnection);
+                              window->update();
+                          }
+                      });
+    co_await std::move(asking);
+    if (guarded) guarded->markClosed();
+}
+
+QCoro::Task<std::optional<ThemeMode>> QmlDialogService::themeModeDialog(ThemeMode current) {
+    const auto& t = currentTranslations();
+    const QStringList labels{themeModeLabel(ThemeMode::system), themeModeLabel(ThemeMode::light),
+                             themeModeLabel(ThemeMode::dark)};
+    QVariantMap params{
+        {QStringLiteral("title"), t.settings().theme()},
+        {QStringLiteral("labels"), labels},
+        {QStringLiteral("currentIndex"), static_cast<int>(current)},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+    };
+    auto asking = ask(QStringLiteral("themeMode"), std::move(params));
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    const int index = answer->toInt();
+    if (index < 0 || index > static_cast<int>(ThemeMode::dark)) co_return std::nullopt;
+    co_return static_cast<ThemeMode>(index);
+}
+
+QCoro::Task<> QmlDialogService::accentColorDialog(SettingsNotifier& settings,
+                                                  std::optional<QColor> initialColor) {
+    const auto& t = currentTranslations();
+    QPointer<AccentColorDialogVm> vm = new AccentColorDialogVm(settings, initialColor, this);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    QVariantMap params{
+        {QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm.data())},
+        {QStringLiteral("title"), t.settings().primaryColorLabel()},
+        {QStringLiteral("dynamicLabel"), t.settings().accentColor().dynamicColor()},
+        {QStringLiteral("cancelLabel"), t.answers().cancel()},
+        {QStringLiteral("okLabel"), t.answers().ok()},
+    };
+    auto asking = ask(QStringLiteral("accentColor"), std::move(params));
+    co_await std::move(asking);
+    if (vm) vm->deleteLater();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {

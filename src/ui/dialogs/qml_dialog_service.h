@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -24,6 +25,7 @@ class DialogRequest;
 class FirewallService;
 class LogPageVm;
 class SettingsNotifier;
+class SettingsPageVm;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
 // Main.qml places once). Every text shown comes from the current translations at the moment of
@@ -88,6 +90,13 @@ public:
     // Pushes the log and information page on `vm`; completes once it is closed, marking `vm`
     // closed from the moment it starts closing.
     QCoro::Task<> logPage(LogPageVm* vm);
+    // Pushes the settings page on `vm`; completes once it is closed, marking `vm` no longer
+    // shown from the moment it starts closing.
+    QCoro::Task<> settingsPage(SettingsPageVm* vm);
+    // The theme choice: the mode picked, none when dismissed.
+    QCoro::Task<std::optional<ThemeMode>> themeModeDialog(ThemeMode current);
+    // The accent colour dialog; it stores every change in `settings` itself.
+    QCoro::Task<> accentColorDialog(SettingsNotifier& settings, std::optional<QColor> initialColor);
     // What the pairing page's answers do; without them approving fails and answers go nowhere.
     void setPairingActions(PairingActions actions) { m_pairing = std::move(actions); }
 

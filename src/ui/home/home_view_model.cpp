@@ -85,6 +85,12 @@ void HomeViewModel::showServerFailure() {
                   QStringLiteral("Restarting the server"));
 }
 
+void HomeViewModel::openSettings() {
+    if (!m_openSettings) return;
+    startDetached(m_openSettings(), QStringLiteral("Settings"),
+                  QStringLiteral("Showing the settings page"));
+}
+
 QCoro::Task<> HomeViewModel::runServerFailure() {
     const QPointer<HomeViewModel> self(this);
     const Translations& t = currentTranslations();

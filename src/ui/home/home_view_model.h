@@ -45,6 +45,9 @@ public:
     Q_INVOKABLE bool isMobile(double windowWidth) const;
     Q_INVOKABLE void toggleGridView();
     Q_INVOKABLE void showServerFailure();
+    // Pushes the settings page through what setOpenSettings() gave; nothing without it.
+    Q_INVOKABLE void openSettings();
+    void setOpenSettings(std::function<QCoro::Task<>()> open) { m_openSettings = std::move(open); }
     Q_INVOKABLE void filesDropped(const QList<QUrl>& urls);
     // The drawer's about entry: the app icon for that pixel ratio goes into the image cache,
     // then the about page is pushed.
@@ -75,6 +78,7 @@ private:
     bool m_initialised = false;
     bool m_lastGridView = true;
     std::function<QCoro::Task<>()> m_openAboutPage;
+    std::function<QCoro::Task<>()> m_openSettings;
 };
 
 }  // namespace quendrel

@@ -177,3 +177,52 @@ TEST(HomeShell, RightToLeftLocalesMirrorTheLayout) {
 
 }  // namespace
 }  // namespace quendrel
+
+namespace quendrel {
+namespace {
+
+QCoro::Task<> countOpening(int* openings) {
+    ++*openings;
+    co_return;
+}
+
+struct SettingsWayCase {
+    const char* name;
+    QSize size;
+    // Through the app bar's button; else through the drawer (narrow) or the side panel (wide).
+    bool appBarButton;
+};
+
+class HomeSettingsTest : public ::testing::TestWithParam<SettingsWayCase> {};
+
+TEST_P(HomeSettingsTest, OpensTheSettingsPage) {
+    const SettingsWayCase& c = GetParam();
+    HomeHarness h(c.size);
+    ASSERT_NE(h.window, nullptr);
+    ASSERT_TRUE(h.activate());
+    int openings = 0;
+    h.home.setOpenSettings([&openings] { return countOpening(&openings); });
+    settle();
+    if (c.appBarButton) {
+        h.click(h.item("settingsButton"));
+    } else if (c.size.width() < 700) {
+        QObject* drawer = h.object("drawer");
+        h.click(h.item("menuButton"));
+        ASSERT_TRUE(testing::waitUntil([&] { return drawer->property("opened").toBool(); }));
+        // The side panel is hidden in the narrow layout: the one shown is the drawer's.
+        h.click(h.shownItem("destination3"));
+        EXPECT_TRUE(testing::waitUntil([&] { return !drawer->property("visible").toBool(); }));
+    } else {
+        h.click(h.shownItem("destination3", h.item("sidePanel")));
+    }
+    EXPECT_EQ(openings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HomeSettingsTest,
+                         ::testing::Values(SettingsWayCase{"appBar", QSize(620, 860), true},
+                                           SettingsWayCase{"drawer", QSize(620, 860), false},
+                                           SettingsWayCase{"sidePanel", QSize(1000, 860), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quendrel

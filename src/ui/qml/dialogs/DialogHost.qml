@@ -36,7 +36,10 @@ Item {
             "networkSettings": networkSettingsView,
             "language": languageView,
             "aboutPage": aboutPageView,
-            "logPage": logPageView
+            "logPage": logPageView,
+            "settingsPage": settingsPageView,
+            "themeMode": themeModeView,
+            "accentColor": accentColorView
         })
 
     // Views open now; closing them all (files were dropped) dismisses each.
@@ -167,6 +170,18 @@ Item {
     Component {
         id: logPageView
         LogPage {}
+    }
+    Component {
+        id: settingsPageView
+        SettingsPage {}
+    }
+    Component {
+        id: themeModeView
+        ThemeModeDialog {}
+    }
+    Component {
+        id: accentColorView
+        AccentColorDialog {}
     }
     Component {
         id: snackBarView

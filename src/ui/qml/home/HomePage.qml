@@ -27,6 +27,7 @@ Page {
     function choose(index: int) {
         drawer.close()
         if (index >= 0 && index <= 2) Home.changeTab(index)
+        else if (index === 3) Home.openSettings()
         else if (index === 4) Home.openAbout(Screen.devicePixelRatio)
         else if (index === 5) Home.showServerFailure()
     }
@@ -68,7 +69,12 @@ Page {
                     text: Home.serverFailed ? Texts.error : Texts.settings
                     visible: statusButton.hovered
                 }
-                onClicked: if (Home.serverFailed) Home.showServerFailure()
+                onClicked: {
+                    if (Home.serverFailed)
+                        Home.showServerFailure()
+                    else
+                        Home.openSettings()
+                }
             }
         }
     }

@@ -1,0 +1,244 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quendrel
+
+// Every setting the person can change, in five cards (the second on desktop systems only).
+// Nothing is saved by the page: each switch and each answer is stored at once, and every
+// entry shows the stored value.
+Popup {
+    id: page
+    objectName: "settingsPage"
+
+    property SettingsPageVm vm: null
+    property DialogRequest request: null
+    property bool destroyOnClose: false
+    // The cards are at most 540 wide, centred, and keep 15 from the edges.
+    readonly property real sidePadding: Math.max((width - 540) / 2, 15)
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    dim: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        color: Theme.background
+    }
+
+    Page {
+        anchors.fill: parent
+        background: null
+
+        header: ToolBar {
+            objectName: "settingsTopBar"
+            Material.background: Theme.background
+            Material.foreground: Theme.onSurface
+            Material.elevation: 0
+
+            ToolButton {
+                objectName: "backButton"
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: DialogIcon {
+                    name: "arrow_back"
+                    color: Theme.onSurface
+                    // The arrow points to where the page came from, also right to left.
+                    transform: Scale {
+                        origin.x: 12
+                        xScale: page.mirrored ? -1 : 1
+                    }
+                }
+                onClicked: page.close()
+            }
+            Label {
+                objectName: "settingsTitle"
+                anchors.centerIn: parent
+                text: page.vm ? page.vm.title : ""
+                textFormat: Text.PlainText
+                font.pixelSize: 20
+            }
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "settingsScroller"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: cards.implicitHeight + 40
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: cards
+                x: page.sidePadding
+                y: 10
+                width: scroller.width - 2 * page.sidePadding
+                spacing: 15
+                visible: page.vm !== null
+
+                SettingsSection {
+                    objectName: "colorsAndUiCard"
+                    width: cards.width
+                    title: page.vm ? page.vm.colorsAndUiTitle : ""
+
+                    SettingsEntry {
+                        objectName: "languageEntry"
+                        iconName: "language"
+                        title: page.vm ? page.vm.languageTitle : ""
+                        subtitle: page.vm ? page.vm.languageSubtitle : ""
+                        onClicked: page.vm.openLanguage()
+                    }
+                    SettingsEntry {
+                        objectName: "themeEntry"
+                        iconName: "brightness_6"
+                        title: page.vm ? page.vm.themeTitle : ""
+                        subtitle: page.vm ? page.vm.themeSubtitle : ""
+                        onClicked: page.vm.openTheme()
+                    }
+                    SettingsEntry {
+                        objectName: "primaryColorEntry"
+                        iconName: "palette"
+                        title: page.vm ? page.vm.primaryColorTitle : ""
+                        subtitle: page.vm ? page.vm.primaryColorSubtitle : ""
+                        onClicked: page.vm.openAccentColor()
+                        showColor: page.vm !== null && page.vm.hasPrimaryColor
+                        trailingColor: page.vm ? page.vm.primaryColor : "transparent"
+                    }
+                }
+
+                SettingsSection {
+                    objectName: "applicationCard"
+                    width: cards.width
+                    visible: page.vm !== null && page.vm.desktop
+                    title: page.vm ? page.vm.applicationTitle : ""
+
+                    SettingsSwitchTile {
+                        objectName: "autostartTile"
+                        iconName: "power_settings_new"
+                        title: page.vm ? page.vm.autostartTitle : ""
+                        value: page.vm !== null && page.vm.autostart
+                        onValueChangeRequested: requested => page.vm.setAutostart(requested)
+                    }
+                    SettingsSwitchTile {
+                        objectName: "closeToTrayTile"
+                        iconName: "exit_to_app"
+                        mirrorIcon: page.vm !== null && page.vm.mirrorTrayIcon
+                        title: page.vm ? page.vm.closeToTrayTitle : ""
+                        value: page.vm !== null && page.vm.closeToTray
+                        onValueChangeRequested: requested => page.vm.setCloseToTray(requested)
+                    }
+                }
+
+                SettingsSection {
+                    objectName: "receivingCard"
+                    width: cards.width
+                    title: page.vm ? page.vm.receivingTitle : ""
+
+                    SettingsEntry {
+                        objectName: "passwordEntry"
+                        iconName: page.vm !== null && page.vm.passwordSet ? "lock" : "no_encryption"
+                        title: page.vm ? page.vm.passwordTitle : ""
+                        subtitle: page.vm ? page.vm.passwordSubtitle : ""
+                        onClicked: page.vm.editPassword()
+                    }
+                    SettingsSwitchTile {
+                        objectName: "gridViewTile"
+                        iconName: "grid_view"
+                        title: page.vm ? page.vm.gridViewTitle : ""
+                        value: page.vm !== null && page.vm.gridView
+                        onValueChangeRequested: requested => page.vm.setGridView(requested)
+                    }
+                    SettingsSwitchTile {
+                        objectName: "filePreviewsTile"
+                        iconName: "image"
+                        title: page.vm ? page.vm.filePreviewsTitle : ""
+                        value: page.vm !== null && page.vm.filePreviews
+                        onValueChangeRequested: requested => page.vm.setFilePreviews(requested)
+                    }
+                    SettingsSwitchTile {
+                        objectName: "deleteSavedTile"
+                        iconName: "delete_outline"
+                        title: page.vm ? page.vm.deleteSavedTitle : ""
+                        value: page.vm !== null && page.vm.deleteSaved
+                        onValueChangeRequested: requested => page.vm.setDeleteSaved(requested)
+                    }
+                }
+
+                SettingsSection {
+                    objectName: "sendingCard"
+                    width: cards.width
+                    title: page.vm ? page.vm.sendingTitle : ""
+
+                    SettingsSwitchTile {
+                        objectName: "overwriteExistingTile"
+                        iconName: "file_copy"
+                        title: page.vm ? page.vm.overwriteExistingTitle : ""
+                        value: page.vm !== null && page.vm.overwriteExisting
+                        onValueChangeRequested: requested => page.vm.setOverwriteExisting(requested)
+                    }
+                    SettingsSwitchTile {
+                        objectName: "uploadInfoTile"
+                        iconName: "arrow_circle_up"
+                        title: page.vm ? page.vm.uploadInfoTitle : ""
+                        value: page.vm !== null && page.vm.uploadInfo
+                        onValueChangeRequested: requested => page.vm.setUploadInfo(requested)
+                    }
+                }
+
+                SettingsSection {
+                    objectName: "networkCard"
+                    width: cards.width
+                    title: page.vm ? page.vm.networkTitle : ""
+
+                    SettingsEntry {
+                        objectName: "deviceNameEntry"
+                        iconName: "devices"
+                        title: page.vm ? page.vm.deviceNameTitle : ""
+                        subtitle: page.vm ? page.vm.deviceName : ""
+                        onClicked: page.vm.editDeviceName()
+                    }
+                    SettingsEntry {
+                        objectName: "portEntry"
+                        iconName: "settings_ethernet"
+                        title: page.vm ? page.vm.portTitle : ""
+                        subtitle: page.vm ? page.vm.portText : ""
+                        onClicked: page.vm.editPortAndDiscovery()
+                    }
+                    SettingsSwitchTile {
+                        objectName: "hideUnpairedTile"
+                        iconName: "visibility_off"
+                        title: page.vm ? page.vm.hideUnpairedTitle : ""
+                        value: page.vm !== null && page.vm.hideUnpaired
+                        onValueChangeRequested: requested => page.vm.setHideUnpaired(requested)
+                    }
+                    SettingsSwitchTile {
+                        objectName: "blockUnpairedTile"
+                        iconName: "block"
+                        title: page.vm ? page.vm.blockUnpairedTitle : ""
+                        value: page.vm !== null && page.vm.blockUnpaired
+                        onValueChangeRequested: requested => page.vm.setBlockUnpaired(requested)
+                    }
+                    SettingsEntry {
+                        objectName: "logEntry"
+                        iconName: "lan"
+                        title: page.vm ? page.vm.logTitle : ""
+                        onClicked: page.vm.openLog()
+                    }
+                }
+            }
+        }
+    }
+
+    onClosed: {
+        if (request)
+            request.dismiss()
+        if (destroyOnClose)
+            destroy()
+    }
+}

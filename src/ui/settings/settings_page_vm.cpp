@@ -1,0 +1,398 @@
+#include "settings/settings_page_vm.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "locale_settings.h"
+#include "platform/dialog_service.h"
+#include "platform/platform.h"
+#include "settings/settings_labels.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "store/persistence_service.h"
+#include "translation_provider.h"
+#include "translations.h"
+#include "util/detached.h"
+
+namespace quendrel {
+
+namespace {
+
+const QString loggerName = QStringLiteral("Settings");
+
+QCoro::Task<> restartDiscoveryOf(NearbyDevicesNotifier& nearby) {
+    auto restarting = nearby.restartDiscovery();
+    co_await std::move(restarting);
+}
+
+QCoro::Task<> runHook(std::function<QCoro::Task<>()> hook) {
+    if (!hook) co_return;
+    auto running = hook();
+    co_await std::move(running);
+}
+
+}  // namespace
+
+SettingsPageVm::SettingsPageVm(StateContainer& container, DialogService& dialogs,
+                               SettingsPageHooks hooks, const TranslationProvider* translations,
+                               QObject* parent)
+    : QObject(parent),
+      m_container(container),
+      m_dialogs(dialogs),
+      m_hooks(std::move(hooks)),
+      m_desktop(isDesktop()) {
+    connect(&container.settingsProvider(), &HolderBase::changed, this,
+            &SettingsPageVm::valuesChanged);
+    connect(&container.serverProvider(), &HolderBase::changed, this,
+            &SettingsPageVm::valuesChanged);
+    if (translations) {
+        connect(translations, &TranslationProvider::changed, this, [this] {
+            emit textsChanged();
+            // The language and theme names are texts too.
+            emit valuesChanged();
+        });
+    }
+}
+
+const SettingsState& SettingsPageVm::settings() const {
+    return m_container.settingsProvider().value();
+}
+
+bool SettingsPageVm::mirrorTrayIcon() const {
+    return checkPlatform() == Platform::windows;
+}
+
+QString SettingsPageVm::title() const {
+    return currentTranslations().settings().settings();
+}
+QString SettingsPageVm::colorsAndUiTitle() const {
+    return currentTranslations().settings().cards().colorsAndUi();
+}
+QString SettingsPageVm::applicationTitle() const {
+    return currentTranslations().settings().cards().application();
+}
+QString SettingsPageVm::receivingTitle() const {
+    return currentTranslations().inbox().inbox();
+}
+QString SettingsPageVm::sendingTitle() const {
+    return currentTranslations().uploadResults().upload();
+}
+QString SettingsPageVm::networkTitle() const {
+    return currentTranslations().settings().cards().network();
+}
+QString SettingsPageVm::languageTitle() const {
+    return currentTranslations().settings().language();
+}
+QString SettingsPageVm::themeTitle() const {
+    return currentTranslations().settings().theme();
+}
+QString SettingsPageVm::primaryColorTitle() const {
+    return currentTranslations().settings().primaryColorLabel();
+}
+QString SettingsPageVm::autostartTitle() const {
+    return currentTranslations().settings().autostartOnSystemStartup();
+}
+QString SettingsPageVm::closeToTrayTitle() const {
+    return currentTranslations().settings().keepRunningInBackground();
+}
+QString SettingsPageVm::passwordTitle() const {
+    return currentTranslations().password().password();
+}
+QString SettingsPageVm::gridViewTitle() const {
+    return currentTranslations().inbox().gridViewLabel();
+}
+QString SettingsPageVm::filePreviewsTitle() const {
+    return currentTranslations().settings().showFilePreviews();
+}
+QString SettingsPageVm::deleteSavedTitle() const {
+    return currentTranslations().settings().deleteSavedFiles();
+}
+QString SettingsPageVm::overwriteExistingTitle() const {
+    return currentTranslations().devices().overwriteExistingFiles();
+}
+QString SettingsPageVm::uploadInfoTitle() const {
+    return currentTranslations().settings().showUploadInfo();
+}
+QString SettingsPageVm::deviceNameTitle() const {
+    return currentTranslations().devices().deviceNameLabel();
+}
+QString SettingsPageVm::portTitle() const {
+    return currentTranslations().networkSettings().portAndDiscovery();
+}
+QString SettingsPageVm::hideUnpairedTitle() const {
+    return currentTranslations().settings().hideUnpairedDevices();
+}
+QString SettingsPageVm::blockUnpairedTitle() const {
+    return currentTranslations().settings().blockPairingRequests();
+}
+QString SettingsPageVm::logTitle() const {
+    return currentTranslations().systemInfo().networkLogAndInfoLower();
+}
+
+QString SettingsPageVm::languageSubtitle() const {
+    const std::optional<AppLocale> locale = settings().locale;
+    if (!locale) return currentTranslations().settings().languageChoice().systemDefault();
+    return localeDisplayName(*locale);
+}
+
+QString SettingsPageVm::themeSubtitle() const {
+    return themeModeLabel(settings().themeMode);
+}
+
+QString SettingsPageVm::primaryColorSubtitle() const {
+    const auto& accent = currentTranslations().settings().accentColor();
+    return hasPrimaryColor() ? accent.custom() : accent.dynamicColor();
+}
+
+QString SettingsPageVm::passwordSubtitle() const {
+    const auto& entry = currentTranslations().settings().passwordEntry();
+    return passwordSet() ? entry.maskedPassword() : entry.unlocked();
+}
+
+void SettingsPageVm::startStore(QCoro::Task<> task, const char* what) {
+    startDetached(std::move(task), loggerName, QString::fromUtf8(what));
+}
+
+void SettingsPageVm::setAutostart(bool value) {
+    startStore(changeAutostart(value), "Changing the start with the system");
+}
+void SettingsPageVm::setCloseToTray(bool value) {
+    startStore(m_container.settingsProvider().setCloseToTray(value), "Storing closeToTray");
+}
+void SettingsPageVm::setGridView(bool value) {
+    startStore(m_container.settingsProvider().setGridView(value), "Storing gridView");
+}
+void SettingsPageVm::setFilePreviews(bool value) {
+    startStore(m_container.settingsProvider().setFilePreviews(value), "Storing filePreviews");
+}
+void SettingsPageVm::setDeleteSaved(bool value) {
+    startStore(m_container.settingsProvider().setDeleteSaved(value), "Storing deleteSaved");
+}
+void SettingsPageVm::setOverwriteExisting(bool value) {
+    startStore(m_container.settingsProvider().setOverwriteExisting(value),
+               "Storing overwriteExisting");
+}
+void SettingsPageVm::setUploadInfo(bool value) {
+    startStore(m_container.settingsProvider().setUploadInfo(value), "Storing uploadInfo");
+}
+void SettingsPageVm::setHideUnpaired(bool value) {
+    startStore(m_container.settingsProvider().setHideUnpaired(value), "Storing hideUnpaired");
+}
+void SettingsPageVm::setBlockUnpaired(bool value) {
+    startStore(m_container.settingsProvider().setBlockUnpaired(value), "Storing blockUnpaired");
+}
+
+void SettingsPageVm::openLanguage() {
+    if (!m_shown) return;
+    startStore(runHook(m_hooks.languageDialog), "Opening the language dialog");
+}
+void SettingsPageVm::openTheme() {
+    if (!m_shown) return;
+    startStore(chooseThemeMode(), "Choosing the theme");
+}
+void SettingsPageVm::openAccentColor() {
+    if (!m_shown) return;
+    startStore(chooseAccentColor(), "Choosing the accent colour");
+}
+void SettingsPageVm::editPassword() {
+    if (!m_shown) return;
+    startStore(changePassword(), "Changing the password");
+}
+void SettingsPageVm::editDeviceName() {
+    if (!m_shown) return;
+    startStore(changeDeviceName(), "Changing the device name");
+}
+void SettingsPageVm::editPortAndDiscovery() {
+    if (!m_shown) return;
+    startStore(changePortAndDiscovery(), "Changing the port and discovery");
+}
+void SettingsPageVm::openLog() {
+    if (!m_shown) return;
+    startStore(runHook(m_hooks.logPage), "Opening the log page");
+}
+
+QCoro::Task<> SettingsPageVm::changeAutostart(bool value) {
+    const QPointer<SettingsPageVm> self(this);
+    DialogService& dialogs = m_dialogs;
+    const auto apply = m_hooks.applyAutoStart;
+    auto storing = m_container.settingsProvider().setAutostart(value);
+    co_await std::move(storing);
+    if (!apply) co_return;
+    auto applying = apply(value);
+    const bool applied = co_await std::move(applying);
+    // The stored wish stays as the person set it either way.
+    if (!applied && self && self->m_shown) {
+        dialogs.showErrorSnackBar(QStringLiteral("Failed to edit autostart"));
+    }
+}
+
+QCoro::Task<> SettingsPageVm::changePassword() {
+    SettingsNotifier& settings = m_container.settingsProvider();
+    const QString hint = currentTranslations().password().leaveBlankForUnlocked();
+    auto asking = m_dialogs.pin(hint, false, false);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!answer) co_return;
+    std::optional<QString> password;
+    if (!answer->isEmpty()) password = *answer;
+    auto storing = settings.setPassword(password);
+    co_await std::move(storing);
+}
+
+QCoro::Task<> SettingsPageVm::changeDeviceName() {
+    const QPointer<SettingsPageVm> self(this);
+    SettingsNotifier& settings = m_container.settingsProvider();
+    const QString current = settings.value().deviceName;
+    const QString title = deviceNameTitle();
+    auto asking = m_dialogs.textInput(title, current);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!answer) co_return;
+    const QString alias = answer->trimmed();
+    if (alias.isEmpty()) co_return;
+    const bool running = m_container.serverProvider().value().has_value();
+    // An unchanged name of a running server has nothing to tell the peers.
+    if (alias == current && running) co_return;
+    auto storing = settings.setAlias(alias);
+    co_await std::move(storing);
+    if (!self) co_return;
+    const std::optional<QString> newAlias = alias;
+    const std::optional<int> samePort;
+    auto restarting = self->restartServerWithSettings(newAlias, samePort);
+    co_await std::move(restarting);
+}
+
+NetworkSettingsArgs SettingsPageVm::networkSettingsArgs(const SettingsState& s) {
+    NetworkSettingsArgs args;
+    args.port = s.port;
+    args.multicastGroup = s.multicastGroup;
+    if (s.multicastPort)
+        args.multicastGroup += QLatin1Char(':') + QString::number(*s.multicastPort);
+    args.multicastScan = s.multicastScan;
+    args.scanIpRange = s.scanIpRange;
+    args.fullNetScan = s.fullNetScan;
+    return args;
+}
+
+QCoro::Task<> SettingsPageVm::changePortAndDiscovery() {
+    const QPointer<SettingsPageVm> self(this);
+    const auto dialog = m_hooks.networkSettings;
+    if (!dialog) co_return;
+    StateContainer& container = m_container;
+    const NetworkSettingsArgs args = networkSettingsArgs(settings());
+    auto asking = dialog(args);
+    const std::optional<int> port = co_await std::move(asking);
+    if (!port) co_return;
+    if (self) {
+        const std::optional<QString> sameAlias;
+        const std::optional<int> newPort = port;
+        auto restarting = self->restartServerWithSettings(sameAlias, newPort);
+        co_await std::move(restarting);
+    }
+    // The listener picks up the group and port stored by the dialog.
+    QTimer::singleShot(discoveryRestartDelayMs, &container, [&container] {
+        startDetached(restartDiscoveryOf(container.nearbyDevicesProvider()), loggerName,
+                      QStringLiteral("Restarting discovery"));
+    });
+}
+
+QCoro::Task<> SettingsPageVm::restartServerWithSettings(std::optional<QString> alias,
+                                                        std::optional<int> port) {
+    const QPointer<SettingsPageVm> self(this);
+    StateContainer& container = m_container;
+    DialogService& dialogs = m_dialogs;
+    SettingsNotifier& settings = container.settingsProvider();
+    const QString useAlias = alias.value_or(settings.value().deviceName);
+    const int usePort = port.value_or(settings.value().port);
+    try {
+        ServerNotifier& server = container.serverProvider();
+        auto stopping = server.stopServer();
+        co_await std::move(stopping);
+        auto starting = server.startServer(useAlias, usePort);
+        const std::optional<ServerState> started = co_await std::move(starting);
+        if (started) {
+            // The server trims the name and replaces what it cannot use; the settings follow.
+            auto storingAlias = settings.setAlias(started->alias);
+            co_await std::move(storingAlias);
+            auto storingPort = settings.setPort(started->port);
+            co_await std::move(storingPort);
+            if (self && self->m_shown) emit self->valuesChanged();
+        }
+        container.nearbyDevicesProvider().clearNearbyDevices();
+        startDetached(container.transferHooks().scanNetwork(true), loggerName,
+                      QStringLiteral("Scanning after the server restart"));
+    } catch (const std::exception& e) {
+        if (self && self->m_shown) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> SettingsPageVm::chooseThemeMode() {
+    const QPointer<SettingsPageVm> self(this);
+    const auto dialog = m_hooks.themeModeDialog;
+    if (!dialog) co_return;
+    auto asking = dialog(settings().themeMode);
+    const std::optional<ThemeMode> mode = co_await std::move(asking);
+    if (!mode || !self) co_return;
+    auto choosing = self->onThemeModeChosen(mode);
+    co_await std::move(choosing);
+}
+
+QCoro::Task<> SettingsPageVm::onThemeModeChosen(std::optional<ThemeMode> mode) {
+    const QPointer<SettingsPageVm> self(this);
+    const auto applyStyle = m_hooks.applySystemUiStyle;
+    if (mode) {
+        auto storing = m_container.settingsProvider().setThemeMode(*mode);
+        co_await std::move(storing);
+    }
+    // The chrome reads the brightness of the theme now in force, which takes a moment to
+    // replace the old one.
+    auto waiting = delayMs(systemUiStyleDelayMs);
+    co_await std::move(waiting);
+    if (self && self->m_shown && applyStyle) applyStyle();
+}
+
+QCoro::Task<> SettingsPageVm::chooseAccentColor() {
+    const auto dialog = m_hooks.accentColorDialog;
+    if (!dialog) co_return;
+    const std::optional<QColor> initial = settings().primaryColor;
+    auto showing = dialog(initial);
+    co_await std::move(showing);
+}
+
+bool SettingsPageVm::firstStartPromptDue(bool firstStart, bool desktop, const QString& marker) {
+    return firstStart && desktop && marker.isEmpty();
+}
+
+bool SettingsPageVm::pageStarted() {
+    const QString marker = currentTranslations().translation().writtenBy();
+    if (!firstStartPromptDue(PersistenceService::isFirstStart(), m_desktop, marker)) return false;
+    PersistenceService::setFirstStart(false);
+    m_promptDue = true;
+    return true;
+}
+
+void SettingsPageVm::firstFrameShown() {
+    if (!m_promptDue) return;
+    m_promptDue = false;
+    startStore(runFirstStartPrompt(), "Offering the language dialog");
+}
+
+QCoro::Task<> SettingsPageVm::runFirstStartPrompt() {
+    const QPointer<SettingsPageVm> self(this);
+    DialogService& dialogs = m_dialogs;
+    auto waiting = delayMs(firstStartPromptDelayMs);
+    co_await std::move(waiting);
+    if (!self || !self->m_shown) co_return;
+    const auto& texts = currentTranslations().translation();
+    const QString title = texts.translatedByMachine();
+    const std::optional<QString> text = texts.improveTranslationHint();
+    auto asking = dialogs.confirm(title, text);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!answer.value_or(false) || !self || !self->m_shown) co_return;
+    const auto languageDialog = self->m_hooks.languageDialog;
+    auto opening = runHook(languageDialog);
+    co_await std::move(opening);
+}
+
+}  // namespace quendrel

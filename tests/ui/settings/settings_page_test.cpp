@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QQmlProperty>
+
+#include "locale_settings.h"
+#include "platform/platform.h"
+#include "settings/settings_labels.h"
+#include "settings_window.h"
+#include "translations.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using testing::SettingsWindow;
+using testing::waitUntil;
+
+struct PlatformGuard {
+    explicit PlatformGuard(Platform platform) { overridePlatform(platform); }
+    ~PlatformGuard() { overridePlatform(std::nullopt); }
+};
+
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+// The text of the named label inside `entry`.
+QString labelIn(QQuickItem* entry, const char* name, QQuickWindow* window) {
+    const QList<QQuickItem*> found = testing::namedItems(window, name, entry);
+    return found.isEmpty() ? QString() : textOf(found.first());
+}
+
+bool shownOnScreen(QQuickItem* item) {
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { LocaleSettings::instance().applyLocale(AppLocale::en); }
+};
+
+struct PlatformCase {
+    const char* name;
+    Platform platform;
+    bool applicationCard;
+    bool mirroredTrayIcon;
+};
+
+class SettingsPagePlatformTest : public SettingsPageTest,
+                                 public ::testing::WithParamInterface<PlatformCase> {};
+
+TEST_P(SettingsPagePlatformTest, ShowsEveryEntryOfItsCards) {
+    const PlatformCase& c = GetParam();
+    PlatformGuard platform(c.platform);
+    SettingsWindow w;
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.openPage());
+    const auto& t = currentTranslations();
+
+    EXPECT_EQ(textOf(w.item("settingsTitle")), t.settings().settings());
+    struct Card {
+        const char* name;
+        QString title;
+        QList<const char*> entries;
+    };
+    const QList<Card> cards{
+        {"colorsAndUiCard",
+         t.settings().cards().colorsAndUi(),
+         {"languageEntry", "themeEntry", "primaryColorEntry"}},
+        {"receivingCard",
+         t.inbox().inbox(),
+         {"passwordEntry", "gridViewTile", "filePreviewsTile", "deleteSavedTile"}},
+        {"sendingCard", t.uploadResults().upload(), {"overwriteExistingTile", "uploadInfoTile"}},
+        {"networkCard",
+         t.settings().cards().network(),
+         {"deviceNameEntry", "portEntry", "hideUnpairedTile", "blockUnpairedTile", "logEntry"}},
+    };
+    for (const Card& card : cards) {
+        QQuickItem* item = w.item(card.name);
+        ASSERT_TRUE(shownOnScreen(item)) << card.name;
+        EXPECT_EQ(labelIn(item, "sectionTitle", w.window()), card.title) << card.name;
+        for (const char* entry : card.entries) {
+            const QList<QQuickItem*> inCard = testing::namedItems(w.window(), entry, item);
+            ASSERT_EQ(inCard.size(), 1) << entry;
+            EXPECT_FALSE(labelIn(inCard.first(), "entryTitle", w.window()).isEmpty()) << entry;
+        }
+    }
+    QQuickItem* application = w.item("applicationCard");
+    EXPECT_EQ(shownOnScreen(application), c.applicationCard);
+    if (c.applicationCard) {
+        EXPECT_EQ(labelIn(application, "sectionTitle", w.window()),
+                  t.settings().cards().application());
+        EXPECT_TRUE(shownOnScreen(w.item("autostartTile")));
+        EXPECT_TRUE(shownOnScreen(w.item("closeToTrayTile")));
+        EXPECT_EQ(w.item("closeToTrayTile")->property("mirrorIcon").toBool(), c.mirroredTrayIcon);
+    }
+    // The cards are centred, at most 540 wide.
+    QQuickItem* first = w.item("colorsAndUiCard");
+    EXPECT_DOUBLE_EQ(first->width(), 540.0);
+    EXPECT_DOUBLE_EQ(first->mapToScene(QPointF(0, 0)).x(), (1000.0 - 540.0) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, SettingsPagePlatformTest,
+                         ::testing::Values(PlatformCase{"linux", Platform::linux, true, false},
+                                           PlatformCase{"windows", Platform::windows, true, true},
+                                           PlatformCase{"android", Platform::android, false, false},
+                                           PlatformCase{"ios", Platform::ios, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsPageTest, NarrowWindowKeepsTheCardsOffTheEdges) {
+    SettingsWindow w(400, 760);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.openPage());
+    QQuickItem* card = w.item("networkCard");
+    ASSERT_TRUE(card);
+    EXPECT_DOUBLE_EQ(card->width(), 400.0 - 30);
+    EXPECT_DOUBLE_EQ(card->mapToScene(QPointF(0, 0)).x(), 15.0);
+}
+
+struct SwitchCase {
+    const char* tile;
+    bool SettingsState::*stored;
+};
+
+class SettingsSwitchTest : public SettingsPageTest,
+                           public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SettingsSwitchTest, RowTapAndSwitchBothStoreTheSetting) {
+    const SwitchCase& c = GetParam();
+    PlatformGuard platform(Platform::linux);
+    SettingsWindow w(1000, 1400);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.openPage());
+    auto& f = w.fixture();
+    QQuickItem* tile = w.item(c.tile);
+    ASSERT_TRUE(shownOnScreen(tile)) << c.tile;
+    QQuickItem* toggle = testing::namedItems(w.window(), "entrySwitch", tile).value(0);
+    ASSERT_TRUE(toggle);
+    const bool before = f.value().*c.stored;
+    ASSERT_EQ(toggle->property("checked").toBool(), before);
+
+    // Anywhere on the row: its title.
+    w.click(testing::namedItems(w.window(), "entryTitle", tile).value(0));
+    ASSERT_TRUE(waitUntil([&] { return f.value().*c.stored == !before; })) << c.tile;
+    EXPECT_TRUE(waitUntil([&] { return toggle->property("checked").toBool() == !before; }));
+
+    // The switch itself.
+    w.click(toggle);
+    ASSERT_TRUE(waitUntil([&] { return f.value().*c.stored == before; })) << c.tile;
+    EXPECT_TRUE(waitUntil([&] { return toggle->property("checked").toBool() == before; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, SettingsSwitchTest,
+    ::testing::Values(SwitchCase{"autostartTile", &SettingsState::autostart},
+                      SwitchCase{"closeToTrayTile", &SettingsState::closeToTray},
+                      SwitchCase{"gridViewTile", &SettingsState::gridView},
+                      SwitchCase{"filePreviewsTile", &SettingsState::filePreviews},
+                      SwitchCase{"deleteSavedTile", &SettingsState::deleteSaved},
+                      SwitchCase{"overwriteExistingTile", &SettingsState::overwriteExisting},
+                      SwitchCase{"uploadInfoTile", &SettingsState::uploadInfo},
+                      SwitchCase{"hideUnpairedTile", &SettingsState::hideUnpaired},
+                      SwitchCase{"blockUnpairedTile", &SettingsState::blockUnpaired}),
+    [](const auto& info) { return std::string(info.param.tile); });
+
+TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
+    SettingsWindow w;
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.openPage());
+    auto& f = w.fixture();
+    const auto& t = currentTranslations().settings();
+    QQuickItem* password = w.item("passwordEntry");
+    ASSERT_TRUE(password);
+    QQuickItem* circle =
+        testing::namedItems(w.window(), "trailingCircle", w.item("primaryColorEntry")).value(0);
+    ASSERT_TRUE(circle);
+    EXPECT_FALSE(circle->isVisible());
+    EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), t.passwordEntry().unlocked());
+    EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("no_encryption"));
+    EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),
+              t.accentColor().dynamicColor());
+    EXPECT_EQ(labelIn(w.item("languageEntry"), "entrySubtitle", w.window()),
+              t.languageChoice().systemDefault());
+
+    blockingWait(f.settings().setPassword(QStringLiteral("secret")));
+    blockingWait(f.settings().setPrimaryColor(QColor::fromRgba(0xFF9C27B0)));
+    blockingWait(f.settings().setAlias(QStringLiteral("Kitchen laptop")));
+    blockingWait(f.settings().setPort(53320));
+    blockingWait(f.settings().setLocale(AppLocale::fr));
+    blockingWait(f.settings().setThemeMode(ThemeMode::light));
+
+    EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), QStringLiteral("****"));
+    EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("lock"));
+    ASSERT_TRUE(shownOnScreen(circle));
+    EXPECT_EQ(circle->property("color").value<QColor>().rgba(), 0xFF9C27B0u);
+    EXPECT_EQ(labelIn(w.item("primaryColorEntry"), "entrySubtitle", w.window()),
+              t.accentColor().custom());
+    EXPECT_EQ(labelIn(w.item("deviceNameEntry"), "entrySubtitle", w.window()),
+              QStringLiteral("Kitchen laptop"));
+    EXPECT_EQ(labelIn(w.item("portEntry"), "entrySubtitle", w.window()), QStringLiteral("53320"));
+    EXPECT_EQ(labelIn(w.item("languageEntry"), "entrySubtitle", w.window()),
+              QStringLiteral("Français"));
+    EXPECT_EQ(labelIn(w.item("themeEntry"), "entrySubtitle", w.window()), t.themeModes().light());
+}
+
+TEST_F(SettingsPageTest, PasswordEntryOpensThePinDialogAndStoresItsAnswer) {
+    SettingsWindow w;
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.openPage());
+    w.click(w.item("passwordEntry"));
+    QPointer<QObject> dialog = w.openedView();
+    ASSERT_TRUE(dialog);
+    QQuickItem* field = w.item("pinField");
+    ASSERT_TRUE(field);
+    w.click(field);
+    for (const char key : {'2', '4', '6', '8'}) QTest::keyClick(w.window(), key);
+    w.click(w.item("okButton"));
+    EXPECT_TRUE(waitUntil([&] { return w.fixture().value().passwordHash.has_value(); }));
+    EXPECT_TRUE(w.fixture().value().passwordNum);
+}
+
+TEST_F(SettingsPageTest, ThemeEntryStoresTheChoiceAndTheAppTurnsDark) {
+    SettingsWindow w;
+    ASSERT_TRUE(w.ok());
+    int styled = 0;
+    SettingsPageHooks extra;
+    extra.applySystemUiStyle = [&styled, &w] {
+        // The chrome is styled once the new theme is in force.
+        if (w.theme().dark()) ++styled;
+    };
+    ASSERT_TRUE(w.openPage(extra));
+    ASSERT_FALSE(w.theme().dark());
+
+    w.click(w.item("themeEntry"));
+    QPointer<QObject> dialog = w.openedView();
+    ASSERT_TRUE(dialog);
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* row = w.item(QStringLiteral("themeMode%1").arg(i).toUtf8().constData());
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->property("text").toString(), themeModeLabel(i));
+        EXPECT_EQ(row->property("checked").toBool(), i == 0);
+    }
+    w.click(w.item("themeMode2"));
+
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.fixture().value().themeMode == ThemeMode::dark; }));
+    EXPECT_TRUE(w.theme().dark());
+    EXPECT_TRUE(waitUntil([&] { return styled == 1; }));
+    EXPECT_EQ(labelIn(w.item("themeEntry"), "entrySubtitle", w.window()), themeModeLabel(2));
+}
+
+TEST_F(SettingsPageTest, BackButtonClosesThePage) {
+    SettingsWindow w;
+    ASSERT_TRUE(w.ok());
+    QPointer<QObject> page = w.openPage();
+    ASSERT_TRUE(page);
+    QPointer<SettingsPageVm> vm = w.vm();
+    ASSERT_TRUE(vm && vm->shown());
+    w.click(w.item("backButton"));
+    EXPECT_TRUE(waitUntil([&] { return !vm || !vm->shown(); }));
+    EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
+}
+
+}  // namespace
+}  // namespace quendrel
