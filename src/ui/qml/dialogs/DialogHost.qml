@@ -73,7 +73,9 @@ Item {
         openViews = openViews.filter(v => v).concat([view])
         if (view.closed)
             view.closed.connect(() => {
-                                    host.openViews = host.openViews.filter(v => v && v !== view)
+                                    // A view closed while the window is torn down outlives the host.
+                                    if (host)
+                                        host.openViews = host.openViews.filter(v => v && v !== view)
                                 })
         view.open()
         return view

@@ -44,6 +44,8 @@ ItemDelegate {
                 objectName: "entryTitle"
                 Layout.fillWidth: true
                 text: entry.title
+                // Set, not left to the text: a Latin name or number follows the page's side too.
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 16
@@ -54,6 +56,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 visible: entry.subtitle !== ""
                 text: entry.subtitle
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: entry.subtitleLines

@@ -104,9 +104,8 @@ void aboutShots(const QString& folder, bool dark) {
     testing::waitUntil([&] { return lastView(h) && lastView(h)->property("opened").toBool(); });
     QObject* page = lastView(h);
     save(h, folder, dark ? "about-page-dark" : "about-page-light");
-    if (dark) return;
     clickNamed(h, page, "licensesButton");
-    save(h, folder, "licenses-page-light");
+    save(h, folder, dark ? "licenses-page-dark" : "licenses-page-light");
 }
 
 }  // namespace

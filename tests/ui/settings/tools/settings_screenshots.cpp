@@ -1,6 +1,6 @@
 // Opens the settings page and its theme and accent colour dialogs and saves a picture of each
 // as <out>/settings-<name>.png in the light theme and <out>/settings-<name>-dark.png in the dark
-// one.
+// one; then the page in Arabic, Japanese, Russian and German.
 
 #include <functional>
 
@@ -17,6 +17,7 @@
 #include "locale_settings.h"
 #include "platform/platform.h"
 #include "settings_window.h"
+#include "store/persistence_service.h"
 #include "util/blocking_wait.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -105,5 +106,25 @@ int main(int argc, char** argv) {
             if (!save(w, out, file)) ++failures;
         }
     }
+    // The page in four scripts and lengths of words, as <out>/locale-<tag>-settings.png, without
+    // the prompt that a new store's first start offers.
+    for (const quendrel::AppLocale locale : {quendrel::AppLocale::ar, quendrel::AppLocale::ja,
+                                             quendrel::AppLocale::ru, quendrel::AppLocale::de}) {
+        quendrel::LocaleSettings::instance().applyLocale(locale);
+        SettingsWindow w(420, 1400, false);
+        if (!w.ok()) {
+            ++failures;
+            continue;
+        }
+        someSettings(w);
+        quendrel::blockingWait(w.fixture().settings().setLocale(locale));
+        quendrel::PersistenceService::setFirstStart(false);
+        if (!w.openPage() ||
+            !save(w, out,
+                  QStringLiteral("locale-%1-settings").arg(quendrel::languageTag(locale)))) {
+            ++failures;
+        }
+    }
+    quendrel::LocaleSettings::instance().applyLocale(quendrel::AppLocale::en);
     return failures == 0 ? 0 : 1;
 }
