@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -214,6 +218,44 @@ TEST(ClearCacheAction, OnADesktopTheUnavailableCleanUpsGiveOneWarning) {
     ClearCacheAction::clearCache(gallery, temp.path());
     overridePlatform(std::nullopt);
     EXPECT_FALSE(QFile::exists(temp.filePath("left-behind.jpg")));
+}
+
+// A gallery whose clean-up takes a while on the worker.
+struct SlowGallery : Gallery {
+    std::atomic<bool> cleared = false;
+    void clearFileCache() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cleared = true;
+    }
+};
+
+TEST(ClearCacheAction, EmptiesTheImageCacheOnlyWhileItsOwnerIsThere) {
+    for (const bool detached : {false, true}) {
+        SlowGallery gallery;
+        testing::CountingImageCache cache;
+        auto action = std::make_shared<ClearCacheAction>(gallery, cache);
+        auto running = action->run();
+        if (detached) {
+            action->detach();
+            // The worker is done with the gallery once detach() returns.
+            EXPECT_TRUE(gallery.cleared);
+        }
+        blockingWait(std::move(running));
+        EXPECT_TRUE(gallery.cleared);
+        EXPECT_EQ(cache.clears, detached ? 0 : 1) << detached;
+    }
+}
+
+TEST(ClearCacheAction, AContainerGoneMidClearingWaitsForItAndTouchesNothingAfter) {
+    SlowGallery gallery;
+    ContainerFixture fx;
+    fx.gallery = &gallery;
+    fx.container = fx.make();
+    fx.container->clearCache();
+    fx.container.reset();
+    EXPECT_TRUE(gallery.cleared);
+    spin(100);
+    EXPECT_EQ(fx.imageCache.clears, 0);
 }
 
 }  // namespace

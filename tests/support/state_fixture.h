@@ -103,6 +103,7 @@ struct ContainerFixture {
     CountingImageCache imageCache;
     FakeTransfer transfer;
     FakeServer* server = nullptr;  // owned by the container
+    Gallery* gallery = nullptr;    // the container's own when not set before make()
     std::unique_ptr<StateContainer> container = make();
 
     std::unique_ptr<StateContainer> make(int refreshMs = 5000) {
@@ -112,6 +113,7 @@ struct ContainerFixture {
         o.dynamicColors = std::optional<DynamicColors>{};
         o.transfer = &transfer;
         o.imageCache = &imageCache;
+        o.gallery = gallery;
         o.networkRefreshMs = refreshMs;
         o.makeServer = [this](StateContainer& c) {
             auto made = std::make_unique<FakeServer>(c.settingsProvider(), c.progressProvider());

@@ -30,14 +30,19 @@ QCoro::Task<> ClearCacheAction::run() {
     const QString temp = pickerTempDirectory();
     // Started apart from the co_await: g++ 12 destroys a lambda temporary twice
     // when it is built inside the awaited expression.
-    QFuture<Report> work =
-        QtConcurrent::run([gallery, temp] { return clearCache(*gallery, temp); });
+    m_work = QtConcurrent::run([gallery, temp] { return clearCache(*gallery, temp); });
+    QFuture<Report> work = m_work;
     const Report report = co_await work;
     // Logged here rather than on the worker: the log belongs to the main loop.
     const Logger log(QStringLiteral("ClearCacheAction"));
     for (const QString& line : report.infos) log.info(line);
     for (const QString& line : report.warnings) log.warning(line);
-    m_imageCache.clear();
+    if (!m_detached) m_imageCache.clear();
+}
+
+void ClearCacheAction::detach() {
+    m_detached = true;
+    m_work.waitForFinished();
 }
 
 ClearCacheAction::Report ClearCacheAction::clearCache(Gallery& gallery, const QString& temp) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ public:
     ClearCacheAction(Gallery& gallery, ImageCache& imageCache);
 
     QCoro::Task<> run();
+
+    // For the owner of the gallery and the image cache, before they go: waits for the worker
+    // still using the gallery, and keeps a clearing that ends later off the image cache.
+    void detach();
 
     // The folder this program copies picked files into (inside its own
     // cache folder): the only temporary folder a clearing touches.
@@ -38,6 +43,8 @@ public:
 private:
     Gallery& m_gallery;
     ImageCache& m_imageCache;
+    QFuture<Report> m_work;
+    bool m_detached = false;
 };
 
 }  // namespace quendrel

@@ -57,6 +57,9 @@ StateContainer::StateContainer(ContainerOverrides overrides, QObject* parent)
 
 // Views go first: they watch the holders below them.
 StateContainer::~StateContainer() {
+    for (const std::weak_ptr<ClearCacheAction>& clearing : m_clearings) {
+        if (const std::shared_ptr<ClearCacheAction> running = clearing.lock()) running->detach();
+    }
     m_sendTabVm.reset();
     m_thisDevice.reset();
     m_sendTabSettings.reset();
@@ -241,6 +244,8 @@ ViewHolder<SendTabVm>& StateContainer::sendTabVmProvider() {
 
 void StateContainer::clearCache() {
     auto action = std::make_shared<ClearCacheAction>(gallery(), imageCache());
+    std::erase_if(m_clearings, [](const auto& clearing) { return clearing.expired(); });
+    m_clearings.push_back(action);
     auto run = [](std::shared_ptr<ClearCacheAction> a) -> QCoro::Task<> { co_await a->run(); };
     startDetached(run(action), QStringLiteral("ClearCacheAction"),
                   QStringLiteral("Clearing the caches"));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <QObject>
 #include <QStringList>
@@ -20,6 +21,7 @@
 
 namespace quendrel {
 
+class ClearCacheAction;
 class DialogService;
 class FavoritesNotifier;
 class Gallery;
@@ -139,6 +141,8 @@ private:
     std::unique_ptr<ViewHolder<SendTabSettings>> m_sendTabSettings;
     std::unique_ptr<ViewHolder<Device>> m_thisDevice;
     std::unique_ptr<ViewHolder<SendTabVm>> m_sendTabVm;
+    // Clearings still running; they use the gallery and the image cache, which may go with this.
+    std::vector<std::weak_ptr<ClearCacheAction>> m_clearings;
 };
 
 }  // namespace quendrel
