@@ -170,20 +170,28 @@ void LogPageVm::showCopied() {
     }
 }
 
-QCoro::Task<> LogPageVm::refreshPlatformInfo() {
+QCoro::Task<std::optional<LogPageVm::PlatformReadings>> LogPageVm::readPlatformInfo() {
     const QPointer<LogPageVm> self(this);
-    std::optional<DeviceInformationFields> information;
+    PlatformReadings readings;
     if (DeviceInformation* source = m_environment.deviceInformation) {
         auto reading = source->readDeviceInformation();
-        information = co_await std::move(reading);
-        if (!self) co_return;
+        readings.information = co_await std::move(reading);
+        if (!self) co_return std::nullopt;
     }
-    std::optional<QList<DisplayInfo>> displays;
     if (DisplayService* source = m_environment.displays) {
         auto reading = source->readDisplays();
-        displays = co_await std::move(reading);
-        if (!self) co_return;
+        readings.displays = co_await std::move(reading);
+        if (!self) co_return std::nullopt;
     }
+    co_return readings;
+}
+
+QCoro::Task<> LogPageVm::refreshPlatformInfo() {
+    const QPointer<LogPageVm> self(this);
+    auto reading = readPlatformInfo();
+    std::optional<PlatformReadings> readings = co_await std::move(reading);
+    if (!self || !readings) co_return;
+    auto& [information, displays] = *readings;
     if (information == m_deviceInformation && displays.has_value() == m_displays.has_value() &&
         (!displays || displaysText(*displays) == displaysText(*m_displays)))
         co_return;
@@ -214,20 +222,11 @@ QCoro::Task<> LogPageVm::copyInfoToClipboard() {
     const QPointer<LogPageVm> self(this);
     // Rows 1 to 5 as they were shown when the copy was asked for.
     QList<InfoBlock> blocks = infoBlocks();
-    std::optional<DeviceInformationFields> information;
-    if (DeviceInformation* source = m_environment.deviceInformation) {
-        auto reading = source->readDeviceInformation();
-        information = co_await std::move(reading);
-        if (!self) co_return;
-    }
-    std::optional<QList<DisplayInfo>> displays;
-    if (DisplayService* source = m_environment.displays) {
-        auto reading = source->readDisplays();
-        displays = co_await std::move(reading);
-        if (!self) co_return;
-    }
-    blocks[5].value = deviceInformationText(information);
-    blocks[6].value = displaysValue(displays, true);
+    auto reading = readPlatformInfo();
+    const std::optional<PlatformReadings> readings = co_await std::move(reading);
+    if (!self || !readings) co_return;
+    blocks[5].value = deviceInformationText(readings->information);
+    blocks[6].value = displaysValue(readings->displays, true);
     blocks[7].value = settingsText(m_container.settingsProvider().value());
     putOnClipboard(infoText(blocks));
     showCopied();

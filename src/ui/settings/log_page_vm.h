@@ -90,6 +90,13 @@ signals:
     void infoChanged();
 
 private:
+    struct PlatformReadings {
+        std::optional<DeviceInformationFields> information;
+        std::optional<QList<DisplayInfo>> displays;
+    };
+    // Both readings, each from its source when there is one; nothing once the page model is
+    // gone while reading.
+    QCoro::Task<std::optional<PlatformReadings>> readPlatformInfo();
     QString displaysValue(const std::optional<QList<DisplayInfo>>& displays, bool forCopy) const;
     QString windowMetrics() const;
     void showCopied();

@@ -26,7 +26,12 @@ namespace quendrel {
 // Main.qml has it; shared by the dialog tests and the screenshot tool.
 class DialogWindow {
 public:
-    explicit DialogWindow(int width = 1000, int height = 700, bool dark = false) {
+    explicit DialogWindow(int width = 1000, int height = 700, bool dark = false)
+        : DialogWindow(nullptr, width, height, dark) {}
+
+    // The theme follows `settings` when given (a test container's), else settings of its own.
+    DialogWindow(SettingsNotifier* settings, int width, int height, bool dark)
+        : m_theme(settings ? *settings : m_settings, std::nullopt) {
         m_theme.setSystemDark(dark);
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         EngineSingleton<ThemeController>::provide(m_engine, m_theme);
@@ -38,6 +43,8 @@ import Quendrel
 
 ApplicationWindow {
     visible: true
+    LayoutMirroring.enabled: Texts.rightToLeft
+    LayoutMirroring.childrenInherit: true
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
     Material.accent: Theme.primary
@@ -91,7 +98,7 @@ private:
     testing::StoreFixture m_store;
     std::unique_ptr<PersistenceService> m_persistence = m_store.open();
     SettingsNotifier m_settings{*m_persistence};
-    ThemeController m_theme{m_settings, std::nullopt};
+    ThemeController m_theme;
     TranslationProvider m_translations;
     UiTexts m_texts{m_translations};
     QQmlApplicationEngine m_engine;

@@ -2,22 +2,18 @@
 
 #include <memory>
 
-#include <QByteArray>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-#include "common/engine_singleton.h"
-#include "common/ui_texts.h"
 #include "dialogs/qml_dialog_service.h"
 #include "settings/settings_page_vm.h"
 #include "settings_fixture.h"
 #include "support/event_loop.h"
 #include "support/quick_items.h"
-#include "theme/theme_controller.h"
 #include "translation_provider.h"
+#include "ui/dialogs/dialog_window.h"
 #include "util/detached.h"
 
 namespace quendrel::testing {
@@ -27,45 +23,14 @@ namespace quendrel::testing {
 // the screenshot tool.
 class SettingsWindow {
 public:
-    explicit SettingsWindow(int width = 1000, int height = 760, bool dark = false) {
-        m_theme.setSystemDark(dark);
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        EngineSingleton<ThemeController>::provide(m_engine, m_theme);
-        EngineSingleton<UiTexts>::provide(m_engine, m_texts);
-        const QByteArray qml = QByteArrayLiteral(R"(
-import QtQuick
-import QtQuick.Controls.Material
-import Quendrel
+    explicit SettingsWindow(int width = 1000, int height = 760, bool dark = false)
+        : m_dialogs(&m_fixture.settings(), width, height, dark) {}
 
-ApplicationWindow {
-    visible: true
-    LayoutMirroring.enabled: Texts.rightToLeft
-    LayoutMirroring.childrenInherit: true
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
-    Material.accent: Theme.primary
-    Material.background: Theme.background
-    Material.foreground: Theme.onSurface
-    DialogHost { id: dialogHost }
-}
-)");
-        m_engine.loadData(qml, QUrl(QStringLiteral("qrc:/quendrel-tests/SettingsWindow.qml")));
-        if (m_engine.rootObjects().isEmpty()) return;
-        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
-        if (!m_window) return;
-        m_window->resize(width, height);
-        m_window->requestActivate();
-        if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitForWindowActive(m_window)) {
-            qWarning("SettingsWindow: the window did not become active");
-        }
-        m_service.attach(QmlDialogService::findHost(m_window));
-    }
-
-    bool ok() const { return m_window && m_service.navigatorMounted(); }
-    QQuickWindow* window() const { return m_window; }
-    QmlDialogService& service() { return m_service; }
+    bool ok() const { return m_dialogs.ok(); }
+    QQuickWindow* window() const { return m_dialogs.window(); }
+    QmlDialogService& service() { return m_dialogs.service(); }
     SettingsFixture& fixture() { return m_fixture; }
-    const ThemeController& theme() const { return m_theme; }
+    const ThemeController& theme() const { return m_dialogs.theme(); }
     SettingsPageVm* vm() const { return m_vm; }
 
     // The hooks the program gives the page for the dialogs this window can show; `extra` adds
@@ -91,25 +56,18 @@ ApplicationWindow {
     }
 
     // The view opened last on the host, once its opening transition is over.
-    QObject* openedView() const {
-        QObject* view = nullptr;
-        waitUntil([&] {
-            view = host() ? host()->property("lastView").value<QObject*>() : nullptr;
-            return view && view->property("opened").toBool();
-        });
-        return view && view->property("opened").toBool() ? view : nullptr;
-    }
+    QObject* openedView() const { return m_dialogs.openedView(); }
 
-    QQuickItem* host() const { return m_service.host(); }
+    QQuickItem* host() const { return m_dialogs.host(); }
 
     // The one item of that name, on the page or in a dialog; null when there is none.
     QQuickItem* item(const char* name) const {
-        const QList<QQuickItem*> found = namedItems(m_window, name);
+        const QList<QQuickItem*> found = namedItems(window(), name);
         return found.size() == 1 ? found.first() : nullptr;
     }
 
     void click(QQuickItem* target) const {
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(target));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(target));
     }
 
     static QCoro::Task<> showPage(QmlDialogService& service, QPointer<SettingsPageVm> vm) {
@@ -119,12 +77,9 @@ ApplicationWindow {
 
 private:
     SettingsFixture m_fixture;
-    ThemeController m_theme{m_fixture.settings(), std::nullopt};
     TranslationProvider m_translations;
-    UiTexts m_texts{m_translations};
-    QQmlApplicationEngine m_engine;
-    QQuickWindow* m_window = nullptr;
-    QmlDialogService m_service;
+    DialogWindow m_dialogs;
+    QmlDialogService& m_service = m_dialogs.service();
     QPointer<SettingsPageVm> m_vm;
 };
 
