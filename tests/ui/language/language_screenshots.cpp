@@ -18,6 +18,7 @@
 #include "dialog_window.h"
 #include "platform/platform.h"
 #include "settings/language_dialog_vm.h"
+#include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -37,12 +38,7 @@ bool shoot(bool dark, std::optional<quendrel::AppLocale> setting, const QString&
     if (!w.openedView()) return false;
     // Let the opening transition finish before the picture is taken.
     testing::spin(400);
-    const QImage image = w.window()->grabWindow();
-    if (image.isNull() || !image.save(path)) {
-        QTextStream(stderr) << "could not save " << path << "\n";
-        return false;
-    }
-    QTextStream(stdout) << path << "\n";
+    if (!quendrel::testing::saveWindowPicture(w.window(), path)) return false;
     w.service().closeAll();
     testing::spin(300);
     return true;
@@ -51,15 +47,9 @@ bool shoot(bool dark, std::optional<quendrel::AppLocale> setting, const QString&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    quendrel::testing::prepareScreenshots();
     QApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    QDir().mkpath(out.path());
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+    const QDir out = quendrel::testing::screenshotFolder(argc, argv);
     quendrel::overridePlatform(quendrel::Platform::linux);
     bool ok = shoot(false, std::nullopt, out.filePath("settings-language-dialog-light.png"));
     ok = shoot(true, quendrel::AppLocale::de, out.filePath("settings-language-dialog-dark.png")) &&

@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include "dialog_window.h"
+#include "support/screenshot_tool.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 
@@ -50,31 +51,17 @@ quendrel::FavoriteDevice pairingPhone() {
 bool save(DialogWindow& w, const QDir& out, const QString& file) {
     // Let the opening transitions finish before the picture is taken.
     quendrel::testing::spin(400);
-    const QImage image = w.window()->grabWindow();
     const QString path = out.filePath(file + QStringLiteral(".png"));
-    if (image.isNull() || !image.save(path)) {
-        QTextStream(stderr) << "could not save " << path << "\n";
-        return false;
-    }
-    QTextStream(stdout) << path << "\n";
+    if (!quendrel::testing::saveWindowPicture(w.window(), path)) return false;
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Offscreen there is no OpenGL; the software renderer then draws everything but the Material
-    // shadows. Under X (xvfb-run) the real renderer is used.
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    quendrel::testing::prepareScreenshots();
     QGuiApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    QDir().mkpath(out.path());
-    // Under X the pointer starts in the middle of the screen, where it would hover a button.
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+    const QDir out = quendrel::testing::screenshotFolder(argc, argv);
 
     // The coroutines are left waiting: each window, and with it its open view, is thrown away.
     const Shot shots[] = {

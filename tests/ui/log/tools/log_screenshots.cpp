@@ -14,6 +14,7 @@
 #include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
 #include "support/event_loop.h"
+#include "support/screenshot_tool.h"
 #include "ui/log/log_fakes.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
@@ -28,10 +29,7 @@ int failures = 0;
 void save(testing::HomeHarness& h, const QString& folder, const char* name) {
     testing::spin(500);
     const QString path = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
-    if (!h.window || !h.window->grabWindow().save(path)) {
-        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
-        ++failures;
-    }
+    if (!testing::saveWindowPicture(h.window, path)) ++failures;
 }
 
 QObject* lastView(testing::HomeHarness& h) {

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "settings_window.h"
 #include "store/persistence_service.h"
+#include "support/screenshot_tool.h"
 #include "util/blocking_wait.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -38,13 +39,8 @@ struct Shot {
 bool save(SettingsWindow& w, const QDir& out, const QString& file) {
     // Let the opening transitions and the grid's fade finish before the picture is taken.
     quendrel::testing::spin(900);
-    const QImage image = w.window()->grabWindow();
     const QString path = out.filePath(file + QStringLiteral(".png"));
-    if (image.isNull() || !image.save(path)) {
-        QTextStream(stderr) << "could not save " << path << "\n";
-        return false;
-    }
-    QTextStream(stdout) << path << "\n";
+    if (!quendrel::testing::saveWindowPicture(w.window(), path)) return false;
     return true;
 }
 
@@ -59,15 +55,9 @@ void someSettings(SettingsWindow& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    quendrel::testing::prepareScreenshots();
     QApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    QDir().mkpath(out.path());
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+    const QDir out = quendrel::testing::screenshotFolder(argc, argv);
     quendrel::LocaleSettings::instance().applyLocale(quendrel::AppLocale::en);
     // The picture shows the desktop page, whatever builds it.
     quendrel::overridePlatform(quendrel::Platform::linux);

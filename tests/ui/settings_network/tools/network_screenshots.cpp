@@ -12,6 +12,7 @@
 #include "dialog_window.h"
 #include "fake_firewall.h"
 #include "state/settings_notifier.h"
+#include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -19,13 +20,9 @@ Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 using quendrel::DialogWindow;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    quendrel::testing::prepareScreenshots();
     QGuiApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    const QDir out = quendrel::testing::screenshotFolder(argc, argv);
 
     quendrel::testing::StoreFixture store;
     const auto persistence = store.open();
@@ -48,16 +45,13 @@ int main(int argc, char** argv) {
         }
         // Let the opening transition finish before the picture is taken.
         quendrel::testing::spin(400);
-        const QImage image = w.window()->grabWindow();
         const QString path =
             out.filePath(QStringLiteral("settings-network-dialog-%1.png")
                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        if (image.isNull() || !image.save(path)) {
-            QTextStream(stderr) << "could not save " << path << "\n";
+        if (!quendrel::testing::saveWindowPicture(w.window(), path)) {
             ++failures;
             continue;
         }
-        QTextStream(stdout) << path << "\n";
         w.service().closeAll();
         DialogWindow::waitFor([&] { return dialog.isReady(); });
     }

@@ -22,6 +22,7 @@
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/screenshot_tool.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
@@ -295,10 +296,7 @@ int main(int argc, char** argv) {
         quendrel::testing::spin(shot.tab ? 1200 : 400);
         const QString path =
             QDir(folder).filePath(QLatin1String(shot.name) + QStringLiteral(".png"));
-        if (!harness.window || !harness.window->grabWindow().save(path)) {
-            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
-            ++failures;
-        }
+        if (!quendrel::testing::saveWindowPicture(harness.window, path)) ++failures;
     }
     applyLocale(AppLocale::en);
     return failures == 0 ? 0 : 1;
