@@ -32,27 +32,10 @@ struct AddScreen {
     }
     testing::FakeTransfer& network() { return h.fx.transfer; }
 
-    QObject* openedView(const char* name) const {
-        QObject* view = nullptr;
-        waitUntil([&] {
-            view = h.tabDialogs.host()->property("lastView").value<QObject*>();
-            return view && view->objectName() == QLatin1String(name) &&
-                   view->property("opened").toBool();
-        });
-        return view && view->objectName() == QLatin1String(name) ? view : nullptr;
-    }
-    QQuickItem* part(QObject* view, const char* name) const {
-        return view ? view->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
-    }
+    QObject* openedView(const char* name) const { return h.openedView(name); }
+    QQuickItem* part(QObject* view, const char* name) const { return h.part(view, name); }
     QList<QQuickItem*> shownParts(QObject* view, const char* name) const {
-        // Rows made by a repeater are found through the drawn tree, not as children.
-        QList<QQuickItem*> found;
-        auto* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
-        if (!content) return found;
-        for (QQuickItem* item : h.items(name, content)) {
-            if (item->isVisible()) found << item;
-        }
-        return found;
+        return h.shownParts(view, name);
     }
     void clickIn(QObject* view, const char* name) const {
         QQuickItem* item = part(view, name);

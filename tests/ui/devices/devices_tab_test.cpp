@@ -62,20 +62,8 @@ struct DevicesScreen {
         }
         return nullptr;
     }
-    QObject* lastView() const {
-        return h.tabDialogs.host() ? h.tabDialogs.host()->property("lastView").value<QObject*>()
-                                   : nullptr;
-    }
-    // The dialog opened last, once it is fully open.
-    QObject* openedView(const char* name) const {
-        QObject* view = nullptr;
-        waitUntil([&] {
-            view = lastView();
-            return view && view->objectName() == QLatin1String(name) &&
-                   view->property("opened").toBool();
-        });
-        return view && view->objectName() == QLatin1String(name) ? view : nullptr;
-    }
+    QObject* lastView() const { return h.lastView(); }
+    QObject* openedView(const char* name) const { return h.openedView(name); }
     void clickIn(QObject* view, const char* name) const {
         auto* item = view ? view->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
         ASSERT_NE(item, nullptr) << name;

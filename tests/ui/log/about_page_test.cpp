@@ -20,33 +20,15 @@ struct AboutScreen {
     testing::HomeHarness h;
     explicit AboutScreen(QSize size = QSize(600, 900)) : h(size) {}
 
-    QObject* lastView() const {
-        return h.tabDialogs.host()->property("lastView").value<QObject*>();
-    }
-    QObject* openedView(const char* name) const {
-        QObject* view = nullptr;
-        waitUntil([&] {
-            view = lastView();
-            return view && view->objectName() == QLatin1String(name) &&
-                   view->property("opened").toBool();
-        });
-        return view && view->objectName() == QLatin1String(name) ? view : nullptr;
-    }
+    QObject* lastView() const { return h.lastView(); }
+    QObject* openedView(const char* name) const { return h.openedView(name); }
     QObject* openAbout() {
         startDetached(h.tabDialogs.aboutPage(), "Test", "Showing the about page");
         return openedView("aboutPage");
     }
-    QQuickItem* part(QObject* view, const char* name) const {
-        return view ? view->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
-    }
+    QQuickItem* part(QObject* view, const char* name) const { return h.part(view, name); }
     QList<QQuickItem*> shownParts(QObject* view, const char* name) const {
-        QList<QQuickItem*> found;
-        auto* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
-        if (!content) return found;
-        for (QQuickItem* item : h.items(name, content)) {
-            if (item->isVisible()) found << item;
-        }
-        return found;
+        return h.shownParts(view, name);
     }
     void clickIn(QObject* view, const char* name) const {
         QQuickItem* item = part(view, name);

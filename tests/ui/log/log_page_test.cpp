@@ -54,18 +54,8 @@ struct LogScreen {
         co_await std::move(showing);
     }
 
-    QObject* lastView() const {
-        return h.tabDialogs.host()->property("lastView").value<QObject*>();
-    }
-    QObject* openedView(const char* name) const {
-        QObject* view = nullptr;
-        waitUntil([&] {
-            view = lastView();
-            return view && view->objectName() == QLatin1String(name) &&
-                   view->property("opened").toBool();
-        });
-        return view && view->objectName() == QLatin1String(name) ? view : nullptr;
-    }
+    QObject* lastView() const { return h.lastView(); }
+    QObject* openedView(const char* name) const { return h.openedView(name); }
     // The shown items of that name on the page, in the order they are drawn.
     QList<QQuickItem*> shown(const char* name, QObject* view = nullptr) const {
         if (!view) view = page;

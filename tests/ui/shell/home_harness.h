@@ -132,6 +132,37 @@ struct HomeHarness {
         QQuickItem* i = item(name);
         return i && i->isVisible();
     }
+
+    // The view the window's dialog host opened last, or null.
+    QObject* lastView() const {
+        return tabDialogs.host() ? tabDialogs.host()->property("lastView").value<QObject*>()
+                                 : nullptr;
+    }
+    // The view of that name opened last, once it is fully open; null when it does not open.
+    QObject* openedView(const char* name) const {
+        QObject* view = nullptr;
+        waitUntil([&] {
+            view = lastView();
+            return view && view->objectName() == QLatin1String(name) &&
+                   view->property("opened").toBool();
+        });
+        return view && view->objectName() == QLatin1String(name) ? view : nullptr;
+    }
+    // The item of that name inside the view, or null.
+    static QQuickItem* part(QObject* view, const char* name) {
+        return view ? view->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    }
+    // The shown items of that name in the view. Rows made by a repeater are found through the
+    // drawn tree, not as children.
+    QList<QQuickItem*> shownParts(QObject* view, const char* name) const {
+        QList<QQuickItem*> found;
+        auto* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!content) return found;
+        for (QQuickItem* i : items(name, content)) {
+            if (i->isVisible()) found << i;
+        }
+        return found;
+    }
 };
 
 }  // namespace quendrel::testing
