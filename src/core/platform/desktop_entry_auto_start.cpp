@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "log/logger.h"
+#include "util/replace_file.h"
 
 namespace quendrel {
 
@@ -94,12 +94,7 @@ bool DesktopEntryAutoStart::apply(bool enable) const {
                 throw std::runtime_error(
                     QStringLiteral("cannot create %1").arg(entry.absolutePath()).toStdString());
             }
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly)) {
-                throw std::runtime_error(file.errorString().toStdString());
-            }
-            file.write(autostartEntryText(m_appName, m_executablePath).toUtf8());
-            if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+            writeFileReplacing(path, autostartEntryText(m_appName, m_executablePath).toUtf8());
         }
         return true;
     } catch (const std::exception& e) {

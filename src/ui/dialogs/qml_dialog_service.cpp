@@ -216,23 +216,33 @@ QCoro::Task<std::optional<SaveToResult>> QmlDialogService::saveToSheet(SettingsN
     co_return enumFromName<SaveToResult>(answer->toString().toStdString());
 }
 
+template <class Model>
+QCoro::Task<std::optional<QVariant>> QmlDialogService::askOver(
+    QString kind, QString key, QPointer<Model> model,
+    std::function<void(DialogRequest&)> onOpened) {
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    QVariantMap params{{key, QVariant::fromValue<QObject*>(model.data())}};
+    auto asking = ask(std::move(kind), std::move(params),
+                      [model, onOpened = std::move(onOpened)](DialogRequest& request) {
+                          if (!model) return;
+                          // Not shown from the moment it starts closing, rather than from the
+                          // moment this coroutine hears of it.
+                          connect(&request, &DialogRequest::finishedChanged, model,
+                                  [model] { model->markClosed(); });
+                          if (onOpened) onOpened(request);
+                      });
+    std::optional<QVariant> answer = co_await std::move(asking);
+    if (model) model->markClosed();
+    co_return answer;
+}
+
 QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
     const PairingActions actions = m_pairing;
     QPointer<PairingRequestVm> page =
         new PairingRequestVm(std::move(candidate), actions, *this, this);
-    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("pairing"), QVariant::fromValue<QObject*>(page.data())}};
-    auto asking =
-        ask(QStringLiteral("pairingRequest"), std::move(params), [page](DialogRequest& request) {
-            // The page is no longer shown from the moment it closes, not from the
-            // moment this coroutine hears of it.
-            connect(&request, &DialogRequest::finishedChanged, page, &PairingRequestVm::markClosed);
-        });
+    auto asking = askOver(QStringLiteral("pairingRequest"), QStringLiteral("pairing"), page);
     co_await std::move(asking);
-    if (page) {
-        page->markClosed();
-        page->deleteLater();
-    }
+    if (page) page->deleteLater();
     // Leaving the page in any way declines; after an approval or a decline this second answer
     // is dropped by the request. A page that could not open declines at once.
     if (actions.respond) actions.respond(false);
@@ -260,18 +270,9 @@ QCoro::Task<bool> QmlDialogService::addDevice(AddDeviceVm* vm) {
 }
 
 QCoro::Task<> QmlDialogService::addByAddress(AddByAddressVm* vm) {
-    QPointer<AddByAddressVm> guarded(vm);
-    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
     auto asking =
-        ask(QStringLiteral("addByAddress"), std::move(params), [guarded](DialogRequest& request) {
-            if (!guarded) return;
-            // No longer shown from the moment it starts closing.
-            connect(&request, &DialogRequest::finishedChanged, guarded,
-                    [guarded] { guarded->markClosed(); });
-        });
+        askOver(QStringLiteral("addByAddress"), QStringLiteral("vm"), QPointer<AddByAddressVm>(vm));
     co_await std::move(asking);
-    if (guarded) guarded->markClosed();
 }
 
 QCoro::Task<> QmlDialogService::helpPage() {
@@ -285,19 +286,10 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
                                                                   FirewallService& firewall) {
     QPointer<NetworkSettingsForm> form =
         new NetworkSettingsForm(args, settings, *this, firewall, this);
-    QQmlEngine::setObjectOwnership(form, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("form"), QVariant::fromValue<QObject*>(form.data())}};
-    auto asking =
-        ask(QStringLiteral("networkSettings"), std::move(params), [form](DialogRequest& request) {
-            // A save under way stops from the moment the dialog starts closing.
-            connect(&request, &DialogRequest::finishedChanged, form,
-                    [form] { form->markClosed(); });
-        });
+    // A save under way stops from the moment the dialog starts closing.
+    auto asking = askOver(QStringLiteral("networkSettings"), QStringLiteral("form"), form);
     const std::optional<QVariant> answer = co_await std::move(asking);
-    if (form) {
-        form->markClosed();
-        form->deleteLater();
-    }
+    if (form) form->deleteLater();
     if (!answer) co_return std::nullopt;
     co_return answer->toInt();
 }
@@ -305,18 +297,9 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
 QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
     QPointer<LanguageDialogVm> vm =
         new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
-    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm.data())}};
-    auto asking = ask(QStringLiteral("language"), std::move(params), [vm](DialogRequest& request) {
-        if (!vm) return;
-        // No longer shown from the moment it starts closing.
-        connect(&request, &DialogRequest::finishedChanged, vm, [vm] { vm->markClosed(); });
-    });
+    auto asking = askOver(QStringLiteral("language"), QStringLiteral("vm"), vm);
     co_await std::move(asking);
-    if (vm) {
-        vm->markClosed();
-        vm->deleteLater();
-    }
+    if (vm) vm->deleteLater();
 }
 
 QCoro::Task<> QmlDialogService::aboutPage() {
@@ -325,38 +308,22 @@ QCoro::Task<> QmlDialogService::aboutPage() {
 }
 
 QCoro::Task<> QmlDialogService::logPage(LogPageVm* vm) {
-    QPointer<LogPageVm> guarded(vm);
-    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
-    auto asking =
-        ask(QStringLiteral("logPage"), std::move(params), [guarded](DialogRequest& request) {
-            if (!guarded) return;
-            connect(&request, &DialogRequest::finishedChanged, guarded,
-                    [guarded] { guarded->markClosed(); });
-        });
+    auto asking = askOver(QStringLiteral("logPage"), QStringLiteral("vm"), QPointer<LogPageVm>(vm));
     co_await std::move(asking);
-    if (guarded) guarded->markClosed();
 }
 
 QCoro::Task<> QmlDialogService::settingsPage(SettingsPageVm* vm) {
     QPointer<SettingsPageVm> guarded(vm);
-    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
     const bool prompt = vm->pageStarted();
     QQuickWindow* window = m_host ? m_host->window() : nullptr;
-    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
-    auto asking = ask(QStringLiteral("settingsPage"), std::move(params),
-                      [guarded, prompt, window](DialogRequest& request) {
-                          if (!guarded) return;
-                          connect(&request, &DialogRequest::finishedChanged, guarded,
-                                  [guarded] { guarded->markClosed(); });
-                          if (prompt && window) {
+    auto asking = askOver(QStringLiteral("settingsPage"), QStringLiteral("vm"), guarded,
+                          [guarded, prompt, window](DialogRequest&) {
+                              if (!prompt || !window) return;
                               connect(window, &QQuickWindow::frameSwapped, guarded,
                                       &SettingsPageVm::firstFrameShown, Qt::SingleShotConnection);
                               window->update();
-                          }
-                      });
+                          });
     co_await std::move(asking);
-    if (guarded) guarded->markClosed();
 }
 
 QCoro::Task<std::optional<ThemeMode>> QmlDialogService::themeModeDialog(ThemeMode current) {

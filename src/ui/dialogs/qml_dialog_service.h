@@ -113,6 +113,12 @@ private:
     // `onOpened` sees the request as soon as the view is up.
     QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap params,
                                              std::function<void(DialogRequest&)> onOpened = {});
+    // Opens the view `kind` with `model` as its parameter `key`; the model, which this keeps in
+    // C++ hands, is told to stop acting for the view from the moment the view starts closing
+    // (markClosed), and again once the answer is in. `onOpened` sees the request as well.
+    template <class Model>
+    QCoro::Task<std::optional<QVariant>> askOver(QString kind, QString key, QPointer<Model> model,
+                                                 std::function<void(DialogRequest&)> onOpened = {});
     void showSnackBar(QVariantMap params, std::optional<SnackBarAction> action);
 
     QPointer<QQuickItem> m_host;

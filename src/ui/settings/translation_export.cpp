@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "inbox/received_file_actions.h"
 #include "locale_settings.h"
@@ -11,6 +10,7 @@
 #include "platform/dialog_service.h"
 #include "translation_files.h"
 #include "translations.h"
+#include "util/replace_file.h"
 
 namespace quendrel {
 
@@ -38,19 +38,6 @@ QString translationResourceName(std::optional<AppLocale> setting) {
 QString suggestedTranslationFileName(const QString& appName, std::optional<AppLocale> setting) {
     const QString tag = setting ? languageTag(*setting) : QStringLiteral("en");
     return appName + QStringLiteral(" (") + tag + QStringLiteral(").json");
-}
-
-void writeFileReplacing(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(reason.toStdString());
-    }
-    if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
 }
 
 QCoro::Task<> exportTranslationFile(TranslationExport request) {

@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 
-#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -20,10 +19,6 @@ QString translationResourceName(std::optional<AppLocale> setting);
 
 // "<appName> (<tag>).json", with English's tag while the app follows the system.
 QString suggestedTranslationFileName(const QString& appName, std::optional<AppLocale> setting);
-
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so an existing
-// file is replaced whole or not at all. Throws std::runtime_error with the system's reason.
-void writeFileReplacing(const QString& path, const QByteArray& bytes);
 
 // What an export needs from the dialog that starts it.
 struct TranslationExport {

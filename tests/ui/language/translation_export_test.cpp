@@ -3,6 +3,7 @@
 
 #include "language_fixture.h"
 #include "settings/translation_export.h"
+#include "util/replace_file.h"
 
 namespace quendrel {
 namespace {
