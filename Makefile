@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
+PACKAGES := cmake ninja-build g++ lld ccache make pkg-config openssl python3 clang-format \
 	qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript \
 	qml6-module-qttest qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models \
@@ -17,7 +17,7 @@ PACKAGES := cmake g++ make pkg-config openssl python3 clang-format \
 # What only the benchmarks need: a reference server to compare with.
 BENCH_PACKAGES := nginx time
 
-.PHONY: deps bench-deps configure build test sanitize run bench format clean
+.PHONY: deps bench-deps configure program build test sanitize run bench format clean
 
 deps:
 	@missing=""; \
@@ -44,9 +44,30 @@ bench-deps: deps
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are all the debug information a test failure's stack or a debugger session
+# here needs; full debug information made the build folder several times larger.
+RELEASE_FLAGS := -O2 -g1 -DNDEBUG
 
+# Configures once (Ninja reruns CMake by itself when a CMakeLists changes), again when this
+# file changed, and from scratch when the folder was made by another generator.
+define configure_tree
+	@if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(1)/CMakeCache.txt; then \
+	  echo "Removing $(1): it was configured by another generator"; rm -rf $(1); \
+	fi
+	@if [ ! -f $(1)/build.ninja ] || [ Makefile -nt $(1)/build.ninja ]; then \
+	  cmake -S . -B $(1) -G Ninja $(2) && touch $(1)/build.ninja; \
+	fi
+endef
+
+configure: deps
+	$(call configure_tree,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)")
+
+# The program alone: what `make run` needs.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quendrel
+
+# The program and the whole suite (the screenshot tools and benchmarks build on request).
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -57,26 +78,30 @@ test: build
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
 # Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
 # uninitialised reads that cannot happen. The checks that run no C++ of ours (format,
-# qmllint, the translation generator) ran in `make test` already, and so did the
-# whole-program runs, whose memory limit the sanitizers' shadow memory would break, and
-# the network harness, whose instances are whole programs with a time limit of their own.
+# qmllint, the translation generator) ran in `make test` already, and so did the gigabyte
+# received from curl, whose memory limit the sanitizers' shadow memory would break, the
+# window runs, and the network harness, whose instances are whole programs with a time
+# limit of their own. The headless peers' runs against each other stay: they are where a
+# peer's bytes meet the network layer.
+SANITIZE_SKIP := format_check|qmllint|i18n_generator_.*|e2e\.curl_receive|e2e\..*_window|netns\..*
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-		-DQUENDREL_SANITIZE=ON -DQUENDREL_WERROR=OFF
+	$(call configure_tree,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DQUENDREL_SANITIZE=ON -DQUENDREL_WERROR=OFF)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -E '^(format_check|qmllint|i18n_generator_.*|e2e\..*|netns\..*)$$'
+		ctest --output-on-failure -j $(JOBS) -E '^($(SANITIZE_SKIP))$$'
 
 format:
 	bash scripts/format.sh
 
-run: build
+run: program
 	$(BUILD)/src/app/quendrel $(ARGS)
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bash bench/run_all.sh $(BUILD)
 
 clean:

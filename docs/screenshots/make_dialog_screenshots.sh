@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build"}
 
-cmake --build "$build" --target dialog_screenshots -j8
+cmake --build "$build" --target dialog_screenshots
 tool="$build/tests/ui/tools/dialog_screenshots"
 
 # Offscreen with the software renderer needs no display; xvfb-run is used when it is there, so

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build"}
 
-cmake --build "$build" --target language_screenshots -j2
+cmake --build "$build" --target language_screenshots
 tool="$build/tests/ui/language/language_screenshots"
 
 # xvfb-run is used when it is there, so the pictures come from a real X window.

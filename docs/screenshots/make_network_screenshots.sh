@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build"}
 
-cmake --build "$build" --target network_screenshots -j2
+cmake --build "$build" --target network_screenshots
 tool="$build/tests/ui/settings_network/network_screenshots"
 
 if command -v xvfb-run >/dev/null 2>&1 && [ "${QUENDREL_SCREENSHOTS_OFFSCREEN:-0}" != 1 ]; then

@@ -134,7 +134,12 @@ struct ReadCase {
 
 TEST(RecordJson, ReadingAppliesDefaultsFallbacksAndConversions) {
     const char* base = R"("id":"e","fingerprint":"f","ip":"1.2.3.4","alias":"a")";
-    auto json = [&](const char* rest) { return std::string("{") + base + "," + rest + "}"; };
+    // Appended piece by piece: g++ 12 at -O2 reports a chain of string + as an overflow.
+    auto json = [&](const char* rest) {
+        std::string text = "{";
+        text.append(base).append(",").append(rest).append("}");
+        return text;
+    };
     const ReadCase cases[] = {
         {"missing optional keys take defaults", R"("port":1,"deviceType":"ios")",
          [](const FavoriteDevice& d) {
