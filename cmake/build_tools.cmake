@@ -39,12 +39,16 @@ set(QUENDREL_PCH_UI ${QUENDREL_PCH_NET}
     <QAbstractListModel> <QGuiApplication> <QQuickItem> <QQuickWindow> <QVariant>
     <QtQml/qqmlregistration.h>)
 
-# quendrel_precompile(<target> CORE|NET|UI [TEST]): the layer's headers, with GoogleTest's for
-# a test, as the target's precompiled header.
+# quendrel_precompile(<target> CORE|NET|UI): a layer's library compiles the layer's headers
+# once.
 function(quendrel_precompile target layer)
-    set(headers ${QUENDREL_PCH_${layer}})
-    if("TEST" IN_LIST ARGN)
-        list(APPEND headers <gtest/gtest.h>)
-    endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
+    target_precompile_headers(${target} PRIVATE ${QUENDREL_PCH_${layer}})
+endfunction()
+
+# quendrel_precompile_like(<target> <library>): a target built against a layer's library (its
+# tests, another layer) takes that library's precompiled header instead of compiling its own,
+# which would be some 150 MB more on disk for a few seconds less per unit. The compiler refuses
+# it (-Winvalid-pch) only where a definition the header was compiled with differs.
+function(quendrel_precompile_like target library)
+    target_precompile_headers(${target} REUSE_FROM ${library})
 endfunction()
