@@ -36,6 +36,8 @@ struct FileDtoMapper {
     static FileDto decode(const Json& json);
 };
 
+// Defined out of line, so that holders of a FileDto need not parse the JSON
+// library.
 template <>
 struct JsonTraits<FileDto> {
     static Json toJson(const FileDto& v);
