@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
 #include "support/store_fixture.h"
 #include "util/blocking_wait.h"
 

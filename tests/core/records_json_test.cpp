@@ -9,6 +9,7 @@
 #include "records/favorite_device.h"
 #include "records/history_entry.h"
 #include "records/nearby_devices_state.h"
+#include "records/record_json.h"
 #include "records/register_dto.h"
 #include "records/session_records.h"
 #include "records/settings_state.h"
@@ -474,7 +475,7 @@ TEST(RecordJson, ValuesAtTheEdgesOfTheRangeStillRead) {
     const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
     const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     for (const QDateTime& date : {latest, earliest, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)}) {
-        const auto read = ValueTraits<QDateTime>::fromJson(Json(date.toMSecsSinceEpoch()));
+        const auto read = JsonTraits<QDateTime>::fromJson(Json(date.toMSecsSinceEpoch()));
         EXPECT_EQ(read.toMSecsSinceEpoch(), date.toMSecsSinceEpoch())
             << formatIsoDate(date).toStdString();
         EXPECT_EQ(formatIsoDate(read), formatIsoDate(date));
@@ -486,10 +487,10 @@ TEST(RecordJson, DoublesMustBeFinite) {
     const double infinity = std::numeric_limits<double>::infinity();
     for (const Json& j :
          {Json(infinity), Json(-infinity), Json(std::nan("")), Json("nan"), Json("-inf")}) {
-        EXPECT_THROW(ValueTraits<double>::fromJson(j), ConversionError) << j.dump();
+        EXPECT_THROW(JsonTraits<double>::fromJson(j), ConversionError) << j.dump();
     }
-    EXPECT_EQ(ValueTraits<double>::fromJson(parseJson("1e300")), 1e300);
-    EXPECT_EQ(ValueTraits<double>::fromJson(Json(" 2.5 ")), 2.5);
+    EXPECT_EQ(JsonTraits<double>::fromJson(parseJson("1e300")), 1e300);
+    EXPECT_EQ(JsonTraits<double>::fromJson(Json(" 2.5 ")), 2.5);
 }
 
 TEST(RecordJson, NullWhereATextIsRequiredFailsTheRead) {
@@ -505,11 +506,10 @@ TEST(RecordJson, NullWhereATextIsRequiredFailsTheRead) {
             EXPECT_TRUE(std::string(e.what()).starts_with("Parameter files ")) << e.what();
         }
     }
-    EXPECT_THROW(ValueTraits<QList<QString>>::fromJson(parseJson(R"(["a",null])")),
-                 ConversionError);
-    EXPECT_THROW(ValueTraits<std::set<QString>>::fromJson(parseJson(R"([null])")), ConversionError);
-    EXPECT_THROW(ValueTraits<QList<bool>>::fromJson(parseJson(R"([true,null])")), ConversionError);
-    EXPECT_THROW(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",null])")),
+    EXPECT_THROW(JsonTraits<QList<QString>>::fromJson(parseJson(R"(["a",null])")), ConversionError);
+    EXPECT_THROW(JsonTraits<std::set<QString>>::fromJson(parseJson(R"([null])")), ConversionError);
+    EXPECT_THROW(JsonTraits<QList<bool>>::fromJson(parseJson(R"([true,null])")), ConversionError);
+    EXPECT_THROW(JsonTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",null])")),
                  ConversionError);
 
     // Other values stay lenient, and a nullable text still takes null.
@@ -519,9 +519,9 @@ TEST(RecordJson, NullWhereATextIsRequiredFailsTheRead) {
     EXPECT_EQ(*read.files.find("n"), "5");
     EXPECT_EQ(*read.files.find("o"), R"({"x":[1]})");
     EXPECT_EQ(*read.files.find("f"), "false");
-    EXPECT_EQ(ValueTraits<QList<std::optional<QString>>>::fromJson(parseJson(R"(["a",null])")),
+    EXPECT_EQ(JsonTraits<QList<std::optional<QString>>>::fromJson(parseJson(R"(["a",null])")),
               (QList<std::optional<QString>>{"a", std::nullopt}));
-    EXPECT_EQ(ValueTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",3])")),
+    EXPECT_EQ(JsonTraits<QList<DeviceType>>::fromJson(parseJson(R"(["mac",3])")),
               (QList<DeviceType>{DeviceType::mac, DeviceType::unknown}));
     EXPECT_FALSE(fromJsonText<NotifyDto>(R"({"pairId":"p","code":1,"text":null})").text);
 }
@@ -540,10 +540,10 @@ TEST(RecordJson, DatesWithAndWithoutZone) {
         {"2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime)},
     };
     for (const auto& c : cases) {
-        const auto parsed = ValueTraits<QDateTime>::fromJson(Json(c.text));
+        const auto parsed = JsonTraits<QDateTime>::fromJson(Json(c.text));
         EXPECT_TRUE(ValueTraits<QDateTime>::equal(parsed, c.expected)) << c.text;
     }
-    const auto fromNumber = ValueTraits<QDateTime>::fromJson(Json(kReceived.toMSecsSinceEpoch()));
+    const auto fromNumber = JsonTraits<QDateTime>::fromJson(Json(kReceived.toMSecsSinceEpoch()));
     EXPECT_EQ(fromNumber.toMSecsSinceEpoch(), kReceived.toMSecsSinceEpoch());
     EXPECT_EQ(fromNumber.timeSpec(), Qt::LocalTime);
     EXPECT_FALSE(ValueTraits<QDateTime>::equal(fromNumber, kReceived));  // same instant, not UTC

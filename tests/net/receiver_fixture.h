@@ -16,7 +16,7 @@
 #include <QUrl>
 
 #include "platform/window_control.h"
-#include "records/json.h"
+#include "records/record_json.h"
 #include "records/wire_messages.h"
 #include "security/security_context.h"
 #include "server/https_server_notifier.h"

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <nlohmann/json.hpp>
+
 namespace quendrel {
 
 namespace {
@@ -189,6 +191,18 @@ FileDto FileDtoMapper::decode(const Json& json) {
         .fingerprint = optionalText(json, "fingerprint"),
         .alias = optionalText(json, "alias"),
     };
+}
+
+Json JsonTraits<FileDto>::toJson(const FileDto& v) {
+    return FileDtoMapper::encode(v);
+}
+
+FileDto JsonTraits<FileDto>::fromJson(const Json& j) {
+    try {
+        return FileDtoMapper::decode(j);
+    } catch (const RecordReadError& e) {
+        throw ConversionError(e.what());
+    }
 }
 
 QString fileExtension(const QString& fileName) {

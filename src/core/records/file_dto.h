@@ -36,16 +36,16 @@ struct FileDtoMapper {
     static FileDto decode(const Json& json);
 };
 
+// Defined out of line, so that holders of a FileDto need not parse the JSON
+// library.
+template <>
+struct JsonTraits<FileDto> {
+    static Json toJson(const FileDto& v);
+    static FileDto fromJson(const Json& j);
+};
+
 template <>
 struct ValueTraits<FileDto> {
-    static Json toJson(const FileDto& v) { return FileDtoMapper::encode(v); }
-    static FileDto fromJson(const Json& j) {
-        try {
-            return FileDtoMapper::decode(j);
-        } catch (const RecordReadError& e) {
-            throw ConversionError(e.what());
-        }
-    }
     static QString toText(const FileDto& v) { return toString(v); }
     static bool equal(const FileDto& a, const FileDto& b) { return a == b; }
     static size_t hash(const FileDto& v) { return qHash(v); }

@@ -3,13 +3,19 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace quendrel {
 
 // Ordered so that objects keep their keys in field order on the wire and in
-// the store.
+// the store. Only declared here: code that builds or reads a Json includes
+// <nlohmann/json.hpp> (records/json_traits.h does), the rest never parses it.
 using Json = nlohmann::ordered_json;
+
+// How a value of type T is written to JSON and read back; specialised in
+// records/json_traits.h and beside the types with a JSON form of their own.
+template <class T, class Enable = void>
+struct JsonTraits;
 
 // A record (or a JSON text) that cannot be read. The message is meant for the
 // peer or the log, e.g. "Parameter fingerprint is missing.".

@@ -2,8 +2,9 @@
 
 // One way of declaring a record: a plain struct with value semantics that
 // names itself (`recordName`) and lists its fields in declaration order
-// (`fields()`). From that list come the JSON mapping, the reading rules,
-// the text form, equality, hashing and copies with changes.
+// (`fields()`). From that list come the JSON mapping and the reading rules
+// (records/record_json.h), the text form, equality, hashing and copies with
+// changes.
 
 #include <concepts>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -59,57 +61,12 @@ concept Record = requires {
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <class Tuple, class Fn>
 void forEachField(const Tuple& fields, Fn&& fn) {
     std::apply([&](const auto&... f) { (fn(f), ...); }, fields);
 }
 
 }  // namespace detail
-
-template <Record T>
-Json toJson(const T& record) {
-    Json out = Json::object();
-    detail::forEachField(T::fields(), [&](const auto& f) {
-        using V = std::remove_cvref_t<decltype(record.*(f.member))>;
-        out[f.name] = ValueTraits<V>::toJson(record.*(f.member));
-    });
-    return out;
-}
-
-template <Record T>
-T fromJson(const Json& json) {
-    if (!json.is_object()) {
-        throw RecordReadError(QStringLiteral("%1 must be read from a JSON object")
-                                  .arg(QLatin1String(T::recordName))
-                                  .toStdString());
-    }
-    T record{};
-    detail::forEachField(T::fields(), [&](const auto& f) {
-        using V = std::remove_cvref_t<decltype(record.*(f.member))>;
-        const auto it = json.find(f.name);
-        if (it == json.end() || it->is_null()) {
-            if (f.fallback) {
-                record.*(f.member) = *f.fallback;
-            } else if constexpr (detail::IsOptional<V>::value) {
-                record.*(f.member) = std::nullopt;
-            } else {
-                throw RecordReadError(std::string("Parameter ") + f.name + " is missing.");
-            }
-            return;
-        }
-        try {
-            record.*(f.member) = ValueTraits<V>::fromJson(*it);
-        } catch (const ConversionError& e) {
-            throw RecordReadError(std::string("Parameter ") + f.name + " is invalid: " + e.what());
-        }
-    });
-    return record;
-}
 
 template <Record T>
 QString toString(const T& record) {
@@ -155,28 +112,20 @@ T with(T record, V T::*member, A&& value) {
     return record;
 }
 
-// The compact JSON text of a record, as sent on the wire and stored in lists.
+// The JSON form of a record and its compact text, as sent on the wire and
+// stored in lists. Defined in records/record_json.h, which every file that
+// encodes or decodes a record includes.
 template <Record T>
-std::string toJsonText(const T& record) {
-    return toJson(record).dump();
-}
-
+Json toJson(const T& record);
 template <Record T>
-T fromJsonText(std::string_view text) {
-    return fromJson<T>(parseJson(text));
-}
+T fromJson(const Json& json);
+template <Record T>
+std::string toJsonText(const T& record);
+template <Record T>
+T fromJsonText(std::string_view text);
 
 template <Record T>
 struct ValueTraits<T> {
-    static Json toJson(const T& v) { return quendrel::toJson(v); }
-    static T fromJson(const Json& j) {
-        if (!j.is_object()) throw ConversionError("expected an object");
-        try {
-            return quendrel::fromJson<T>(j);
-        } catch (const RecordReadError& e) {
-            throw ConversionError(e.what());
-        }
-    }
     static QString toText(const T& v) { return quendrel::toString(v); }
     static bool equal(const T& a, const T& b) { return a == b; }
     static size_t hash(const T& v) { return qHash(v); }

@@ -104,8 +104,6 @@ const T& recordOf(const T& value) {
 
 template <class T>
 struct ValueTraits<Shared<T>> {
-    static Json toJson(const Shared<T>& v) { return ValueTraits<T>::toJson(*v); }
-    static Shared<T> fromJson(const Json& j) { return Shared<T>(ValueTraits<T>::fromJson(j)); }
     static QString toText(const Shared<T>& v) { return ValueTraits<T>::toText(*v); }
     static bool equal(const Shared<T>& a, const Shared<T>& b) { return a == b; }
     static size_t hash(const Shared<T>& v) { return qHash(v); }

@@ -1,10 +1,8 @@
 #pragma once
 
-// How each kind of field value is written to JSON, read back (with the
-// lenient conversions of the reading rules), shown in a text form, compared
-// and hashed. Records and enumerations plug in through their own
-// specialisations; a type without toJson/fromJson simply has no JSON form,
-// so writing a record that holds one does not compile.
+// How each kind of field value is shown in a text form, compared and hashed.
+// Records and enumerations plug in through their own specialisations. The
+// JSON form of a value is in records/json_traits.h.
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +17,6 @@
 #include <QString>
 
 #include "records/date_time.h"
-#include "records/json.h"
 #include "records/ordered_map.h"
 #include "util/enum_info.h"
 
@@ -32,19 +29,8 @@ inline size_t hashCombine(size_t seed, size_t value) {
 template <class T, class Enable = void>
 struct ValueTraits;
 
-namespace detail {
-// A number, or a text holding one, cut to a whole number; ConversionError
-// when it is not one or lies outside qint64.
-qint64 readWholeNumber(const Json& j);
-// Fails on null, where a value that can't be null is required: a text, a
-// flag or a name inside a list or map (a record's fields take null as missing).
-void requireValue(const Json& j, const char* kind);
-}  // namespace detail
-
 template <>
 struct ValueTraits<QString> {
-    static Json toJson(const QString& v) { return v.toStdString(); }
-    static QString fromJson(const Json& j);
     static QString toText(const QString& v) { return v; }
     // Copies of one text share their data; that case needs no comparison.
     static bool equal(const QString& a, const QString& b) {
@@ -55,15 +41,6 @@ struct ValueTraits<QString> {
 
 template <class I>
 struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static Json toJson(I v) { return v; }
-    static I fromJson(const Json& j) {
-        const qint64 v = detail::readWholeNumber(j);
-        if (v < static_cast<qint64>(std::numeric_limits<I>::min()) ||
-            v > static_cast<qint64>(std::numeric_limits<I>::max())) {
-            throw ConversionError("number out of range");
-        }
-        return static_cast<I>(v);
-    }
     static QString toText(I v) { return QString::number(v); }
     static bool equal(I a, I b) { return a == b; }
     static size_t hash(I v) { return std::hash<I>{}(v); }
@@ -71,8 +48,6 @@ struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
 
 template <>
 struct ValueTraits<bool> {
-    static Json toJson(bool v) { return v; }
-    static bool fromJson(const Json& j);
     static QString toText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static bool equal(bool a, bool b) { return a == b; }
     static size_t hash(bool v) { return v ? 1 : 0; }
@@ -80,8 +55,6 @@ struct ValueTraits<bool> {
 
 template <>
 struct ValueTraits<double> {
-    static Json toJson(double v) { return v; }
-    static double fromJson(const Json& j);
     static QString toText(double v) { return QString::number(v); }
     static bool equal(double a, double b) { return a == b; }
     static size_t hash(double v) { return std::hash<double>{}(v); }
@@ -89,8 +62,6 @@ struct ValueTraits<double> {
 
 template <>
 struct ValueTraits<QDateTime> {
-    static Json toJson(const QDateTime& v) { return formatIsoDate(v).toStdString(); }
-    static QDateTime fromJson(const Json& j);
     static QString toText(const QDateTime& v) { return formatDateText(v); }
     // Same instant and same kind (UTC or local).
     static bool equal(const QDateTime& a, const QDateTime& b) {
@@ -119,25 +90,8 @@ struct ValueTraits<QColor> {
     static size_t hash(const QColor& v) { return std::hash<quint32>{}(v.rgba()); }
 };
 
-template <JsonEnum E>
-struct ValueTraits<E> {
-    static Json toJson(E v) { return enumName(v); }
-    // Any name that is not a value, or any other JSON type but null, reads as
-    // the fallback.
-    static E fromJson(const Json& j) {
-        if (j.is_string()) {
-            if (auto v = enumFromName<E>(j.get_ref<const std::string&>())) return *v;
-        }
-        detail::requireValue(j, "a name");
-        return EnumInfo<E>::fallback;
-    }
-    static QString toText(E v) { return enumText(v); }
-    static bool equal(E a, E b) { return a == b; }
-    static size_t hash(E v) { return std::hash<int>{}(static_cast<int>(v)); }
-};
-
 template <DescribedEnum E>
-requires(!JsonEnum<E>) struct ValueTraits<E> {
+struct ValueTraits<E> {
     static QString toText(E v) { return enumText(v); }
     static bool equal(E a, E b) { return a == b; }
     static size_t hash(E v) { return std::hash<int>{}(static_cast<int>(v)); }
@@ -145,13 +99,6 @@ requires(!JsonEnum<E>) struct ValueTraits<E> {
 
 template <class T>
 struct ValueTraits<std::optional<T>> {
-    static Json toJson(const std::optional<T>& v) {
-        return v ? ValueTraits<T>::toJson(*v) : Json(nullptr);
-    }
-    static std::optional<T> fromJson(const Json& j) {
-        if (j.is_null()) return std::nullopt;
-        return ValueTraits<T>::fromJson(j);
-    }
     static QString toText(const std::optional<T>& v) {
         return v ? ValueTraits<T>::toText(*v) : QStringLiteral("null");
     }
@@ -166,18 +113,6 @@ struct ValueTraits<std::optional<T>> {
 
 template <class T>
 struct ValueTraits<QList<T>> {
-    static Json toJson(const QList<T>& v) {
-        Json out = Json::array();
-        for (const auto& item : v) out.push_back(ValueTraits<T>::toJson(item));
-        return out;
-    }
-    static QList<T> fromJson(const Json& j) {
-        if (!j.is_array()) throw ConversionError("expected an array");
-        QList<T> out;
-        out.reserve(static_cast<qsizetype>(j.size()));
-        for (const auto& item : j) out.push_back(ValueTraits<T>::fromJson(item));
-        return out;
-    }
     static QString toText(const QList<T>& v) {
         QStringList parts;
         for (const auto& item : v) parts << ValueTraits<T>::toText(item);
@@ -199,17 +134,6 @@ struct ValueTraits<QList<T>> {
 
 template <>
 struct ValueTraits<std::set<QString>> {
-    static Json toJson(const std::set<QString>& v) {
-        Json out = Json::array();
-        for (const auto& item : v) out.push_back(item.toStdString());
-        return out;
-    }
-    static std::set<QString> fromJson(const Json& j) {
-        if (!j.is_array()) throw ConversionError("expected an array");
-        std::set<QString> out;
-        for (const auto& item : j) out.insert(ValueTraits<QString>::fromJson(item));
-        return out;
-    }
     static QString toText(const std::set<QString>& v) {
         QStringList parts(v.begin(), v.end());
         return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
@@ -224,19 +148,6 @@ struct ValueTraits<std::set<QString>> {
 
 template <class V>
 struct ValueTraits<OrderedMap<V>> {
-    static Json toJson(const OrderedMap<V>& v) {
-        Json out = Json::object();
-        for (const auto& [key, value] : v) out[key.toStdString()] = ValueTraits<V>::toJson(value);
-        return out;
-    }
-    static OrderedMap<V> fromJson(const Json& j) {
-        if (!j.is_object()) throw ConversionError("expected an object");
-        OrderedMap<V> out;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            out.insert(QString::fromStdString(it.key()), ValueTraits<V>::fromJson(it.value()));
-        }
-        return out;
-    }
     static QString toText(const OrderedMap<V>& v) {
         QStringList parts;
         for (const auto& [key, value] : v) {

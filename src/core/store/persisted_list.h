@@ -20,7 +20,8 @@ namespace quendrel {
 // position, and only new records are encoded. The work outside the changed
 // stretch is one cheap comparison per record. A row that cannot be read is
 // kept as it is, so a write never drops it. `E` is the record itself or a
-// Shared record.
+// Shared record. Whoever calls load or write includes records/record_json.h,
+// where the records' JSON text is defined.
 template <class E>
 class PersistedList {
     using T = std::remove_cvref_t<decltype(recordOf(std::declval<const E&>()))>;

@@ -9,6 +9,7 @@
 
 #include "locale/locale_state.h"
 #include "log/logger.h"
+#include "records/record_json.h"
 #include "security/security_context.h"
 
 namespace quendrel {

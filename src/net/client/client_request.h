@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 #include "client/client_connection.h"
 #include "client/peer_check.h"

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include "client/client_request.h"
 #include "records/json.h"
 

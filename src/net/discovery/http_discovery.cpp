@@ -5,7 +5,7 @@
 #include "client/api_route.h"
 #include "client/http_clients.h"
 #include "client/request_error.h"
-#include "records/record.h"
+#include "records/record_json.h"
 #include "state/logs_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"

@@ -7,6 +7,7 @@
 #include "client/http_clients.h"
 #include "locale_settings.h"
 #include "platform/dialog_service.h"
+#include "records/record_json.h"
 #include "records/wire_messages.h"
 #include "security/security_context.h"
 #include "send/pair_request.h"

@@ -6,6 +6,7 @@
 #include "client/http_clients.h"
 #include "locale_settings.h"
 #include "platform/dialog_service.h"
+#include "records/record_json.h"
 #include "records/wire_messages.h"
 #include "state/favorites_notifier.h"
 #include "state/logs_notifier.h"

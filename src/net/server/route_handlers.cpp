@@ -20,6 +20,7 @@
 #include "platform/window_control.h"
 #include "receive/file_saver.h"
 #include "records/handles.h"
+#include "records/record_json.h"
 #include "records/wire_messages.h"
 #include "server/json_response.h"
 #include "server/router.h"

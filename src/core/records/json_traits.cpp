@@ -1,4 +1,4 @@
-#include "records/value_traits.h"
+#include "records/json_traits.h"
 
 #include <cmath>
 #include <limits>
@@ -52,13 +52,13 @@ void requireValue(const Json& j, const char* kind) {
 
 }  // namespace detail
 
-QString ValueTraits<QString>::fromJson(const Json& j) {
+QString JsonTraits<QString>::fromJson(const Json& j) {
     if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>());
     detail::requireValue(j, "a text");
     return QString::fromStdString(j.dump());
 }
 
-bool ValueTraits<bool>::fromJson(const Json& j) {
+bool JsonTraits<bool>::fromJson(const Json& j) {
     if (j.is_boolean()) return j.get<bool>();
     if (j.is_number()) return j.get<double>() != 0;
     if (j.is_string()) return j.get_ref<const std::string&>() == "true";
@@ -66,7 +66,7 @@ bool ValueTraits<bool>::fromJson(const Json& j) {
     return false;
 }
 
-double ValueTraits<double>::fromJson(const Json& j) {
+double JsonTraits<double>::fromJson(const Json& j) {
     double d = 0;
     bool ok = j.is_number();
     if (ok) {
@@ -79,7 +79,7 @@ double ValueTraits<double>::fromJson(const Json& j) {
     return d;
 }
 
-QDateTime ValueTraits<QDateTime>::fromJson(const Json& j) {
+QDateTime JsonTraits<QDateTime>::fromJson(const Json& j) {
     if (j.is_string()) {
         if (auto date = parseIsoDate(QString::fromStdString(j.get<std::string>()))) return *date;
         throw ConversionError("not an ISO 8601 date");
