@@ -77,17 +77,19 @@ test: build
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
 # Warnings stay warnings there: the sanitizers' instrumentation makes g++ 12 report
-# uninitialised reads that cannot happen. The checks that run no C++ of ours (format,
-# qmllint, the translation generator) ran in `make test` already, and so did the gigabyte
-# received from curl, whose memory limit the sanitizers' shadow memory would break, the
-# window runs, and the network harness, whose instances are whole programs with a time
-# limit of their own. The headless peers' runs against each other stay: they are where a
-# peer's bytes meet the network layer.
-SANITIZE_SKIP := format_check|qmllint|i18n_generator_.*|e2e\.curl_receive|e2e\..*_window|netns\..*
+# uninitialised reads that cannot happen. It covers what a peer's bytes reach (records and
+# JSON, the store, the network layer, the headless peers pairing and sending to each other)
+# and the interface's logic in its unit tests. The screens driven through QML, in offscreen
+# windows and in the program's own window, are not built here, and the checks that run no C++
+# of ours (format, qmllint, the translation generator) ran in `make test` already; so did the
+# gigabyte received from curl, whose memory limit the sanitizers' shadow memory would break,
+# and the network harness, whose instances are whole programs with a time limit of their own.
+SANITIZE_SKIP := format_check|qmllint|i18n_generator_.*|e2e\.curl_receive|netns\..*
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	$(call configure_tree,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DQUENDREL_SANITIZE=ON -DQUENDREL_WERROR=OFF)
+		-DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DQUENDREL_SANITIZE=ON -DQUENDREL_WERROR=OFF \
+		-DQUENDREL_SCREEN_TESTS=OFF)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
