@@ -238,6 +238,11 @@ TEST_F(HttpClientTest, AnswersAreReadHoweverTheyAreFramed) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncut short", RequestError::Kind::connection,
          nullptr},
         {"HTTP/1.1 200 OK\r\nContent-Le", RequestError::Kind::connection, nullptr},
+        // Cut off after the last chunk's size: the close adds no bytes to parse.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n",
+         RequestError::Kind::connection, nullptr},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\nx-sum: 1\r\n",
+         RequestError::Kind::connection, nullptr},
         {"", RequestError::Kind::connection, nullptr},
         {"SSH-2.0-something else\r\n\r\n", RequestError::Kind::other, nullptr},
     };

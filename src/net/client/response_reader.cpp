@@ -36,12 +36,14 @@ ResponseReader::ResponseReader(bool headRequest)
 ResponseReader::~ResponseReader() = default;
 
 void ResponseReader::feed(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
     m_pending.append(bytes);
+    m_pendingSeen = false;
     parsePending();
 }
 
 void ResponseReader::parsePending() {
-    while (!m_pending.isEmpty()) {
+    while (!m_pending.isEmpty() && !m_pendingSeen) {
         auto& parser = *m_parser->parser;
         if (parser.is_done()) {
             const unsigned status = parser.get().result_int();
@@ -57,7 +59,10 @@ void ResponseReader::parsePending() {
         const std::size_t used =
             parser.put(boost::asio::buffer(m_pending.constData(), size_t(m_pending.size())), error);
         m_pending.remove(0, qsizetype(used));
-        if (error == http::error::need_more) return;
+        if (error == http::error::need_more) {
+            m_pendingSeen = true;
+            return;
+        }
         if (error) throwMalformed(error);
         if (used == 0 && !parser.is_done()) return;
     }

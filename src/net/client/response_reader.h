@@ -41,6 +41,10 @@ private:
     bool m_headRequest;
     std::unique_ptr<Parser> m_parser;
     QByteArray m_pending;
+    // The parser has seen all of m_pending and asked for more: it is given
+    // m_pending again only once more bytes are added, since a parser given
+    // the same bytes twice may take them for a later part of the answer.
+    bool m_pendingSeen = false;
     bool m_leftOpen = false;
 };
 

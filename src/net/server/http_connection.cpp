@@ -148,16 +148,19 @@ bool HttpConnection::appendFromSocket(qint64 maxBytes) {
     m_input.resize(before + available);
     const qint64 got = m_socket->read(m_input.data() + before, available);
     m_input.resize(before + std::max<qint64>(got, 0));
-    return got > 0;
+    if (got <= 0) return false;
+    m_inputSeen = false;
+    return true;
 }
 
 void HttpConnection::readHeader() {
     for (;;) {
-        if (!m_input.isEmpty()) {
+        if (!m_input.isEmpty() && !m_inputSeen) {
             boost::beast::error_code ec;
             const std::size_t used =
                 m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
             m_input.remove(0, qsizetype(used));
+            if (ec == http::error::need_more) m_inputSeen = true;
             if (!ec && m_parser->is_header_done()) {
                 startRequest();
                 return;
@@ -283,16 +286,20 @@ void HttpConnection::readBodyPiece() {
 bool HttpConnection::feedBody() {
     while (!m_parser->is_done() && !m_parser->sinkFull()) {
         if (!m_input.isEmpty()) {
-            boost::beast::error_code ec;
-            const std::size_t used =
-                m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
-            m_input.remove(0, qsizetype(used));
-            if (ec == http::error::need_more) {
-                // A chunk's header is split; it needs the bytes after it.
-                if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
-            } else if (ec) {
-                return false;
+            if (!m_inputSeen) {
+                boost::beast::error_code ec;
+                const std::size_t used =
+                    m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
+                m_input.remove(0, qsizetype(used));
+                if (ec == http::error::need_more) {
+                    m_inputSeen = true;
+                } else if (ec) {
+                    return false;
+                }
+                continue;
             }
+            // A chunk's framing is split; it needs the bytes after it.
+            if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
             continue;
         }
         if (m_sink) {
@@ -325,17 +332,25 @@ bool HttpConnection::readIntoSink(bool& malformed) {
         return false;
     }
     qint64 used = 0;
+    bool needMore = false;
     while (used < got && !m_parser->is_done()) {
         boost::beast::error_code ec;
         used += qint64(m_parser->put(boost::asio::buffer(raw + used, std::size_t(got - used)), ec));
-        if (ec == http::error::need_more) break;
+        if (ec == http::error::need_more) {
+            needMore = true;
+            break;
+        }
         if (ec) {
             malformed = true;
             break;
         }
     }
-    // What follows the body, or a chunk header cut in two.
-    if (used < got) m_input = QByteArray(raw + used, got - used);
+    // What follows the body, or a chunk's framing cut in two (which the
+    // parser has seen).
+    if (used < got) {
+        m_input = QByteArray(raw + used, got - used);
+        m_inputSeen = needMore;
+    }
     sink.resize(m_parser->filled());
     return true;
 }
@@ -402,6 +417,8 @@ void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool k
 void HttpConnection::nextRequest() {
     m_parser = std::make_unique<RequestParser>(std::uint32_t(m_limits.maxHeaderBytes));
     m_phase = Phase::header;
+    // What is left is for the new parser.
+    m_inputSeen = false;
     m_timer.start();
     pump();
 }

@@ -84,6 +84,10 @@ private:
     std::unique_ptr<RequestParser> m_parser;
     // Bytes read from the socket that the parser has not consumed yet.
     QByteArray m_input;
+    // The parser has seen all of m_input and asked for more: it is given
+    // m_input again only once more bytes are added, since a parser given the
+    // same bytes twice may take them for a later part of the message.
+    bool m_inputSeen = false;
     // The request being handled and its body.
     const ConnectionRequest* m_request = nullptr;
     std::shared_ptr<IncomingBody> m_body;
