@@ -1,7 +1,9 @@
 #include "server/http_connection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include <QHostAddress>
@@ -55,14 +57,14 @@ HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
     m_socket->setReadBufferSize(m_limits.socketReadBufferBytes);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::pump);
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
+    // Reading the next request waits while answers pile up unsent.
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+        if (m_phase == Phase::header) pump();
+    });
 
     m_timer.setSingleShot(true);
-    m_timer.setInterval(m_limits.headerTimeout);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        logger.fine(QStringLiteral("Closing the idle connection from ") + m_remoteIp);
-        abort();
-    });
-    m_timer.start();
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    m_timer.start(m_limits.headerTimeout);
 
     // Bytes may have come with the handshake; their readyRead is gone.
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
@@ -84,11 +86,35 @@ qint64 HttpConnection::bufferedBytes() const {
     return m_input.size() + (m_body ? m_body->pendingBytes() : 0) + m_socket->bytesAvailable();
 }
 
+qint64 HttpConnection::unsentBytes() const {
+    // The TLS layer moves plain bytes into its own encrypted buffer at once,
+    // so both count.
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+bool HttpConnection::answersBacklogged() const {
+    return unsentBytes() > m_limits.maxUnsentAnswerBytes;
+}
+
+void HttpConnection::onTimeout() {
+    if (m_phase == Phase::handling) {
+        logger.fine(QStringLiteral("Cutting a body that stopped arriving from ") + m_remoteIp);
+        finish(QStringLiteral("The body stopped arriving"));
+        m_socket->abort();
+        return;
+    }
+    logger.fine(QStringLiteral("Closing the idle connection from ") + m_remoteIp);
+    abort();
+}
+
 void HttpConnection::finish(const QString& reason) {
     if (m_phase == Phase::closed) return;
     m_phase = Phase::closed;
     m_timer.stop();
-    if (m_body) m_body->fail(reason);
+    if (m_body) {
+        m_body->fail(reason);
+        m_body->callerGone();
+    }
     m_body.reset();
     m_request = nullptr;
     emit closed();
@@ -102,6 +128,13 @@ void HttpConnection::onDisconnected() {
             // The handler may still take what arrived before the end; the
             // body fails once that is used up.
             pump();
+            if (m_phase != Phase::handling || !m_body) return;
+            if (m_body->isComplete()) {
+                // Nothing more to read, and nobody to answer.
+                finish(QStringLiteral("The connection is closed"));
+            } else {
+                m_body->callerGone();
+            }
             return;
         default:
             finish(QStringLiteral("The connection is closed"));
@@ -125,7 +158,7 @@ void HttpConnection::pump() {
         m_pumpAgain = false;
         switch (m_phase) {
             case Phase::header:
-                readHeader();
+                if (!answersBacklogged()) readHeader();
                 break;
             case Phase::handling:
                 if (m_bodyWanted) readBodyPiece();
@@ -203,8 +236,14 @@ void HttpConnection::startRequest() {
     request->remoteIp = m_remoteIp;
     request->peerFingerprint = m_peerFingerprint;
     if (!m_parser->chunked()) {
-        if (const auto length = m_parser->content_length())
+        if (const auto length = m_parser->content_length()) {
+            // Beyond what a signed length holds no file comes near.
+            if (*length > std::uint64_t(std::numeric_limits<qint64>::max())) {
+                refuse(413, "Payload Too Large");
+                return;
+            }
             request->contentLength = qint64(*length);
+        }
     }
     m_request = request.get();
     m_phase = Phase::handling;
@@ -247,6 +286,9 @@ QCoro::Task<> HttpConnection::runHandler(QPointer<HttpConnection> connection, Ro
 
 void HttpConnection::demandBody() {
     if (m_phase != Phase::handling || !m_body) return;
+    // The handler has taken all there was and waits: the sender's bytes
+    // must keep coming.
+    m_timer.start(m_limits.bodyTimeout);
     if (m_parser->expectsContinue() && !m_continueSent) {
         m_continueSent = true;
         if (m_socket->state() == QAbstractSocket::ConnectedState) {
@@ -274,8 +316,11 @@ void HttpConnection::readBodyPiece() {
         m_body->fail(QStringLiteral("The body is malformed"));
     } else if (m_parser->is_done()) {
         m_bodyWanted = false;
+        m_timer.stop();
         m_body->complete();
     } else if (pending.size() > before) {
+        // The handler has bytes to work on; its time is not the sender's.
+        m_timer.stop();
         m_body->arrived();
     } else if (peerGone()) {
         m_bodyWanted = false;
@@ -298,7 +343,9 @@ bool HttpConnection::feedBody() {
                 }
                 continue;
             }
-            // A chunk's framing is split; it needs the bytes after it.
+            // A chunk's framing is split; it needs the bytes after it, and
+            // framing that never ends is refused before it fills memory.
+            if (m_input.size() > m_limits.maxChunkFramingBytes) return false;
             if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
             continue;
         }
@@ -393,7 +440,7 @@ void HttpConnection::answer(const ConnectionRequest& request, const HttpAnswer& 
         nextRequest();
     } else {
         m_phase = Phase::draining;
-        m_timer.start();
+        m_timer.start(m_limits.headerTimeout);
         pump();
     }
 }
@@ -419,7 +466,7 @@ void HttpConnection::nextRequest() {
     m_phase = Phase::header;
     // What is left is for the new parser.
     m_inputSeen = false;
-    m_timer.start();
+    m_timer.start(m_limits.headerTimeout);
     pump();
 }
 
@@ -430,7 +477,7 @@ void HttpConnection::startClosing() {
     m_request = nullptr;
     // A peer that never reads the last answer does not hold the
     // connection for ever.
-    m_timer.start();
+    m_timer.start(m_limits.headerTimeout);
     m_socket->disconnectFromHost();
 }
 

@@ -43,6 +43,8 @@ public:
     // Bytes of the body in hand that no handler has taken yet, the socket's
     // unread bytes included.
     qint64 bufferedBytes() const;
+    // Bytes of answers written and not yet sent.
+    qint64 unsentBytes() const;
 
 signals:
     // The connection is over; whoever holds it may delete it.
@@ -62,6 +64,8 @@ private:
     bool readIntoSink(bool& malformed);
     bool appendFromSocket(qint64 maxBytes);
     bool peerGone() const;
+    bool answersBacklogged() const;
+    void onTimeout();
     void refuse(int status, const QByteArray& text);
     void answer(const ConnectionRequest& request, const HttpAnswer& answer);
     void writeAnswer(const HttpAnswer& answer, bool withBody, bool keepAlive);
