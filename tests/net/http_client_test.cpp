@@ -260,6 +260,28 @@ TEST_F(HttpClientTest, AnswersAreReadHoweverTheyAreFramed) {
     }
 }
 
+TEST_F(HttpClientTest, AnswersBeyondTheClientsBoundsAreRefusedNotHeld) {
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray raw;
+    } cases[] = {
+        {"a body beyond the client's bound",
+         RawHttpsServer::answerText(200, "text/plain", QByteArray(4096, 'b'))},
+        {"a chunk extension that never ends", chunked + "5;x=" + QByteArray(64 * 1024, 'x')},
+        {"a trailer that never ends", chunked + "0\r\nx-trailer: " + QByteArray(64 * 1024, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setAnswer(c.raw);
+        const RequestError error = failureOf(
+            createHttpClient(2s, clientIdentity, 5s, 1024)
+                ->send(ClientRequest{
+                    .method = "GET", .url = url(ApiRoute::info), .peer = pinnedToServer()}));
+        EXPECT_EQ(error.kind(), RequestError::Kind::other) << error.what();
+    }
+}
+
 TEST_F(HttpClientTest, AnswerLimitEndsARequestToAServerThatNeverAnswers) {
     server.setMode(RawHttpsServer::Mode::hold);
     const RequestError error = failureOf(client(2s, 300ms)->send(ClientRequest{

@@ -25,10 +25,14 @@ namespace {
 
 }  // namespace
 
-ResponseReader::ResponseReader(bool headRequest)
-    : m_headRequest(headRequest), m_parser(std::make_unique<Parser>()) {
+ResponseReader::ResponseReader(bool headRequest, qint64 maxBody)
+    : m_headRequest(headRequest), m_maxBody(maxBody), m_parser(std::make_unique<Parser>()) {
+    prepareParser();
+}
+
+void ResponseReader::prepareParser() {
     auto& parser = m_parser->parser.emplace();
-    parser.body_limit(std::uint64_t(maxBodyBytes));
+    parser.body_limit(std::uint64_t(m_maxBody));
     parser.eager(true);
     parser.skip(m_headRequest);
 }
@@ -49,10 +53,7 @@ void ResponseReader::parsePending() {
             const unsigned status = parser.get().result_int();
             // Only a final answer counts; an interim one is followed by it.
             if (status < 100 || status >= 200 || status == 101) return;
-            auto& next = m_parser->parser.emplace();
-            next.body_limit(std::uint64_t(maxBodyBytes));
-            next.eager(true);
-            next.skip(m_headRequest);
+            prepareParser();
             continue;
         }
         boost::system::error_code error;
@@ -61,6 +62,13 @@ void ResponseReader::parsePending() {
         m_pending.remove(0, qsizetype(used));
         if (error == http::error::need_more) {
             m_pendingSeen = true;
+            if (m_pending.size() > maxUnparsedBytes) {
+                throw RequestError(RequestError::Kind::other,
+                                   QStringLiteral("The peer's answer is not valid HTTP: its "
+                                                  "framing is longer than ") +
+                                       QString::number(maxUnparsedBytes) +
+                                       QStringLiteral(" bytes"));
+            }
             return;
         }
         if (error) throwMalformed(error);
