@@ -158,6 +158,24 @@ TEST_F(ServerLimitsTest, OneAddressHoldsOnlyItsShareOfHandshakes) {
     EXPECT_TRUE(answersInfo(*other));
 }
 
+// Strangers with many addresses each hold a little; the oldest handshakes
+// give way to newcomers, so an honest peer still gets through.
+TEST_F(ServerLimitsTest, TheOldestHandshakeGivesWayWhenAllAreTaken) {
+    ConnectionLimits limits;
+    limits.maxHandshakes = 4;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 4; ++i) {
+        stranger.push_back(silent(QStringLiteral("127.0.8.%1").arg(i + 1)));
+        ASSERT_TRUE(runUntil([&] { return server->handshakeCount() == i + 1; }));
+    }
+    auto honest = client(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(answersInfo(*honest));
+    EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 1; }));
+    EXPECT_EQ(stranger.front()->state(), QAbstractSocket::UnconnectedState);
+}
+
 TEST_F(ServerLimitsTest, AHandshakeThatTakesTooLongIsClosed) {
     ConnectionLimits limits;
     limits.handshakeTimeout = 300ms;

@@ -75,8 +75,12 @@ ConnectionGate::Verdict ConnectionGate::admit(const QHostAddress& address) {
     entry.tokens -= 1.0;
     if (entry.connections >= m_limits.maxConnectionsPerAddress) return Verdict::addressFull;
     if (entry.handshakes >= m_limits.maxHandshakesPerAddress) return Verdict::addressHandshaking;
-    if (m_connections >= m_limits.maxConnections || m_handshakes >= m_limits.maxHandshakes)
-        return Verdict::serverFull;
+    if (m_connections >= m_limits.maxConnections) return Verdict::serverFull;
+    if (m_handshakes >= m_limits.maxHandshakes) {
+        // Asked again once the oldest handshake gave way; the token is spent.
+        entry.tokens += 1.0;
+        return Verdict::handshakesFull;
+    }
     ++entry.handshakes;
     ++entry.connections;
     ++m_handshakes;
@@ -109,6 +113,8 @@ QString ConnectionGate::describe(Verdict verdict) {
             return QStringLiteral("its address holds too many connections");
         case Verdict::addressHandshaking:
             return QStringLiteral("its address holds too many handshakes");
+        case Verdict::handshakesFull:
+            return QStringLiteral("the server holds as many handshakes as it takes");
         case Verdict::serverFull:
             return QStringLiteral("the server holds as many connections as it takes");
     }

@@ -24,7 +24,8 @@ public:
         tooFast,             // the address opens connections faster than allowed
         addressFull,         // the address holds its share of connections
         addressHandshaking,  // the address holds its share of handshakes
-        serverFull,          // all connections, or all handshakes, are taken
+        handshakesFull,      // all handshakes are taken: the oldest may give way
+        serverFull,          // all connections are taken
     };
 
     explicit ConnectionGate(const ConnectionLimits& limits, Clock clock = {});

@@ -44,8 +44,8 @@ struct ConnectionLimits {
     // Connections one address may hold in their handshake. A device opens
     // one or two at a time (discovery, a request, a cancel beside an upload).
     int maxHandshakesPerAddress = 8;
-    // All connections in their handshake; TLS work beyond this waits for
-    // none of them, it is refused.
+    // All connections in their handshake. A newcomer beyond it takes the
+    // place of the oldest, which an honest peer would have finished long ago.
     int maxHandshakes = 64;
     // Connections one address may hold at once, in the handshake or open. A
     // sender keeps one connection per session and a few short ones beside it.

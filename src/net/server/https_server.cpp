@@ -109,7 +109,17 @@ void HttpsServer::accept(qintptr descriptor) {
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    const ConnectionGate::Verdict verdict = m_gate.admit(peer);
+    ConnectionGate::Verdict verdict = m_gate.admit(peer);
+    if (verdict == ConnectionGate::Verdict::handshakesFull && !m_handshakes.isEmpty()) {
+        // An honest handshake takes milliseconds: the oldest one is the one
+        // least likely to ever finish, and it gives way to the newcomer, so
+        // strangers with many addresses cannot hold every place.
+        ServerHandshake* oldest = m_handshakes.takeFirst();
+        m_gate.handshakeEnded(oldest->peerAddress(), false);
+        oldest->abort();
+        oldest->deleteLater();
+        verdict = m_gate.admit(peer);
+    }
     if (verdict != ConnectionGate::Verdict::admitted) {
         // Refused before any TLS work, which is what a flood would cost.
         logger.fine(QStringLiteral("Refusing a connection from %1: %2")
