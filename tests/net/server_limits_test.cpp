@@ -18,6 +18,7 @@
 #include "server/https_server.h"
 #include "server/json_response.h"
 #include "support/event_loop.h"
+#include "support/gate.h"
 #include "support/raw_https_client.h"
 #include "util/blocking_wait.h"
 
@@ -25,6 +26,7 @@ namespace quendrel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Gate;
 using testing::RawAnswer;
 using testing::RawHttpsClient;
 using testing::runUntil;
@@ -57,6 +59,11 @@ QCoro::Task<HttpAnswer> echo(std::shared_ptr<HttpRequest> request) {
     } catch (const RequestBodyError& e) {
         co_return plainResponse(413, e.what());
     }
+}
+
+QCoro::Task<HttpAnswer> waitFor(std::shared_ptr<HttpRequest>, Gate* gate) {
+    co_await *gate;
+    co_return plainResponse(200, "done");
 }
 
 class ServerLimitsTest : public ::testing::Test {
@@ -206,14 +213,36 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedPerAddressAndInTotal) {
         second.push_back(client(QStringLiteral("127.0.0.5")));
         EXPECT_TRUE(answersInfo(*second.back())) << i;
     }
-    auto beyondTotal = client(QStringLiteral("127.0.0.5"), 3000);
-    EXPECT_FALSE(beyondTotal->socket().isEncrypted());
+    EXPECT_EQ(server->connectionCount(), 5);
+    // All places are taken: the connection whose peer kept it waiting
+    // longest gives way to the newcomer.
+    auto beyondTotal = client(QStringLiteral("127.0.0.5"));
+    EXPECT_TRUE(answersInfo(*beyondTotal));
+    EXPECT_TRUE(first.front()->waitForClosed());
+    EXPECT_FALSE(first.back()->isClosed());
+    EXPECT_EQ(server->connectionCount(), 5);
+}
 
-    // A place that frees up is taken again.
-    first.pop_back();
-    ASSERT_TRUE(runUntil([&] { return server->connectionCount() == 4; }));
-    auto again = client(QStringLiteral("127.0.0.5"));
-    EXPECT_TRUE(answersInfo(*again));
+// A handler at work is no peer keeping its connection waiting.
+TEST_F(ServerLimitsTest, AConnectionWhoseHandlerIsAtWorkNeverGivesWay) {
+    ConnectionLimits limits;
+    limits.maxConnections = 2;
+    Gate held;
+    router.add("GET", QStringLiteral("/held"), [&held](std::shared_ptr<HttpRequest> request) {
+        return waitFor(std::move(request), &held);
+    });
+    start(limits);
+    auto busy = client(QStringLiteral("127.0.0.1"));
+    busy->send(RawHttpsClient::request("GET", "/held"));
+    auto quiet = client(QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(answersInfo(*quiet));
+    auto newcomer = client(QStringLiteral("127.0.0.3"));
+    EXPECT_TRUE(answersInfo(*newcomer));
+    EXPECT_TRUE(quiet->waitForClosed());
+    held.open();
+    const std::optional<RawAnswer> answer = busy->readAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "done");
 }
 
 TEST_F(ServerLimitsTest, NewConnectionsFromOneAddressAreRateLimited) {

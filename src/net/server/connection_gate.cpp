@@ -75,7 +75,11 @@ ConnectionGate::Verdict ConnectionGate::admit(const QHostAddress& address) {
     entry.tokens -= 1.0;
     if (entry.connections >= m_limits.maxConnectionsPerAddress) return Verdict::addressFull;
     if (entry.handshakes >= m_limits.maxHandshakesPerAddress) return Verdict::addressHandshaking;
-    if (m_connections >= m_limits.maxConnections) return Verdict::serverFull;
+    if (m_connections >= m_limits.maxConnections) {
+        // Asked again once the quietest connection gave way; the token is spent.
+        entry.tokens += 1.0;
+        return Verdict::serverFull;
+    }
     if (m_handshakes >= m_limits.maxHandshakes) {
         // Asked again once the oldest handshake gave way; the token is spent.
         entry.tokens += 1.0;

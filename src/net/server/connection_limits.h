@@ -51,7 +51,9 @@ struct ConnectionLimits {
     // sender keeps one connection per session and a few short ones beside it.
     int maxConnectionsPerAddress = 32;
     // All connections at once, well below the usual limit of 1,024 open
-    // files, which the files being written and the client share.
+    // files, which the files being written and the client share. A newcomer
+    // beyond it takes the place of the connection whose peer kept it waiting
+    // longest.
     int maxConnections = 256;
     // New connections one address may open per second, after a first burst:
     // every handshake costs the one event loop real work, and an honest

@@ -62,6 +62,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
         if (m_phase == Phase::header) pump();
     });
 
+    m_sinceBytes.start();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     m_timer.start(m_limits.headerTimeout);
@@ -90,6 +91,14 @@ qint64 HttpConnection::unsentBytes() const {
     // The TLS layer moves plain bytes into its own encrypted buffer at once,
     // so both count.
     return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+std::optional<qint64> HttpConnection::peerSilentFor() const {
+    const bool waiting =
+        m_phase == Phase::header || m_phase == Phase::draining ||
+        (m_phase == Phase::handling && m_bodyWanted && m_body && m_body->pendingBytes() == 0);
+    if (!waiting) return std::nullopt;
+    return m_sinceBytes.elapsed();
 }
 
 bool HttpConnection::answersBacklogged() const {
@@ -182,6 +191,7 @@ bool HttpConnection::appendFromSocket(qint64 maxBytes) {
     const qint64 got = m_socket->read(m_input.data() + before, available);
     m_input.resize(before + std::max<qint64>(got, 0));
     if (got <= 0) return false;
+    m_sinceBytes.start();
     m_inputSeen = false;
     return true;
 }
@@ -378,6 +388,7 @@ bool HttpConnection::readIntoSink(bool& malformed) {
         sink.resize(filled);
         return false;
     }
+    m_sinceBytes.start();
     qint64 used = 0;
     bool needMore = false;
     while (used < got && !m_parser->is_done()) {

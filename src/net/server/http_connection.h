@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,10 @@ public:
     qint64 bufferedBytes() const;
     // Bytes of answers written and not yet sent.
     qint64 unsentBytes() const;
+    // While the connection waits for its peer (for a request, or for body
+    // bytes its handler asked for), how long it has had nothing from it, in
+    // milliseconds; none while a handler is at work or its answer is out.
+    std::optional<qint64> peerSilentFor() const;
 
 signals:
     // The connection is over; whoever holds it may delete it.
@@ -83,6 +88,8 @@ private:
     QString m_remoteIp;
     std::optional<QString> m_peerFingerprint;
     QTimer m_timer;
+    // Since the last bytes from the peer.
+    QElapsedTimer m_sinceBytes;
 
     Phase m_phase = Phase::header;
     std::unique_ptr<RequestParser> m_parser;

@@ -1,6 +1,9 @@
 #include "server/https_server.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <mutex>
+#include <utility>
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -102,15 +105,9 @@ quint16 HttpsServer::port() const {
     return m_listener ? m_listener->serverPort() : 0;
 }
 
-void HttpsServer::accept(qintptr descriptor) {
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
-    const QHostAddress peer = socket->peerAddress();
-    ConnectionGate::Verdict verdict = m_gate.admit(peer);
-    if (verdict == ConnectionGate::Verdict::handshakesFull && !m_handshakes.isEmpty()) {
+bool HttpsServer::makeRoom(ConnectionGate::Verdict verdict) {
+    if (verdict == ConnectionGate::Verdict::handshakesFull) {
+        if (m_handshakes.isEmpty()) return false;
         // An honest handshake takes milliseconds: the oldest one is the one
         // least likely to ever finish, and it gives way to the newcomer, so
         // strangers with many addresses cannot hold every place.
@@ -118,14 +115,49 @@ void HttpsServer::accept(qintptr descriptor) {
         m_gate.handshakeEnded(oldest->peerAddress(), false);
         oldest->abort();
         oldest->deleteLater();
-        verdict = m_gate.admit(peer);
+        return true;
     }
+    if (verdict != ConnectionGate::Verdict::serverFull) return false;
+    // The connection whose peer has kept it waiting longest gives way: a
+    // transfer that moves, or a handler at work, is never the one.
+    HttpConnection* quietest = nullptr;
+    qint64 longest = -1;
+    for (HttpConnection* connection : std::as_const(m_connections)) {
+        const std::optional<qint64> silent = connection->peerSilentFor();
+        if (silent && *silent > longest) {
+            longest = *silent;
+            quietest = connection;
+        }
+    }
+    if (!quietest) return false;
+    logger.fine(QStringLiteral("Closing the connection that waited longest for its peer"));
+    quietest->abort();
+    return true;
+}
+
+void HttpsServer::accept(qintptr descriptor) {
+    // The address is known before any object is made: a refusal costs the
+    // flood that asks for it as little as possible.
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(int(descriptor));
+        return;
+    }
+    const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
+    ConnectionGate::Verdict verdict = m_gate.admit(peer);
+    if (makeRoom(verdict)) verdict = m_gate.admit(peer);
     if (verdict != ConnectionGate::Verdict::admitted) {
-        // Refused before any TLS work, which is what a flood would cost.
         logger.fine(QStringLiteral("Refusing a connection from %1: %2")
                         .arg(peer.toString(), ConnectionGate::describe(verdict)));
-        socket->abort();
-        socket->deleteLater();
+        ::close(int(descriptor));
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(int(descriptor));
+        m_gate.handshakeEnded(peer, false);
         return;
     }
     auto* handshake = new ServerHandshake(socket, m_tls, m_limits.handshakeTimeout, this);

@@ -66,6 +66,9 @@ private:
     void bind(const QHostAddress& address, quint16 port);
     void accept(qintptr descriptor);
     void open(QSslSocket* socket);
+    // Makes room for a newcomer when every place is taken; false when no
+    // place can be freed.
+    bool makeRoom(ConnectionGate::Verdict verdict);
 
     Router m_router;
     StoredSecurityContext m_identity;
