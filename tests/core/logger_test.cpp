@@ -176,6 +176,20 @@ TEST_F(LogPrinterTest, PutsErrorAndStackTraceOnLinesOfTheirOwn) {
     }
 }
 
+TEST_F(LogPrinterTest, WritesControlCharactersOfTheMessageAndTheErrorOut) {
+    const LogRecord record{LogLevel::warning,
+                           QStringLiteral("Could not list a\nfake line"),
+                           QStringLiteral("Server"),
+                           fixedTime + 123ms,
+                           QStringLiteral("bad \x1b]0;title\x07 name"),
+                           QStringLiteral("#0 a()\n#1 b()")};
+    EXPECT_EQ(formatLogRecord(record),
+              (QStringList{QStringLiteral("2026-12-16 06:07:20.123 [WARNING] [Server] Could not "
+                                          "list a\\nfake line"),
+                           QStringLiteral("bad \\u{1b}]0;title\\u{7} name"),
+                           QStringLiteral("#0 a()\n#1 b()")}));
+}
+
 TEST_F(LogPrinterTest, PrintsEachLineToStandardOutput) {
     const LogRecord record{
         LogLevel::warning, QStringLiteral("Lookup failed"), QStringLiteral("NetworkInfo"),

@@ -64,6 +64,33 @@ TEST_F(LogsNotifierTest, KeepsTheNewestEntriesOldestFirst) {
     EXPECT_EQ(records_.size(), static_cast<std::size_t>(total));
 }
 
+// Peers put their aliases and file names into lines.
+TEST_F(LogsNotifierTest, APeersTextCanNeitherForgeLinesNorGrowThem) {
+    const struct {
+        const char* name;
+        QString text;
+        QString entry;
+    } cases[] = {
+        {"a line break",
+         QStringLiteral("[TCP] Received /HELLO from a\n2026 [INFO] forged, 1.2.3.4"),
+         QStringLiteral("[TCP] Received /HELLO from a\\n2026 [INFO] forged, 1.2.3.4")},
+        {"a terminal escape", QStringLiteral("alias \x1b[2Jgone\r"),
+         QStringLiteral("alias \\u{1b}[2Jgone\\r")},
+        {"a direction override", QStringLiteral("photo\u202egpj.exe"),
+         QStringLiteral("photo\\u{202e}gpj.exe")},
+        {"an alias of 4 MiB", QStringLiteral("x").repeated(4 * 1024 * 1024),
+         QStringLiteral("x").repeated(LogsNotifier::maxEntryLength - 1) + QChar(0x2026)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        records_.clear();
+        notifier_.addLog(c.text);
+        EXPECT_EQ(notifier_.value().back().log, c.entry);
+        ASSERT_EQ(records_.size(), 1u);
+        EXPECT_EQ(records_[0].message, c.entry);
+    }
+}
+
 TEST_F(LogsNotifierTest, ClearLogsEmptiesTheListAndNotifiesOnlyOnChange) {
     notifier_.clearLogs();
     EXPECT_EQ(changes_, 0);

@@ -73,6 +73,30 @@ TEST(NearbyDevicesNotifier, RegisteringKeepsOneEntryPerFingerprintAndPerAddress)
     }
 }
 
+TEST(NearbyDevicesNotifier, ListsABoundedNumberOfDevicesWithBoundedTexts) {
+    Registry r;
+    for (qsizetype i = 0; i < NearbyDevicesNotifier::maxDevices; ++i) {
+        r.nearby.registerDevice(device(QStringLiteral("fp%1").arg(i),
+                                       QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+    }
+    ASSERT_EQ(r.ips().size(), NearbyDevicesNotifier::maxDevices);
+    r.nearby.registerDevice(device("one too many", "10.9.9.9"));
+    EXPECT_EQ(r.ips().size(), NearbyDevicesNotifier::maxDevices);
+    EXPECT_FALSE(r.nearby.isKnownAddress("10.9.9.9"));
+    // A listed device still moves and changes.
+    r.nearby.registerDevice(device("fp0", "10.9.9.8", "Moved"));
+    EXPECT_EQ(r.nearby.value().devices.find("10.9.9.8")->alias, "Moved");
+    EXPECT_EQ(r.ips().size(), NearbyDevicesNotifier::maxDevices);
+
+    Device wordy = device("fp1", "10.0.0.1", QStringLiteral("a").repeated(1 << 20));
+    wordy.deviceModel = QStringLiteral("m").repeated(1 << 20);
+    r.nearby.registerDevice(wordy);
+    const Device* stored = r.nearby.value().devices.find("10.0.0.1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->alias.size(), NearbyDevicesNotifier::maxTextLength);
+    EXPECT_EQ(stored->deviceModel->size(), NearbyDevicesNotifier::maxTextLength);
+}
+
 TEST(NearbyDevicesNotifier, AnEqualDeviceChangesNothingAndLogsNothing) {
     Registry r;
     r.nearby.registerDevice(device("A", "10.0.0.2"));

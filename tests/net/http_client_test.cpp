@@ -238,6 +238,11 @@ TEST_F(HttpClientTest, AnswersAreReadHoweverTheyAreFramed) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncut short", RequestError::Kind::connection,
          nullptr},
         {"HTTP/1.1 200 OK\r\nContent-Le", RequestError::Kind::connection, nullptr},
+        // Cut off after the last chunk's size: the close adds no bytes to parse.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n",
+         RequestError::Kind::connection, nullptr},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\nx-sum: 1\r\n",
+         RequestError::Kind::connection, nullptr},
         {"", RequestError::Kind::connection, nullptr},
         {"SSH-2.0-something else\r\n\r\n", RequestError::Kind::other, nullptr},
     };
@@ -252,6 +257,28 @@ TEST_F(HttpClientTest, AnswersAreReadHoweverTheyAreFramed) {
         const ClientResponse response = blockingWait(std::move(request));
         ASSERT_TRUE(response.text()) << c.raw.toStdString();
         EXPECT_EQ(*response.text(), QLatin1String(c.text));
+    }
+}
+
+TEST_F(HttpClientTest, AnswersBeyondTheClientsBoundsAreRefusedNotHeld) {
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray raw;
+    } cases[] = {
+        {"a body beyond the client's bound",
+         RawHttpsServer::answerText(200, "text/plain", QByteArray(4096, 'b'))},
+        {"a chunk extension that never ends", chunked + "5;x=" + QByteArray(64 * 1024, 'x')},
+        {"a trailer that never ends", chunked + "0\r\nx-trailer: " + QByteArray(64 * 1024, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setAnswer(c.raw);
+        const RequestError error = failureOf(
+            createHttpClient(2s, clientIdentity, 5s, 1024)
+                ->send(ClientRequest{
+                    .method = "GET", .url = url(ApiRoute::info), .peer = pinnedToServer()}));
+        EXPECT_EQ(error.kind(), RequestError::Kind::other) << error.what();
     }
 }
 

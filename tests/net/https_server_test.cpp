@@ -16,6 +16,7 @@
 
 #include "security/security_context.h"
 #include "server/json_response.h"
+#include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/raw_https_client.h"
 #include "util/blocking_wait.h"
@@ -415,6 +416,38 @@ TEST_F(HttpsServerTest, ReadsWholeBodiesUpToTheLimit) {
         if (c.status == 200) {
             EXPECT_EQ(answer->body, c.body);
         }
+    }
+}
+
+// The parser is given each byte once: a part that ends inside a chunk's
+// framing waits in the connection until the bytes after it arrive.
+TEST_F(HttpsServerTest, ReadsChunkedBodiesWhoseFramingArrivesInParts) {
+    start();
+    const QByteArray head = "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray first;
+        QByteArray rest;
+        QByteArray body;
+    } cases[] = {
+        {"empty body, end of trailer later", "0\r\n", "\r\n", ""},
+        {"trailer field later", "0\r\n", "x-sum: 1\r\n\r\n", ""},
+        {"last chunk later", "3\r\nabc\r\n", "0\r\n\r\n", "abc"},
+        {"inside a chunk header", "3\r", "\nabc\r\n0\r\n\r\n", "abc"},
+        {"inside a chunk", "3\r\nab", "c\r\n0\r\n\r\n", "abc"},
+        {"after the last chunk's size", "3\r\nabc\r\n0\r\n", "\r\n", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = connect();
+        client->send(head + c.first);
+        // Long enough for the server to take the first part on its own.
+        testing::spin(100);
+        client->send(c.rest);
+        const auto answer = client->readAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->body, c.body);
     }
 }
 

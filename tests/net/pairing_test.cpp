@@ -98,6 +98,24 @@ TEST(PairRoute, WithoutANavigatorTheRequestIsDeclinedAtOnce) {
     EXPECT_EQ(fx.dialogs.calls().size(), 0u);
 }
 
+TEST(PairRoute, ARequestWhoseCallerLeftEndsAndFreesPairingForOthers) {
+    ReceiverFixture fx;
+    Gate person;
+    fx.dialogs.holdAnswersAt(&person);
+    PendingReply first = fx.start(pairCall(peerA));
+    ASSERT_TRUE(testing::waitUntil([&] { return pairingPending(fx); }));
+    first.drop();
+    EXPECT_TRUE(testing::waitUntil([&] { return !pairingPending(fx); }));
+    EXPECT_TRUE(fx.logs().contains("[TCP] Declined pairing with Alpha, 127.0.0.1"));
+
+    // The person answers the page that is still open; another device may
+    // ask meanwhile and is heard.
+    person.open();
+    answerOnAsk(fx, true);
+    const Reply other = fx.send(pairCall(peerB));
+    EXPECT_EQ(other.status, 200);
+}
+
 TEST(PairRoute, OneRequestWaitsAtATime) {
     ReceiverFixture fx;
     Gate person;

@@ -9,6 +9,7 @@
 
 #include "receiver_fixture.h"
 #include "security/security_context.h"
+#include "server/pin_attempts.h"
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/settings_notifier.h"
@@ -230,6 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto&) { return offerOf(pairA, {}); }, 403, "No permission to upload"},
         OfferCase{"no files before the PIN", [](auto& fx) { setPassword(fx, "1234"); },
                   [](auto&) { return offerOf(pairA, {}); }, 400, "No files selected"},
+        OfferCase{"a name nested too deep before the PIN",
+                  [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", QStringLiteral("d/").repeated(40) + "f", 1}});
+                  },
+                  400, "Invalid file name"},
+        OfferCase{"a name too long before the PIN", [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) {
+                      return offerOf(pairA, {{"f", QString(2000, u'n'), 1}});
+                  },
+                  400, "Invalid file name"},
         OfferCase{"PIN missing", [](auto& fx) { setPassword(fx, "1234"); },
                   [](auto&) {
                       return offerOf(pairA, {{"f", "a", 1}});
@@ -266,6 +278,48 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReceiveTest, TheRightPinOpensTheSession) {
     setPassword(fx, "1234");
     EXPECT_EQ(offer({{"f1", "a.txt", 3}}, pinHash).status, 200);
+}
+
+TEST_F(ReceiveTest, WrongPinsLockTheSenderOutForAWhile) {
+    setPassword(fx, "1234");
+    qint64 now = 0;
+    fx.handlers().pinAttempts().setClock([&] { return now; });
+    const QString wrong = hashPassword(QStringLiteral("0000"));
+    const std::vector<Offer> files{{"f1", "a.txt", 3}};
+    // A person who mistypes a few times is not held up.
+    for (int i = 0; i < PinAttempts::freeFailures; ++i) EXPECT_EQ(offer(files, wrong).status, 423);
+    EXPECT_EQ(offer(files, wrong).status, 423);
+    // Then even the right PIN waits for the lock-out to end.
+    const Reply locked = offer(files, pinHash);
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.message(), "Too many attempts, try again in 10 s");
+    now += PinAttempts::firstLockoutMs - 1;
+    EXPECT_EQ(offer(files, pinHash).status, 429);
+    now += 1;
+    // Each wrong answer after that doubles the wait.
+    EXPECT_EQ(offer(files, wrong).status, 423);
+    now += PinAttempts::firstLockoutMs;
+    EXPECT_EQ(offer(files, pinHash).status, 429);
+    now += PinAttempts::firstLockoutMs;
+    EXPECT_EQ(offer(files, pinHash).status, 200);
+    fx.handlers().closeReceiveSession();
+    // The right answer forgets the wrong ones.
+    EXPECT_EQ(offer(files, wrong).status, 423);
+    EXPECT_EQ(offer(files, pinHash).status, 200);
+}
+
+// The existence check reads a name as the writing does, which refuses
+// folders that lead outside: it tells nothing of what is out there.
+TEST_F(ReceiveTest, TheExistenceCheckDoesNotLookThroughLinksOutOfTheFolder) {
+    const QString outside = fx.store.dir.filePath("outside");
+    writeFile(outside + "/secret.txt", "x");
+    ASSERT_TRUE(QFile::link(outside, fx.inbox + "/link"));
+    writeFile(inInbox("here.txt"), "x");
+    const Reply reply = offer({{"f1", "link/secret.txt", 1}, {"f2", "here.txt", 1}});
+    EXPECT_EQ(reply.status, 428);
+    EXPECT_EQ(reply.message(), "here.txt");
+    const Reply alone = offer({{"f1", "link/secret.txt", 1}});
+    EXPECT_EQ(alone.status, 200);
 }
 
 TEST_F(ReceiveTest, ExistingFilesGetFreeNamesWhenNotOverwriting) {
@@ -469,6 +523,18 @@ TEST_F(ReceiveTest, ACutOffUploadLeavesNoFile) {
     EXPECT_TRUE(historyNames().isEmpty());
 }
 
+TEST_F(ReceiveTest, AFailedFileLeavesNoFoldersBehind) {
+    writeFile(inInbox("kept/old.txt"), "x");
+    const Json session = accepted({{"f1", "kept/new/deeper/a.txt", 100}, {"f2", "b.txt", 1}});
+    Call cut = upload(session, "f1", QByteArray(100, 'x'));
+    cut.sendFirst = 40;
+    cut.cutOff = true;
+    const PendingReply gone = fx.start(cut);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::failed; }));
+    EXPECT_EQ(tree(fx.inbox), (QStringList{"kept", "kept/old.txt"}));
+}
+
 struct HostileName {
     const char* offered;
     const char* landsAt;  // relative to the receive folder; null: refused
@@ -520,7 +586,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "b",
                                   nullptr,
                                   {"link"}},
-                      HostileName{"link/escape.txt", nullptr, {"link"}}));
+                      HostileName{"link/escape.txt", nullptr, {"link"}},
+                      // The override would show "photoexe.jpg".
+                      HostileName{"photo\u202egpj.exe", "photogpj.exe", {"link", "photogpj.exe"}},
+                      HostileName{
+                          "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}}));
 
 TEST_F(ReceiveTest, TwoFilesOfOneNameGetNumberedNames) {
     writeFile(inInbox("photo.jpg"), "old");

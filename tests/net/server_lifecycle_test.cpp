@@ -140,7 +140,9 @@ TEST(ServerStop, APairingRequestThatWaitsIsDeclined) {
     EXPECT_FALSE(fx.logs().contains("[TCP] Approved pairing with Alpha, 127.0.0.1"));
 }
 
-TEST(ServerStop, ARequesterThatWentAwayIsStillAnswered) {
+// Nobody could take the answer, and waiting for it would keep every other
+// device from pairing: the request ends when its requester goes away.
+TEST(ServerStop, ARequesterThatWentAwayEndsItsRequest) {
     ReceiverFixture fx;
     testing::Gate person;
     fx.dialogs.holdAnswersAt(&person);
@@ -150,13 +152,14 @@ TEST(ServerStop, ARequesterThatWentAwayIsStillAnswered) {
     ASSERT_TRUE(testing::waitUntil(
         [&] { return fx.dialogs.count(FakeDialogService::Kind::pairingRequest) == 1; }));
     waiting.drop();
-    testing::spin(50);
-    ASSERT_TRUE(fx.server().value()->pairResponseHandler);
-
-    fx.server().respondToPairRequest(true);
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.server().value()->pairResponseHandler; }));
     EXPECT_FALSE(fx.server().value()->pairFingerprint.has_value());
-    EXPECT_EQ(fx.logs().last(), "[TCP] Approved pairing with Alpha, 127.0.0.1");
+    EXPECT_EQ(fx.logs().last(), "[TCP] Declined pairing with Alpha, 127.0.0.1");
+
+    // The person's late answer changes nothing.
+    fx.server().respondToPairRequest(true);
+    testing::spin(50);
+    EXPECT_EQ(fx.logs().last(), "[TCP] Declined pairing with Alpha, 127.0.0.1");
     person.open();
     // The next requester is asked as usual.
     fx.dialogs.holdAnswersAt(nullptr);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "log/printable_text.h"
+
 namespace quendrel {
 
 QString formatLogTime(std::chrono::system_clock::time_point time) {
@@ -29,8 +31,10 @@ QString formatLogLevel(LogLevel level) {
 QStringList formatLogRecord(const LogRecord& record) {
     QStringList lines;
     lines.append(formatLogTime(record.time) + QLatin1Char(' ') + formatLogLevel(record.level) +
-                 QStringLiteral(" [") + record.loggerName + QStringLiteral("] ") + record.message);
-    if (record.error) lines.append(*record.error);
+                 QStringLiteral(" [") + record.loggerName + QStringLiteral("] ") +
+                 printableText(record.message));
+    // Errors often carry a peer's text too; a stack trace is ours, line by line.
+    if (record.error) lines.append(printableText(*record.error));
     if (record.stackTrace) lines.append(*record.stackTrace);
     return lines;
 }

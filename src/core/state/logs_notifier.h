@@ -16,12 +16,17 @@ class LogsNotifier : public QObject {
 public:
     // Older lines are dropped beyond this, so a long session cannot grow the list unbounded.
     static constexpr qsizetype maxEntries = 300;
+    // A line is cut beyond this many characters: peers put aliases and file
+    // names into lines, and a screenful is all the log page shows of one.
+    static constexpr qsizetype maxEntryLength = 2000;
 
     explicit LogsNotifier(QObject* parent = nullptr);
 
     const QList<LogEntry>& value() const { return entries_; }
 
-    // Also logs the text at INFO on "Network".
+    // Also logs the text at INFO on "Network". The text is cut to
+    // maxEntryLength and its control characters are written out, so that a
+    // peer's text can neither hold memory nor forge lines.
     void addLog(const QString& text);
     void clearLogs();
 

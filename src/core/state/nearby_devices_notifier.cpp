@@ -1,8 +1,26 @@
 #include "state/nearby_devices_notifier.h"
 
+#include "log/logger.h"
+#include "log/printable_text.h"
 #include "state/logs_notifier.h"
 
 namespace quendrel {
+
+namespace {
+
+const Logger& nearbyLog() {
+    static const Logger log{QStringLiteral("NearbyDevices")};
+    return log;
+}
+
+Device withBoundedText(Device device) {
+    device.alias = cutText(device.alias, NearbyDevicesNotifier::maxTextLength);
+    if (device.deviceModel)
+        device.deviceModel = cutText(*device.deviceModel, NearbyDevicesNotifier::maxTextLength);
+    return device;
+}
+
+}  // namespace
 
 NearbyDevicesNotifier::NearbyDevicesNotifier(LogsNotifier& logs, QObject* parent)
     : Holder({}, parent), m_logs(logs) {}
@@ -11,7 +29,8 @@ void NearbyDevicesNotifier::addLog(const QString& text) const {
     m_logs.addLog(text);
 }
 
-void NearbyDevicesNotifier::registerDevice(const Device& device) {
+void NearbyDevicesNotifier::registerDevice(const Device& given) {
+    const Device device = withBoundedText(given);
     const NearbyDevicesState& current = value();
     const Device* known = nullptr;
     for (const auto& [ip, stored] : current.devices) {
@@ -35,6 +54,12 @@ void NearbyDevicesNotifier::registerDevice(const Device& device) {
     }
     // A device with another fingerprint stored at this address is replaced.
     const bool discovered = known == nullptr;
+    if (discovered && !current.devices.contains(device.ip) &&
+        current.devices.size() >= maxDevices) {
+        nearbyLog().fine(
+            QStringLiteral("Not listing %1: %2 devices are listed").arg(device.ip).arg(maxDevices));
+        return;
+    }
     next.devices.insert(device.ip, device);
     replace(std::move(next));
     addLog((discovered ? QStringLiteral("[TCP] Discovered %1, %2")

@@ -26,11 +26,20 @@ class LogsNotifier;
 class NearbyDevicesNotifier : public Holder<NearbyDevicesState> {
     Q_OBJECT
 public:
+    // Devices listed at once: two whole /24 networks. Anybody on the network
+    // can describe devices, so the list has a bound; a device beyond it is
+    // not listed until others leave.
+    static constexpr qsizetype maxDevices = 512;
+    // A device's alias and model are cut to this many characters: more than
+    // a tile shows, and a peer's words cost memory in every copy.
+    static constexpr qsizetype maxTextLength = 128;
+
     explicit NearbyDevicesNotifier(LogsNotifier& logs, QObject* parent = nullptr);
 
     // Adds the device, or updates the one with its fingerprint (which moves
     // when it shows up at another address). No two entries share a
-    // fingerprint; an equal device changes nothing.
+    // fingerprint; an equal device changes nothing. A new device is dropped
+    // while maxDevices are listed.
     void registerDevice(const Device& device);
     void unregisterDevice(const QString& ip);
     // Drops the device at `ip` only while it is the one with `fingerprint`:

@@ -24,7 +24,9 @@ ClientExchange::Awaiter ClientExchange::start(const ClientSettings& settings,
 }
 
 ClientExchange::ClientExchange(const ClientSettings& settings, PreparedRequest request)
-    : m_settings(settings), m_request(std::move(request)), m_reader(m_request.headRequest) {
+    : m_settings(settings),
+      m_request(std::move(request)),
+      m_reader(m_request.headRequest, m_settings.maxAnswerBytes) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ClientExchange::onDeadline);
 }

@@ -19,6 +19,8 @@ struct ClientSettings {
     // Bounds waiting for the answer once the request is sent; none waits as
     // long as the peer keeps the connection.
     std::optional<std::chrono::milliseconds> answerLimit;
+    // Answers with a longer body are refused.
+    qint64 maxAnswerBytes = 8 * 1024 * 1024;
     // Why this device's identity cannot be used, when it cannot; every
     // request then fails with it.
     QString identityError;

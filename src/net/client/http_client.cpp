@@ -20,10 +20,12 @@ bool named(const QByteArray& name, const char* wanted) {
 
 ClientSettings makeSettings(std::chrono::milliseconds timeout,
                             const StoredSecurityContext& identity,
-                            std::optional<std::chrono::milliseconds> answerLimit) {
+                            std::optional<std::chrono::milliseconds> answerLimit,
+                            qint64 maxAnswerBytes) {
     ClientSettings settings;
     settings.timeout = timeout;
     settings.answerLimit = answerLimit;
+    settings.maxAnswerBytes = maxAnswerBytes;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setCaCertificates({});
@@ -118,8 +120,8 @@ QCoro::Task<ClientResponse> run(ClientSettings settings, ClientRequest request) 
 }  // namespace
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-                       std::optional<std::chrono::milliseconds> answerLimit)
-    : m_settings(makeSettings(timeout, identity, answerLimit)) {}
+                       std::optional<std::chrono::milliseconds> answerLimit, qint64 maxAnswerBytes)
+    : m_settings(makeSettings(timeout, identity, answerLimit, maxAnswerBytes)) {}
 
 QCoro::Task<ClientResponse> HttpClient::send(ClientRequest request) const {
     return run(m_settings, std::move(request));
@@ -127,8 +129,8 @@ QCoro::Task<ClientResponse> HttpClient::send(ClientRequest request) const {
 
 std::shared_ptr<const HttpClient> createHttpClient(
     std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-    std::optional<std::chrono::milliseconds> answerLimit) {
-    return std::make_shared<const HttpClient>(timeout, identity, answerLimit);
+    std::optional<std::chrono::milliseconds> answerLimit, qint64 maxAnswerBytes) {
+    return std::make_shared<const HttpClient>(timeout, identity, answerLimit, maxAnswerBytes);
 }
 
 }  // namespace quendrel

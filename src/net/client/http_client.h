@@ -10,6 +10,7 @@
 #include "client/client_response.h"
 #include "client/client_settings.h"
 #include "client/request_error.h"
+#include "client/response_reader.h"
 #include "records/stored_security_context.h"
 
 namespace quendrel {
@@ -22,7 +23,8 @@ namespace quendrel {
 class HttpClient {
 public:
     HttpClient(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-               std::optional<std::chrono::milliseconds> answerLimit);
+               std::optional<std::chrono::milliseconds> answerLimit,
+               qint64 maxAnswerBytes = ResponseReader::maxBodyBytes);
 
     std::chrono::milliseconds timeout() const { return m_settings.timeout; }
     std::optional<std::chrono::milliseconds> answerLimit() const { return m_settings.answerLimit; }
@@ -35,8 +37,10 @@ private:
 };
 
 // Never fails: an identity that cannot be used fails each request instead.
+// Answers with a body longer than `maxAnswerBytes` are refused.
 std::shared_ptr<const HttpClient> createHttpClient(
     std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-    std::optional<std::chrono::milliseconds> answerLimit = std::nullopt);
+    std::optional<std::chrono::milliseconds> answerLimit = std::nullopt,
+    qint64 maxAnswerBytes = ResponseReader::maxBodyBytes);
 
 }  // namespace quendrel

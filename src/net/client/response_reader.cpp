@@ -25,10 +25,14 @@ namespace {
 
 }  // namespace
 
-ResponseReader::ResponseReader(bool headRequest)
-    : m_headRequest(headRequest), m_parser(std::make_unique<Parser>()) {
+ResponseReader::ResponseReader(bool headRequest, qint64 maxBody)
+    : m_headRequest(headRequest), m_maxBody(maxBody), m_parser(std::make_unique<Parser>()) {
+    prepareParser();
+}
+
+void ResponseReader::prepareParser() {
     auto& parser = m_parser->parser.emplace();
-    parser.body_limit(std::uint64_t(maxBodyBytes));
+    parser.body_limit(std::uint64_t(m_maxBody));
     parser.eager(true);
     parser.skip(m_headRequest);
 }
@@ -36,28 +40,37 @@ ResponseReader::ResponseReader(bool headRequest)
 ResponseReader::~ResponseReader() = default;
 
 void ResponseReader::feed(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
     m_pending.append(bytes);
+    m_pendingSeen = false;
     parsePending();
 }
 
 void ResponseReader::parsePending() {
-    while (!m_pending.isEmpty()) {
+    while (!m_pending.isEmpty() && !m_pendingSeen) {
         auto& parser = *m_parser->parser;
         if (parser.is_done()) {
             const unsigned status = parser.get().result_int();
             // Only a final answer counts; an interim one is followed by it.
             if (status < 100 || status >= 200 || status == 101) return;
-            auto& next = m_parser->parser.emplace();
-            next.body_limit(std::uint64_t(maxBodyBytes));
-            next.eager(true);
-            next.skip(m_headRequest);
+            prepareParser();
             continue;
         }
         boost::system::error_code error;
         const std::size_t used =
             parser.put(boost::asio::buffer(m_pending.constData(), size_t(m_pending.size())), error);
         m_pending.remove(0, qsizetype(used));
-        if (error == http::error::need_more) return;
+        if (error == http::error::need_more) {
+            m_pendingSeen = true;
+            if (m_pending.size() > maxUnparsedBytes) {
+                throw RequestError(RequestError::Kind::other,
+                                   QStringLiteral("The peer's answer is not valid HTTP: its "
+                                                  "framing is longer than ") +
+                                       QString::number(maxUnparsedBytes) +
+                                       QStringLiteral(" bytes"));
+            }
+            return;
+        }
         if (error) throwMalformed(error);
         if (used == 0 && !parser.is_done()) return;
     }

@@ -44,7 +44,8 @@ QString HttpDiscovery::ownFingerprint() const {
 std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
     const StoredSecurityContext& identity = m_container->securityProvider().value();
     if (!m_shortClient || m_clientFingerprint != identity.certificateHash) {
-        m_shortClient = createHttpClient(shortClientTimeout, identity, shortClientAnswerLimit);
+        m_shortClient =
+            createHttpClient(shortClientTimeout, identity, shortClientAnswerLimit, maxAnswerBytes);
         m_clientFingerprint = identity.certificateHash;
     }
     return m_shortClient;

@@ -21,6 +21,11 @@ class HttpClient;
 // still answers. Identity, device info and server are read at each call.
 class HttpDiscovery {
 public:
+    // A device describes itself in a few hundred bytes; an answer longer
+    // than this is refused rather than held, since any address that
+    // announces itself or is scanned is asked.
+    static constexpr qint64 maxAnswerBytes = 64 * 1024;
+
     explicit HttpDiscovery(StateContainer& container);
 
     // The device at ip:port, or none for anything but a valid description

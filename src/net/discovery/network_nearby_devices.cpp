@@ -69,7 +69,12 @@ NetworkNearbyDevices::NetworkNearbyDevices(StateContainer& container,
       m_multicast(container, multicast) {
     connect(&m_multicast, &MulticastService::announced, this,
             [this](const QString& ip, const Announcement& announcement) {
-                startDetached(sayHello(ip, announcement.port), QStringLiteral("NearbyDevices"),
+                if (!m_helloThrottle.tryStart(ip)) {
+                    nearbyLog().fine(QStringLiteral("Not answering the announcement from ") + ip);
+                    return;
+                }
+                startDetached(answerAnnouncement(this, ip, announcement.port),
+                              QStringLiteral("NearbyDevices"),
                               QStringLiteral("Answering an announcement"));
             });
     connect(&m_multicast, &MulticastService::exitAnnounced, this,
@@ -92,6 +97,20 @@ QCoro::Task<std::optional<Device>> NetworkNearbyDevices::requestDevice(QString i
     // A paired device found at a new address is reached there from now on.
     co_await followPairedDevice(self->m_container, *device, ip, port);
     co_return device;
+}
+
+QCoro::Task<> NetworkNearbyDevices::answerAnnouncement(QPointer<NetworkNearbyDevices> self,
+                                                       QString ip, int port) {
+    // Ends the hello's turn however it ends.
+    struct Turn {
+        QPointer<NetworkNearbyDevices> self;
+        QString ip;
+        ~Turn() {
+            if (self) self->m_helloThrottle.finished(ip);
+        }
+    } turn{self, ip};
+    if (!self) co_return;
+    co_await self->sayHello(std::move(ip), port);
 }
 
 QCoro::Task<> NetworkNearbyDevices::sayHello(QString ip, int port) {

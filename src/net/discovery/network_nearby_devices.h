@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
 #include <QString>
 
 #include "discovery/bounded_task_pool.h"
+#include "discovery/hello_throttle.h"
 #include "discovery/http_discovery.h"
 #include "discovery/multicast_service.h"
 #include "state/nearby_devices_notifier.h"
@@ -52,6 +54,9 @@ private:
     std::shared_ptr<Pool> startAsking(const QList<Target>& targets);
     // Registers every device the pool finds, as it comes.
     QCoro::Task<> registerAnswers(std::shared_ptr<Pool> pool);
+    // The hello that answers an announcement, which the throttle let through.
+    static QCoro::Task<> answerAnnouncement(QPointer<NetworkNearbyDevices> self, QString ip,
+                                            int port);
 
     StateContainer& m_container;
     // Shared with the requests a pool still runs after this registry is gone.
@@ -59,6 +64,7 @@ private:
     MulticastService m_multicast;
     // The last subnet scan started for each local address.
     std::map<QString, std::shared_ptr<Pool>> m_runningSubnetScans;
+    HelloThrottle m_helloThrottle;
 };
 
 }  // namespace quendrel

@@ -32,6 +32,14 @@ bool hasControlCharacter(const QString& name) {
     return false;
 }
 
+// The marks that change how the characters around them are ordered on the
+// screen (embeddings, overrides, isolates and the invisible direction marks).
+bool isDirectionMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 bool isDrive(const QString& part) {
     return part.size() == 2 && part[1] == u':' && part[0].isLetter() && part[0].unicode() < 0x80;
 }
@@ -63,21 +71,32 @@ void createFolder(const QString& folder, bool withParents) {
 
 // Creates the sub-folders one at a time, checking each before going deeper,
 // so that a symbolic link out of the receive folder is refused before
-// anything is created behind it.
-QString createSubFolders(const QString& folder, const QStringList& subFolders) {
+// anything is created behind it. The folders it creates are added to
+// `created`; when it fails it removes them again.
+QString createSubFolders(const QString& folder, const QStringList& subFolders,
+                         QStringList& created) {
     createFolder(folder, true);
     if (subFolders.isEmpty()) return folder;
     const QString root = QFileInfo(folder).canonicalFilePath();
     QString current = folder;
-    for (const QString& part : subFolders) {
-        current = joinPath(current, part);
-        createFolder(current, false);
-        const QString canonical = QFileInfo(current).canonicalFilePath();
-        if (canonical.isEmpty() || !isInside(canonical, root)) {
-            throw FileSaverError(
-                QStringLiteral("Folder %1 leads outside the receive folder").arg(current));
+    QStringList made;
+    try {
+        for (const QString& part : subFolders) {
+            current = joinPath(current, part);
+            const bool existed = QFileInfo(current).isDir();
+            createFolder(current, false);
+            if (!existed) made.append(current);
+            const QString canonical = QFileInfo(current).canonicalFilePath();
+            if (canonical.isEmpty() || !isInside(canonical, root)) {
+                throw FileSaverError(
+                    QStringLiteral("Folder %1 leads outside the receive folder").arg(current));
+            }
         }
+    } catch (...) {
+        removeCreatedFolders(made);
+        throw;
     }
+    created += made;
     return current;
 }
 
@@ -119,17 +138,71 @@ qint64 monotonicMs() {
 FileSaverError::FileSaverError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
+void checkOfferedNameBounds(const QString& name) {
+    if (name.size() > maxOfferedNameLength) {
+        throw FileSaverError(
+            QStringLiteral("The name is longer than %1 characters").arg(maxOfferedNameLength));
+    }
+    const qsizetype separators = name.count(u'/') + name.count(u'\\');
+    // Empty parts are dropped; only the parts that make folders count.
+    if (separators >= maxOfferedNameDepth) {
+        qsizetype parts = 0;
+        for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+            if (!part.isEmpty() && part != u"." && part != u"..") ++parts;
+        }
+        if (parts > maxOfferedNameDepth) {
+            throw FileSaverError(QStringLiteral("The name is nested deeper than %1 folders")
+                                     .arg(maxOfferedNameDepth - 1));
+        }
+    }
+}
+
 QStringList safeNameParts(const QString& name) {
     if (hasControlCharacter(name)) {
         throw FileSaverError(QStringLiteral("The name contains a control character"));
     }
+    checkOfferedNameBounds(name);
+    QString visible = name;
+    visible.removeIf(isDirectionMark);
     QStringList parts;
-    for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+    for (const QString& part : visible.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
         parts.append(part);
     }
     if (parts.isEmpty()) parts.append(QString::fromLatin1(fallbackFileName));
     return parts;
+}
+
+bool offeredNameExists(const QString& folder, const QString& offeredName) {
+    QStringList parts;
+    try {
+        parts = safeNameParts(offeredName);
+    } catch (const FileSaverError&) {
+        return false;
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty()) return false;
+    QString current = folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        current = joinPath(current, parts[i]);
+        // A folder that is not there yet, or one the writing would refuse.
+        const QString canonical = QFileInfo(current).canonicalFilePath();
+        if (canonical.isEmpty() || !isInside(canonical, root)) return false;
+    }
+    const QFileInfo info(joinPath(current, parts.last()));
+    return info.exists() || info.isSymLink();
+}
+
+void removeCreatedFolders(const QStringList& created) {
+    for (auto it = created.crbegin(); it != created.crend(); ++it) {
+        std::error_code error;
+        // Only an empty folder goes; anything else leaves it as it is.
+        std::filesystem::remove(QFileInfo(*it).filesystemAbsoluteFilePath(), error);
+        if (!error) continue;
+        if (QFileInfo(*it).isDir() && !QDir(*it).isEmpty()) continue;
+        logger.fine(QStringLiteral("Could not remove folder %1: %2")
+                        .arg(*it, QString::fromStdString(error.message())));
+    }
 }
 
 namespace {
@@ -146,10 +219,13 @@ QString claimFreePath(const QString& folder, const QString& name) {
 
 }  // namespace
 
-QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder) {
+QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder,
+                                            QStringList* created) {
     QStringList parts = safeNameParts(desiredName);
     const QString fileName = parts.takeLast();
-    const QString fileFolder = createSubFolders(folder, parts);
+    QStringList made;
+    const QString fileFolder = createSubFolders(folder, parts, made);
+    if (created) *created += made;
     if (overwrite) co_return joinPath(fileFolder, fileName);
     co_return claimFreePath(fileFolder, fileName);
 }

@@ -26,19 +26,46 @@ public:
 // root or a drive): the file still gets written, under a plain name.
 inline constexpr const char* fallbackFileName = "file";
 
+// An offered name may be this long, in UTF-16 code units: a path of that
+// many characters stays within what file systems take, and no folder a
+// person sends comes near it.
+inline constexpr qsizetype maxOfferedNameLength = 1024;
+// An offered name may have this many parts (sub-folders and the file):
+// deep enough for any folder tree a person sends, and each level costs a
+// folder created and checked.
+inline constexpr qsizetype maxOfferedNameDepth = 32;
+
+// Throws FileSaverError when the offered name is longer or deeper than the
+// bounds above.
+void checkOfferedNameBounds(const QString& name);
+
 // The parts of an offered name that may be used below the receive folder: it
 // is split on "/" and "\" alike (a Windows peer sends backslashes, and one in
 // a file name here would be a surprise), and empty parts, ".", "..", and
-// drives ("C:") are dropped. The last part is the file name, the others are
-// sub-folders. Throws FileSaverError for a name with a control character.
+// drives ("C:") are dropped. The marks that reorder text direction are
+// dropped too, so that a name cannot show another extension than it has.
+// The last part is the file name, the others are sub-folders. Throws
+// FileSaverError for a name with a control character, or beyond the bounds.
 QStringList safeNameParts(const QString& name);
+
+// Whether a file of the offered name is already in the folder, the name read
+// as the writing reads it: a name that is refused, or whose sub-folders lead
+// outside the folder through a link, names nothing there.
+bool offeredNameExists(const QString& folder, const QString& offeredName);
 
 // The path a received file is written to below `folder`, creating the
 // sub-folders that the name carries. A sub-folder that leads outside the
 // folder (through a symbolic link) is refused. With overwrite the path may
 // name an existing file, which the writing replaces; without, the path is a
-// freshly claimed free name (see findFreePath).
-QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder);
+// freshly claimed free name (see findFreePath). The sub-folders it created
+// are added to `created` (when given), outermost first: those of a file that
+// then fails are to be removed (removeCreatedFolders). When it fails itself
+// it removes the ones it made.
+QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder,
+                                            QStringList* created = nullptr);
+// Removes the folders, innermost first, that are empty: a folder that
+// another file was written into meanwhile stays.
+void removeCreatedFolders(const QStringList& created);
 
 // Creates `folder` and claims in it the first free name among `name`,
 // numberedFileName(name, 2), numberedFileName(name, 3), …: a name is free

@@ -6,13 +6,26 @@
 
 namespace quendrel {
 
-// What one connection of the server may cost in time and memory.
+// What one connection of the server may cost in time and memory, and what
+// one address and all of them together may hold of the server.
 struct ConnectionLimits {
-    std::chrono::milliseconds handshakeTimeout{30'000};
+    // A handshake on a local network takes milliseconds; this leaves room
+    // for a slow phone on a busy Wi-Fi while a connection that never
+    // finishes its handshake gives its place back soon.
+    std::chrono::milliseconds handshakeTimeout{10'000};
     // From the handshake to a complete request header, and from one answer
     // to the next header on a kept-alive connection.
     std::chrono::milliseconds headerTimeout{30'000};
+    // A body that stops arriving while its handler waits for it is cut after
+    // this long without a byte; a sender that keeps sending, however slowly,
+    // is never cut. A sender reads its files from a local disk, so half a
+    // minute without a byte is no honest pause.
+    std::chrono::milliseconds bodyTimeout{30'000};
     qsizetype maxHeaderBytes = 16 * 1024;
+    // A chunk's size line with its extensions, and the trailer after the
+    // last chunk, may be this long: as long as a request header, which no
+    // honest framing comes near.
+    qsizetype maxChunkFramingBytes = 16 * 1024;
     // The largest piece of a body handed to a handler at once.
     qsizetype maxPieceBytes = 256 * 1024;
     // Bounds what the socket reads ahead of the handler; beyond it TCP slows
@@ -22,6 +35,31 @@ struct ConnectionLimits {
     // the connection when it is at most this long; else the connection
     // closes after the answer.
     qint64 maxDrainBytes = 1024 * 1024;
+    // While this much of the answers is still unsent, the next request on the
+    // connection waits: a client that pipelines requests and never reads
+    // cannot pile answers up. Far above any answer of the protocol but a
+    // list of thousands of file names.
+    qint64 maxUnsentAnswerBytes = 256 * 1024;
+
+    // Connections one address may hold in their handshake. A device opens
+    // one or two at a time (discovery, a request, a cancel beside an upload).
+    int maxHandshakesPerAddress = 8;
+    // All connections in their handshake. A newcomer beyond it takes the
+    // place of the oldest, which an honest peer would have finished long ago.
+    int maxHandshakes = 64;
+    // Connections one address may hold at once, in the handshake or open. A
+    // sender keeps one connection per session and a few short ones beside it.
+    int maxConnectionsPerAddress = 32;
+    // All connections at once, well below the usual limit of 1,024 open
+    // files, which the files being written and the client share. A newcomer
+    // beyond it takes the place of the connection whose peer kept it waiting
+    // longest.
+    int maxConnections = 256;
+    // New connections one address may open per second, after a first burst:
+    // every handshake costs the one event loop real work, and an honest
+    // device opens a handful per transfer (its requests share a connection).
+    double newConnectionsPerSecond = 20;
+    int newConnectionBurst = 40;
 };
 
 }  // namespace quendrel

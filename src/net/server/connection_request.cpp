@@ -20,6 +20,10 @@ QCoro::Task<std::optional<QByteArray>> ConnectionRequest::readChunk() {
     }
 }
 
+void ConnectionRequest::whenCallerGone(std::function<void()> callback) {
+    m_body->whenCallerGone(std::move(callback));
+}
+
 QCoro::Task<QByteArray> ConnectionRequest::readBody(qint64 maxBytes) {
     if (contentLength && *contentLength > maxBytes) throw tooLong(maxBytes);
     QByteArray whole;

@@ -15,6 +15,7 @@ public:
 
     QCoro::Task<QByteArray> readBody(qint64 maxBytes) override;
     QCoro::Task<std::optional<QByteArray>> readChunk() override;
+    void whenCallerGone(std::function<void()> callback) override;
 
 private:
     std::shared_ptr<IncomingBody> m_body;

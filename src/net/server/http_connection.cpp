@@ -1,7 +1,9 @@
 #include "server/http_connection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include <QHostAddress>
@@ -55,14 +57,15 @@ HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
     m_socket->setReadBufferSize(m_limits.socketReadBufferBytes);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::pump);
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
-
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(m_limits.headerTimeout);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        logger.fine(QStringLiteral("Closing the idle connection from ") + m_remoteIp);
-        abort();
+    // Reading the next request waits while answers pile up unsent.
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+        if (m_phase == Phase::header) pump();
     });
-    m_timer.start();
+
+    m_sinceBytes.start();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    m_timer.start(m_limits.headerTimeout);
 
     // Bytes may have come with the handshake; their readyRead is gone.
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
@@ -84,11 +87,43 @@ qint64 HttpConnection::bufferedBytes() const {
     return m_input.size() + (m_body ? m_body->pendingBytes() : 0) + m_socket->bytesAvailable();
 }
 
+qint64 HttpConnection::unsentBytes() const {
+    // The TLS layer moves plain bytes into its own encrypted buffer at once,
+    // so both count.
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+std::optional<qint64> HttpConnection::peerSilentFor() const {
+    const bool waiting =
+        m_phase == Phase::header || m_phase == Phase::draining ||
+        (m_phase == Phase::handling && m_bodyWanted && m_body && m_body->pendingBytes() == 0);
+    if (!waiting) return std::nullopt;
+    return m_sinceBytes.elapsed();
+}
+
+bool HttpConnection::answersBacklogged() const {
+    return unsentBytes() > m_limits.maxUnsentAnswerBytes;
+}
+
+void HttpConnection::onTimeout() {
+    if (m_phase == Phase::handling) {
+        logger.fine(QStringLiteral("Cutting a body that stopped arriving from ") + m_remoteIp);
+        finish(QStringLiteral("The body stopped arriving"));
+        m_socket->abort();
+        return;
+    }
+    logger.fine(QStringLiteral("Closing the idle connection from ") + m_remoteIp);
+    abort();
+}
+
 void HttpConnection::finish(const QString& reason) {
     if (m_phase == Phase::closed) return;
     m_phase = Phase::closed;
     m_timer.stop();
-    if (m_body) m_body->fail(reason);
+    if (m_body) {
+        m_body->fail(reason);
+        m_body->callerGone();
+    }
     m_body.reset();
     m_request = nullptr;
     emit closed();
@@ -102,6 +137,13 @@ void HttpConnection::onDisconnected() {
             // The handler may still take what arrived before the end; the
             // body fails once that is used up.
             pump();
+            if (m_phase != Phase::handling || !m_body) return;
+            if (m_body->isComplete()) {
+                // Nothing more to read, and nobody to answer.
+                finish(QStringLiteral("The connection is closed"));
+            } else {
+                m_body->callerGone();
+            }
             return;
         default:
             finish(QStringLiteral("The connection is closed"));
@@ -125,7 +167,7 @@ void HttpConnection::pump() {
         m_pumpAgain = false;
         switch (m_phase) {
             case Phase::header:
-                readHeader();
+                if (!answersBacklogged()) readHeader();
                 break;
             case Phase::handling:
                 if (m_bodyWanted) readBodyPiece();
@@ -148,16 +190,20 @@ bool HttpConnection::appendFromSocket(qint64 maxBytes) {
     m_input.resize(before + available);
     const qint64 got = m_socket->read(m_input.data() + before, available);
     m_input.resize(before + std::max<qint64>(got, 0));
-    return got > 0;
+    if (got <= 0) return false;
+    m_sinceBytes.start();
+    m_inputSeen = false;
+    return true;
 }
 
 void HttpConnection::readHeader() {
     for (;;) {
-        if (!m_input.isEmpty()) {
+        if (!m_input.isEmpty() && !m_inputSeen) {
             boost::beast::error_code ec;
             const std::size_t used =
                 m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
             m_input.remove(0, qsizetype(used));
+            if (ec == http::error::need_more) m_inputSeen = true;
             if (!ec && m_parser->is_header_done()) {
                 startRequest();
                 return;
@@ -200,8 +246,14 @@ void HttpConnection::startRequest() {
     request->remoteIp = m_remoteIp;
     request->peerFingerprint = m_peerFingerprint;
     if (!m_parser->chunked()) {
-        if (const auto length = m_parser->content_length())
+        if (const auto length = m_parser->content_length()) {
+            // Beyond what a signed length holds no file comes near.
+            if (*length > std::uint64_t(std::numeric_limits<qint64>::max())) {
+                refuse(413, "Payload Too Large");
+                return;
+            }
             request->contentLength = qint64(*length);
+        }
     }
     m_request = request.get();
     m_phase = Phase::handling;
@@ -244,6 +296,9 @@ QCoro::Task<> HttpConnection::runHandler(QPointer<HttpConnection> connection, Ro
 
 void HttpConnection::demandBody() {
     if (m_phase != Phase::handling || !m_body) return;
+    // The handler has taken all there was and waits: the sender's bytes
+    // must keep coming.
+    m_timer.start(m_limits.bodyTimeout);
     if (m_parser->expectsContinue() && !m_continueSent) {
         m_continueSent = true;
         if (m_socket->state() == QAbstractSocket::ConnectedState) {
@@ -271,8 +326,11 @@ void HttpConnection::readBodyPiece() {
         m_body->fail(QStringLiteral("The body is malformed"));
     } else if (m_parser->is_done()) {
         m_bodyWanted = false;
+        m_timer.stop();
         m_body->complete();
     } else if (pending.size() > before) {
+        // The handler has bytes to work on; its time is not the sender's.
+        m_timer.stop();
         m_body->arrived();
     } else if (peerGone()) {
         m_bodyWanted = false;
@@ -283,16 +341,22 @@ void HttpConnection::readBodyPiece() {
 bool HttpConnection::feedBody() {
     while (!m_parser->is_done() && !m_parser->sinkFull()) {
         if (!m_input.isEmpty()) {
-            boost::beast::error_code ec;
-            const std::size_t used =
-                m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
-            m_input.remove(0, qsizetype(used));
-            if (ec == http::error::need_more) {
-                // A chunk's header is split; it needs the bytes after it.
-                if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
-            } else if (ec) {
-                return false;
+            if (!m_inputSeen) {
+                boost::beast::error_code ec;
+                const std::size_t used =
+                    m_parser->put(boost::asio::buffer(m_input.constData(), m_input.size()), ec);
+                m_input.remove(0, qsizetype(used));
+                if (ec == http::error::need_more) {
+                    m_inputSeen = true;
+                } else if (ec) {
+                    return false;
+                }
+                continue;
             }
+            // A chunk's framing is split; it needs the bytes after it, and
+            // framing that never ends is refused before it fills memory.
+            if (m_input.size() > m_limits.maxChunkFramingBytes) return false;
+            if (!appendFromSocket(m_limits.maxPieceBytes)) return true;
             continue;
         }
         if (m_sink) {
@@ -324,18 +388,27 @@ bool HttpConnection::readIntoSink(bool& malformed) {
         sink.resize(filled);
         return false;
     }
+    m_sinceBytes.start();
     qint64 used = 0;
+    bool needMore = false;
     while (used < got && !m_parser->is_done()) {
         boost::beast::error_code ec;
         used += qint64(m_parser->put(boost::asio::buffer(raw + used, std::size_t(got - used)), ec));
-        if (ec == http::error::need_more) break;
+        if (ec == http::error::need_more) {
+            needMore = true;
+            break;
+        }
         if (ec) {
             malformed = true;
             break;
         }
     }
-    // What follows the body, or a chunk header cut in two.
-    if (used < got) m_input = QByteArray(raw + used, got - used);
+    // What follows the body, or a chunk's framing cut in two (which the
+    // parser has seen).
+    if (used < got) {
+        m_input = QByteArray(raw + used, got - used);
+        m_inputSeen = needMore;
+    }
     sink.resize(m_parser->filled());
     return true;
 }
@@ -378,7 +451,7 @@ void HttpConnection::answer(const ConnectionRequest& request, const HttpAnswer& 
         nextRequest();
     } else {
         m_phase = Phase::draining;
-        m_timer.start();
+        m_timer.start(m_limits.headerTimeout);
         pump();
     }
 }
@@ -402,7 +475,9 @@ void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool k
 void HttpConnection::nextRequest() {
     m_parser = std::make_unique<RequestParser>(std::uint32_t(m_limits.maxHeaderBytes));
     m_phase = Phase::header;
-    m_timer.start();
+    // What is left is for the new parser.
+    m_inputSeen = false;
+    m_timer.start(m_limits.headerTimeout);
     pump();
 }
 
@@ -413,7 +488,7 @@ void HttpConnection::startClosing() {
     m_request = nullptr;
     // A peer that never reads the last answer does not hold the
     // connection for ever.
-    m_timer.start();
+    m_timer.start(m_limits.headerTimeout);
     m_socket->disconnectFromHost();
 }
 

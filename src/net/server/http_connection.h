@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,12 @@ public:
     // Bytes of the body in hand that no handler has taken yet, the socket's
     // unread bytes included.
     qint64 bufferedBytes() const;
+    // Bytes of answers written and not yet sent.
+    qint64 unsentBytes() const;
+    // While the connection waits for its peer (for a request, or for body
+    // bytes its handler asked for), how long it has had nothing from it, in
+    // milliseconds; none while a handler is at work or its answer is out.
+    std::optional<qint64> peerSilentFor() const;
 
 signals:
     // The connection is over; whoever holds it may delete it.
@@ -62,6 +69,8 @@ private:
     bool readIntoSink(bool& malformed);
     bool appendFromSocket(qint64 maxBytes);
     bool peerGone() const;
+    bool answersBacklogged() const;
+    void onTimeout();
     void refuse(int status, const QByteArray& text);
     void answer(const ConnectionRequest& request, const HttpAnswer& answer);
     void writeAnswer(const HttpAnswer& answer, bool withBody, bool keepAlive);
@@ -79,11 +88,17 @@ private:
     QString m_remoteIp;
     std::optional<QString> m_peerFingerprint;
     QTimer m_timer;
+    // Since the last bytes from the peer.
+    QElapsedTimer m_sinceBytes;
 
     Phase m_phase = Phase::header;
     std::unique_ptr<RequestParser> m_parser;
     // Bytes read from the socket that the parser has not consumed yet.
     QByteArray m_input;
+    // The parser has seen all of m_input and asked for more: it is given
+    // m_input again only once more bytes are added, since a parser given the
+    // same bytes twice may take them for a later part of the message.
+    bool m_inputSeen = false;
     // The request being handled and its body.
     const ConnectionRequest* m_request = nullptr;
     std::shared_ptr<IncomingBody> m_body;

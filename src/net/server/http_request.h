@@ -64,6 +64,11 @@ public:
     // connection is gone. The socket is read only as fast as the pieces
     // are taken, so a fast sender is slowed down by TCP, not by memory.
     virtual QCoro::Task<std::optional<QByteArray>> readChunk() = 0;
+
+    // Runs `callback` once, from the event loop, when the caller goes away
+    // (its connection closes) before it has its answer. A handler that waits
+    // on the caller's behalf stops waiting then.
+    virtual void whenCallerGone(std::function<void()> callback) { (void)callback; }
 };
 
 using RouteHandler = std::function<QCoro::Task<HttpAnswer>(std::shared_ptr<HttpRequest>)>;

@@ -4,19 +4,23 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QSslSocket>
 
 #include <qcoro/qcorotask.h>
 
+#include <QSslConfiguration>
+
 #include "records/handles.h"
 #include "records/stored_security_context.h"
+#include "server/connection_gate.h"
 #include "server/connection_limits.h"
 #include "server/router.h"
-
-class QSslServer;
 
 namespace quendrel {
 
 class HttpConnection;
+class ServerHandshake;
+class TlsListener;
 
 // The server could not start: the port is taken, or the device's key or
 // certificate cannot be used. The message says which, for the person.
@@ -28,7 +32,9 @@ public:
 // This device's HTTPS server: TLS 1.2 or later with the device's own key and
 // certificate, asking every client for its certificate (any is accepted; the
 // handlers decide what it is worth) and routing each request by method and
-// path.
+// path. It takes every connection at once and does the handshake itself,
+// so connections that never finish theirs cannot stop it from accepting;
+// what each address may hold and how fast it may connect is bounded.
 class HttpsServer : public ServerHandle {
     Q_OBJECT
 public:
@@ -49,18 +55,28 @@ public:
     void close();
 
     int connectionCount() const { return int(m_connections.size()); }
+    int handshakeCount() const { return int(m_handshakes.size()); }
     // What the open connections hold of request bodies that no handler has
     // taken yet.
     qint64 bufferedBytes() const;
+    // What the open connections hold of answers not yet sent.
+    qint64 unsentBytes() const;
 
 private:
     void bind(const QHostAddress& address, quint16 port);
-    void acceptConnections();
+    void accept(qintptr descriptor);
+    void open(QSslSocket* socket);
+    // Makes room for a newcomer when every place is taken; false when no
+    // place can be freed.
+    bool makeRoom(ConnectionGate::Verdict verdict);
 
     Router m_router;
     StoredSecurityContext m_identity;
     ConnectionLimits m_limits;
-    QSslServer* m_server = nullptr;
+    ConnectionGate m_gate;
+    QSslConfiguration m_tls;
+    TlsListener* m_listener = nullptr;
+    QList<ServerHandshake*> m_handshakes;
     QList<HttpConnection*> m_connections;
 };
 

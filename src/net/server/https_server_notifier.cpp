@@ -85,7 +85,7 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
     registerRoutes(routeHandlers(), identity, router);
 
     serverLog.info(QStringLiteral("Starting server..."));
-    auto server = std::make_shared<HttpsServer>(std::move(router), security);
+    auto server = std::make_shared<HttpsServer>(std::move(router), security, m_options.limits);
     const QHostAddress address = m_options.bindAddress;
     const quint16 requested = static_cast<quint16>(port);
     const QPointer<HttpsServerNotifier> alive(this);

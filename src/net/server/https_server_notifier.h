@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "server/connection_limits.h"
 #include "server/peer_hooks.h"
 #include "server/route_handlers.h"
 #include "state/server_notifier.h"
@@ -22,6 +23,8 @@ struct HttpsServerOptions {
     // How a sender learns that this device cancelled its upload; by
     // default a request over the short client.
     RouteHandlers::CancelNotice notifyCancel;
+    // What connections may hold; tests shorten the time limits.
+    ConnectionLimits limits;
 };
 
 // The server holder that really listens: HTTPS with this device's key and

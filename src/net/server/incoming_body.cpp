@@ -26,6 +26,21 @@ void IncomingBody::fail(const QString& reason) {
     wake();
 }
 
+void IncomingBody::callerGone() {
+    if (m_callerGone) return;
+    m_callerGone = true;
+    for (std::function<void()>& callback : std::exchange(m_whenCallerGone, {}))
+        QTimer::singleShot(0, std::move(callback));
+}
+
+void IncomingBody::whenCallerGone(std::function<void()> callback) {
+    if (m_callerGone) {
+        QTimer::singleShot(0, std::move(callback));
+        return;
+    }
+    m_whenCallerGone.push_back(std::move(callback));
+}
+
 std::optional<std::optional<QByteArray>> IncomingBody::ready() {
     if (!m_pending.isEmpty()) return std::optional<QByteArray>(std::exchange(m_pending, {}));
     if (m_complete) return std::optional<QByteArray>();

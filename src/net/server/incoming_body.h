@@ -1,8 +1,10 @@
 #pragma once
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +42,9 @@ public:
     // reads throw RequestBodyError with `reason`. The connection no longer
     // serves the body after this.
     void fail(const QString& reason);
+    // The caller's connection has closed before the answer: whoever waits
+    // for that is told, from the event loop.
+    void callerGone();
 
     // --- the reader's side
 
@@ -58,6 +63,10 @@ public:
 
     qsizetype pendingBytes() const { return m_pending.size(); }
 
+    // Runs `callback` once, from the event loop, when the caller has gone
+    // (at once when it has gone already).
+    void whenCallerGone(std::function<void()> callback);
+
 private:
     std::optional<std::optional<QByteArray>> ready();
     void wake();
@@ -68,6 +77,8 @@ private:
     std::optional<QString> m_error;
     std::coroutine_handle<> m_waiter;
     bool m_wakeScheduled = false;
+    bool m_callerGone = false;
+    std::vector<std::function<void()>> m_whenCallerGone;
 };
 
 }  // namespace quendrel

@@ -123,20 +123,6 @@ QString fileNamesOf(const OrderedMap<FileDto>& files, const QString& separator) 
     return names.join(separator);
 }
 
-// Whether a file of the offered name is already in the folder, the name
-// read as the file saver will write it. A name it refuses exists nowhere.
-bool existsInFolder(const QString& folder, const QString& offeredName) {
-    QStringList parts;
-    try {
-        parts = safeNameParts(offeredName);
-    } catch (const FileSaverError&) {
-        return false;
-    }
-    const QString path = folder + u'/' + parts.join(u'/');
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 bool allDone(const ReceiveSessionState& session) {
     return std::all_of(session.files.begin(), session.files.end(),
                        [](const auto& entry) { return isDone(entry.second.status); });
@@ -366,6 +352,13 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePair(std::shared_ptr<HttpRequest> r
         .hideDevice = existing ? existing->hideDevice : false,
         .editedAlias = existing ? existing->editedAlias : std::nullopt,
     };
+    // A caller that has gone can take no answer: the request ends, and
+    // other devices may ask again.
+    request->whenCallerGone([channel, ip] {
+        if (channel->answer()) return;
+        serverLog.fine(QStringLiteral("The pairing request from %1 was given up").arg(ip));
+        channel->send(false);
+    });
     DialogService* dialogs = ref().dialogService();
     if (pending && dialogs && dialogs->navigatorMounted()) {
         startDetached(showPairingPage(dialogs, std::move(candidate), channel),
@@ -438,19 +431,41 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePreUpload(std::shared_ptr<HttpReque
     const FavoriteDevice paired = *pairedIt;
     if (!paired.allowUpload) co_return jsonResponse(403, QStringLiteral("No permission to upload"));
     if (body->files.isEmpty()) co_return jsonResponse(400, QStringLiteral("No files selected"));
+    for (const auto& [key, file] : body->files) {
+        try {
+            checkOfferedNameBounds(file.fileName);
+        } catch (const FileSaverError& e) {
+            serverLog.fine(QStringLiteral("Refusing an offer from %1: %2").arg(ip, e.message()));
+            co_return jsonResponse(400, QStringLiteral("Invalid file name"));
+        }
+    }
 
     const SettingsState& settings = ref().settingsProvider().value();
-    if (settings.passwordHash &&
-        (!body->passswordHash ||
-         !constantTimeEquals(*body->passswordHash, *settings.passwordHash))) {
-        co_return jsonResponse(423, settings.passwordNum ? QStringLiteral("PIN required")
-                                                         : QStringLiteral("Password required"));
+    if (settings.passwordHash) {
+        const QString sender = paired.fingerprint;
+        // A sender that guessed wrong too often is not even checked until
+        // its lock-out ends.
+        if (const qint64 wait = m_pinAttempts.lockedFor(sender); wait > 0) {
+            co_return jsonResponse(
+                429,
+                QStringLiteral("Too many attempts, try again in %1 s").arg((wait + 999) / 1000));
+        }
+        if (!body->passswordHash) {
+            co_return jsonResponse(423, settings.passwordNum ? QStringLiteral("PIN required")
+                                                             : QStringLiteral("Password required"));
+        }
+        if (!constantTimeEquals(*body->passswordHash, *settings.passwordHash)) {
+            m_pinAttempts.failed(sender);
+            co_return jsonResponse(423, settings.passwordNum ? QStringLiteral("PIN required")
+                                                             : QStringLiteral("Password required"));
+        }
+        m_pinAttempts.succeeded(sender);
     }
 
     const QString folder = settings.uploadPath;
     QStringList existing;
     for (const auto& [key, file] : body->files) {
-        if (existsInFolder(folder, file.fileName)) existing.append(file.fileName);
+        if (offeredNameExists(folder, file.fileName)) existing.append(file.fileName);
     }
     if (!existing.isEmpty() && !body->overwriteFiles && paired.allowOverwrite) {
         co_return jsonResponse(428, existing.join(u'\n'));
@@ -517,7 +532,7 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     if (!fileId || !token || !sessionId) {
         co_return jsonResponse(400, QStringLiteral("Missing parameters"));
     }
-    if (*sessionId != session->sessionId) {
+    if (!constantTimeEquals(*sessionId, session->sessionId)) {
         co_return jsonResponse(403, QStringLiteral("Invalid session id"));
     }
     const ReceivingFile* receiving = session->files.find(*fileId);
@@ -546,9 +561,12 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     });
 
     QString destination;
+    // The sub-folders made for this file; they go again when it fails.
+    QStringList createdFolders;
     std::optional<QString> failure;
     try {
-        destination = co_await resolveDestinationPath(desiredName, overwrite, folder);
+        destination =
+            co_await resolveDestinationPath(desiredName, overwrite, folder, &createdFolders);
         if (!alive) {
             if (!overwrite) releaseClaim(destination);
             co_return serverGone();
@@ -570,12 +588,16 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (failure) removeCreatedFolders(createdFolders);
     if (!alive) co_return serverGone();
 
     if (!stillSending(id)) {
         // Cancelled or closed while the body came: nothing of it stays, unless it replaced a
         // file of that name (which is then gone either way).
-        if (!failure && !overwrite) QFile::remove(destination);
+        if (!failure && !overwrite) {
+            QFile::remove(destination);
+            removeCreatedFolders(createdFolders);
+        }
         if (failure) {
             addLog(
                 QStringLiteral("[TCP] Failed to save file %1: %2").arg(offered.fileName, *failure));
@@ -668,7 +690,8 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleCancel(std::shared_ptr<HttpRequest>
     const HttpAnswer refused = jsonResponse(403, QStringLiteral("No permission"));
 
     if (const std::optional<ReceiveSessionState> session = currentSession()) {
-        if (session->sender.ip != ip || sessionId != session->sessionId ||
+        if (session->sender.ip != ip || !sessionId ||
+            !constantTimeEquals(*sessionId, session->sessionId) ||
             session->status != SessionStatus::sending) {
             co_return refused;
         }
@@ -689,7 +712,8 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleCancel(std::shared_ptr<HttpRequest>
     if (!sessionId) co_return refused;
     const OrderedMap<SendSessionState>& sends = ref().sendSessionsProvider().value();
     const auto own = std::find_if(sends.begin(), sends.end(), [&](const auto& entry) {
-        return entry.second.remoteSessionId == sessionId;
+        const std::optional<QString>& remote = entry.second.remoteSessionId;
+        return remote && constantTimeEquals(*remote, *sessionId);
     });
     if (own == sends.end() || own->second.target.ip != ip ||
         own->second.status != SessionStatus::sending) {

@@ -13,6 +13,7 @@
 #include "records/register_dto.h"
 #include "server/http_request.h"
 #include "server/peer_hooks.h"
+#include "server/pin_attempts.h"
 #include "server/route_handler_context.h"
 
 namespace quendrel {
@@ -53,6 +54,9 @@ public:
     // Only the first answer to the waiting pairing request counts.
     void completePairResponse(bool accepted);
 
+    // The wrong PINs and passwords each sender gave.
+    PinAttempts& pinAttempts() { return m_pinAttempts; }
+
 private:
     StateContainer& ref() const { return *m_context.ref; }
     // The session with this id is open and receiving files.
@@ -72,6 +76,7 @@ private:
     RouteHandlerContext m_context;
     PeerHooks m_hooks;
     CancelNotice m_notifyCancel;
+    PinAttempts m_pinAttempts;
 };
 
 // Registers the eight routes on the router, in the protocol's order. The

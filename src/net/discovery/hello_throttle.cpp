@@ -1,0 +1,44 @@
+#include "discovery/hello_throttle.h"
+
+#include <QElapsedTimer>
+
+namespace quendrel {
+
+namespace {
+
+qint64 monotonicMs() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+}  // namespace
+
+HelloThrottle::HelloThrottle(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {}
+
+bool HelloThrottle::tryStart(const QString& ip) {
+    if (m_inFlight.contains(ip) || m_inFlight.size() >= maxInFlight) return false;
+    const qint64 now = m_clock();
+    const auto last = m_lastStart.constFind(ip);
+    if (last != m_lastStart.constEnd() && now - *last < minIntervalMs) return false;
+    forgetOld(now);
+    m_lastStart.insert(ip, now);
+    m_inFlight.insert(ip);
+    return true;
+}
+
+void HelloThrottle::finished(const QString& ip) {
+    m_inFlight.remove(ip);
+}
+
+void HelloThrottle::forgetOld(qint64 now) {
+    if (m_lastStart.size() < maxRemembered) return;
+    m_lastStart.removeIf([now](const auto& entry) { return now - entry.value() >= minIntervalMs; });
+    while (m_lastStart.size() >= maxRemembered) m_lastStart.erase(m_lastStart.begin());
+}
+
+}  // namespace quendrel

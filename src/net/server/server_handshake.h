@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include "server/connection_limits.h"
+
+class QSslSocket;
+
+namespace quendrel {
+
+// The server's side of one TLS handshake, bounded in time. It owns the
+// socket until the handshake ends: then it hands the socket on (`encrypted`)
+// or closes it (`failed`), and in either case the owner may delete it.
+class ServerHandshake : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the socket, connected and not yet encrypting, and starts.
+    ServerHandshake(QSslSocket* socket, const QSslConfiguration& config,
+                    std::chrono::milliseconds timeout, QObject* parent = nullptr);
+    ~ServerHandshake() override;
+
+    const QHostAddress& peerAddress() const { return m_peer; }
+
+    // Closes the socket at once; nothing is signalled.
+    void abort();
+
+signals:
+    // The socket is the receiver's now, parent and all.
+    void encrypted(QSslSocket* socket);
+    void failed(const QString& reason);
+
+private:
+    void fail(const QString& reason);
+
+    QSslSocket* m_socket;
+    QHostAddress m_peer;
+    QTimer m_timer;
+    bool m_ended = false;
+};
+
+}  // namespace quendrel

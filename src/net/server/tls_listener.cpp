@@ -1,0 +1,9 @@
+#include "server/tls_listener.h"
+
+namespace quendrel {
+
+void TlsListener::incomingConnection(qintptr descriptor) {
+    emit accepted(descriptor);
+}
+
+}  // namespace quendrel

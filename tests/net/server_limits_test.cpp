@@ -1,0 +1,396 @@
+// What a stranger on the network can make the server hold: connections in
+// their handshake and open, bodies, unsent answers, framing. Each test
+// plays the stranger from an address of its own in 127.0.0.0/8, so that
+// what it is refused says nothing of the others.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "security/security_context.h"
+#include "server/https_server.h"
+#include "server/json_response.h"
+#include "support/event_loop.h"
+#include "support/gate.h"
+#include "support/raw_https_client.h"
+#include "util/blocking_wait.h"
+
+namespace quendrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Gate;
+using testing::RawAnswer;
+using testing::RawHttpsClient;
+using testing::runUntil;
+using Json = nlohmann::ordered_json;
+
+const StoredSecurityContext& serverIdentity() {
+    static const StoredSecurityContext identity = createSecurityContext();
+    return identity;
+}
+
+constexpr qsizetype bigAnswerBytes = 8 * 1024;
+
+QCoro::Task<HttpAnswer> info(std::shared_ptr<HttpRequest>) {
+    co_return jsonResponse(200, std::nullopt, Json{{"alias", "Desk"}});
+}
+
+QCoro::Task<HttpAnswer> big(std::shared_ptr<HttpRequest>) {
+    co_return plainResponse(200, QByteArray(bigAnswerBytes, 'b'));
+}
+
+QCoro::Task<HttpAnswer> length(std::shared_ptr<HttpRequest> request) {
+    co_return plainResponse(200, request->contentLength
+                                     ? QByteArray::number(*request->contentLength)
+                                     : QByteArray("none"));
+}
+
+QCoro::Task<HttpAnswer> echo(std::shared_ptr<HttpRequest> request) {
+    try {
+        co_return plainResponse(200, co_await request->readBody(4096));
+    } catch (const RequestBodyError& e) {
+        co_return plainResponse(413, e.what());
+    }
+}
+
+QCoro::Task<HttpAnswer> waitFor(std::shared_ptr<HttpRequest>, Gate* gate) {
+    co_await *gate;
+    co_return plainResponse(200, "done");
+}
+
+class ServerLimitsTest : public ::testing::Test {
+protected:
+    ServerLimitsTest() {
+        router.add("GET", QStringLiteral("/info"), info);
+        router.add("GET", QStringLiteral("/big"), big);
+        router.add("POST", QStringLiteral("/length"), length);
+        router.add("POST", QStringLiteral("/echo"), echo);
+    }
+
+    void start(ConnectionLimits limits = {}) {
+        server = std::make_unique<HttpsServer>(router, serverIdentity(), limits);
+        blockingWait(server->listen(QHostAddress::LocalHost, 0));
+        ASSERT_NE(server->port(), 0);
+    }
+
+    // A TLS client from `from`; connected when the server let it finish its
+    // handshake.
+    std::unique_ptr<RawHttpsClient> client(const QString& from, int timeoutMs = 10000) {
+        auto made = std::make_unique<RawHttpsClient>();
+        made->socket().bind(QHostAddress(from));
+        made->connectTo(server->port(), timeoutMs);
+        return made;
+    }
+
+    // A TCP connection from `from` that never starts its handshake.
+    std::unique_ptr<QTcpSocket> silent(const QString& from) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(from));
+        socket->connectToHost(QHostAddress::LocalHost, server->port());
+        return socket;
+    }
+
+    bool answersInfo(RawHttpsClient& c) {
+        if (!c.socket().isEncrypted()) return false;
+        c.send(RawHttpsClient::request("GET", "/info"));
+        const std::optional<RawAnswer> answer = c.readAnswer();
+        return answer && answer->status == 200;
+    }
+
+    Router router;
+    std::unique_ptr<HttpsServer> server;
+};
+
+int countClosed(const std::vector<std::unique_ptr<QTcpSocket>>& sockets) {
+    return int(std::count_if(sockets.begin(), sockets.end(), [](const auto& s) {
+        return s->state() == QAbstractSocket::UnconnectedState;
+    }));
+}
+
+// --- handshakes ---------------------------------------------------------------
+
+TEST_F(ServerLimitsTest, AcceptingGoesOnWhateverOthersLeaveInTheirHandshake) {
+    // The rate of new connections is another test's matter.
+    ConnectionLimits limits;
+    limits.newConnectionBurst = 1000;
+    start(limits);
+    const struct {
+        const char* name;
+        bool closeAtOnce;  // a port scan connects and closes
+    } cases[] = {{"connections that stay silent", false}, {"a burst of connects and closes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<QTcpSocket>> stranger;
+        for (int i = 0; i < 40; ++i) stranger.push_back(silent(QStringLiteral("127.0.0.2")));
+        ASSERT_TRUE(runUntil([&] {
+            return std::all_of(stranger.begin(), stranger.end(), [](const auto& s) {
+                return s->state() != QAbstractSocket::ConnectingState &&
+                       s->state() != QAbstractSocket::HostLookupState;
+            });
+        }));
+        if (c.closeAtOnce) {
+            for (auto& socket : stranger) socket->abort();
+        }
+        auto honest = client(QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(answersInfo(*honest));
+        stranger.clear();
+        testing::spin(50);
+    }
+    // Once they are gone, their address is served again.
+    auto later = client(QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(answersInfo(*later));
+}
+
+TEST_F(ServerLimitsTest, OneAddressHoldsOnlyItsShareOfHandshakes) {
+    ConnectionLimits limits;
+    limits.maxHandshakesPerAddress = 3;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 7; ++i) stranger.push_back(silent(QStringLiteral("127.0.0.3")));
+    // The ones beyond the share are closed at once, the others wait.
+    EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 4; }));
+    testing::spin(200);
+    EXPECT_EQ(countClosed(stranger), 4);
+    EXPECT_EQ(server->handshakeCount(), 3);
+    auto other = client(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(answersInfo(*other));
+}
+
+// Strangers with many addresses each hold a little; the oldest handshakes
+// give way to newcomers, so an honest peer still gets through.
+TEST_F(ServerLimitsTest, TheOldestHandshakeGivesWayWhenAllAreTaken) {
+    ConnectionLimits limits;
+    limits.maxHandshakes = 4;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 4; ++i) {
+        stranger.push_back(silent(QStringLiteral("127.0.8.%1").arg(i + 1)));
+        ASSERT_TRUE(runUntil([&] { return server->handshakeCount() == i + 1; }));
+    }
+    auto honest = client(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(answersInfo(*honest));
+    EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 1; }));
+    EXPECT_EQ(stranger.front()->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(ServerLimitsTest, AHandshakeThatTakesTooLongIsClosed) {
+    ConnectionLimits limits;
+    limits.handshakeTimeout = 300ms;
+    start(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 3; ++i) stranger.push_back(silent(QStringLiteral("127.0.0.3")));
+    EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 3; }));
+    EXPECT_TRUE(runUntil([&] { return server->handshakeCount() == 0; }));
+}
+
+// --- connections -----------------------------------------------------------------
+
+TEST_F(ServerLimitsTest, ConnectionsAreCappedPerAddressAndInTotal) {
+    ConnectionLimits limits;
+    limits.maxConnectionsPerAddress = 3;
+    limits.maxConnections = 5;
+    start(limits);
+    std::vector<std::unique_ptr<RawHttpsClient>> first;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(client(QStringLiteral("127.0.0.4")));
+        EXPECT_TRUE(answersInfo(*first.back())) << i;
+    }
+    auto fourth = client(QStringLiteral("127.0.0.4"), 3000);
+    EXPECT_FALSE(fourth->socket().isEncrypted());
+
+    std::vector<std::unique_ptr<RawHttpsClient>> second;
+    for (int i = 0; i < 2; ++i) {
+        second.push_back(client(QStringLiteral("127.0.0.5")));
+        EXPECT_TRUE(answersInfo(*second.back())) << i;
+    }
+    EXPECT_EQ(server->connectionCount(), 5);
+    // All places are taken: the connection whose peer kept it waiting
+    // longest gives way to the newcomer.
+    auto beyondTotal = client(QStringLiteral("127.0.0.5"));
+    EXPECT_TRUE(answersInfo(*beyondTotal));
+    EXPECT_TRUE(first.front()->waitForClosed());
+    EXPECT_FALSE(first.back()->isClosed());
+    EXPECT_EQ(server->connectionCount(), 5);
+}
+
+// A handler at work is no peer keeping its connection waiting.
+TEST_F(ServerLimitsTest, AConnectionWhoseHandlerIsAtWorkNeverGivesWay) {
+    ConnectionLimits limits;
+    limits.maxConnections = 2;
+    Gate held;
+    router.add("GET", QStringLiteral("/held"), [&held](std::shared_ptr<HttpRequest> request) {
+        return waitFor(std::move(request), &held);
+    });
+    start(limits);
+    auto busy = client(QStringLiteral("127.0.0.1"));
+    busy->send(RawHttpsClient::request("GET", "/held"));
+    auto quiet = client(QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(answersInfo(*quiet));
+    auto newcomer = client(QStringLiteral("127.0.0.3"));
+    EXPECT_TRUE(answersInfo(*newcomer));
+    EXPECT_TRUE(quiet->waitForClosed());
+    held.open();
+    const std::optional<RawAnswer> answer = busy->readAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "done");
+}
+
+TEST_F(ServerLimitsTest, NewConnectionsFromOneAddressAreRateLimited) {
+    ConnectionLimits limits;
+    limits.newConnectionBurst = 4;
+    limits.newConnectionsPerSecond = 0.001;
+    start(limits);
+    for (int i = 0; i < 4; ++i) {
+        auto c = client(QStringLiteral("127.0.0.6"));
+        EXPECT_TRUE(answersInfo(*c)) << i;
+    }
+    auto tooFast = client(QStringLiteral("127.0.0.6"), 3000);
+    EXPECT_FALSE(tooFast->socket().isEncrypted());
+    auto other = client(QStringLiteral("127.0.0.7"));
+    EXPECT_TRUE(answersInfo(*other));
+}
+
+// --- bodies and answers -------------------------------------------------------------
+
+TEST_F(ServerLimitsTest, ABodyThatStopsArrivingIsCut) {
+    ConnectionLimits limits;
+    limits.bodyTimeout = 300ms;
+    start(limits);
+    auto stalled = client(QStringLiteral("127.0.0.1"));
+    stalled->send("POST /echo HTTP/1.1\r\ncontent-length: 100\r\n\r\n0123456789");
+    EXPECT_TRUE(stalled->waitForClosed(5000));
+    EXPECT_TRUE(runUntil([&] { return server->connectionCount() == 0; }));
+}
+
+TEST_F(ServerLimitsTest, ABodyThatKeepsArrivingSlowlyIsNotCut) {
+    ConnectionLimits limits;
+    limits.bodyTimeout = 1500ms;
+    start(limits);
+    auto slow = client(QStringLiteral("127.0.0.1"));
+    slow->send("POST /echo HTTP/1.1\r\ncontent-length: 20\r\n\r\n");
+    const QByteArray body = "abcdefghijklmnopqrst";
+    for (qsizetype at = 0; at < body.size(); at += 5) {
+        slow->send(body.mid(at, 5));
+        testing::spin(300);
+    }
+    const std::optional<RawAnswer> answer = slow->readAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, body);
+}
+
+TEST_F(ServerLimitsTest, ChunkFramingThatNeverEndsIsRefused) {
+    ConnectionLimits limits;
+    limits.maxChunkFramingBytes = 4096;
+    start(limits);
+    const QByteArray head = "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray start;
+        char filler;
+    } cases[] = {
+        {"a chunk extension", "5;name=", 'x'},
+        {"a trailer", "0\r\nx-trailer: ", 'y'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stranger = client(QStringLiteral("127.0.0.1"));
+        stranger->send(head + c.start);
+        qint64 mostBuffered = 0;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout,
+                         [&] { mostBuffered = std::max(mostBuffered, server->bufferedBytes()); });
+        sample.start(5);
+        stranger->stream(4 * 1024 * 1024, [&](qint64, char* data, qsizetype size) {
+            std::fill_n(data, size, c.filler);
+        });
+        const std::optional<RawAnswer> answer = stranger->readAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 413);
+        EXPECT_EQ(answer->header("connection"), QByteArray("close"));
+        EXPECT_TRUE(stranger->waitForClosed());
+        // The socket's read buffer, a piece, and the framing allowed.
+        EXPECT_LT(mostBuffered, 2 * 1024 * 1024);
+    }
+}
+
+TEST_F(ServerLimitsTest, ContentLengthBeyondWhatASignedLengthHoldsIsRefused) {
+    start();
+    const struct {
+        QByteArray length;
+        int status;
+        QByteArray seen;
+    } cases[] = {
+        {"9223372036854775807", 200, "9223372036854775807"},
+        {"9223372036854775808", 413, {}},
+        {"18446744073709551615", 413, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length.toStdString());
+        auto caller = client(QStringLiteral("127.0.0.1"));
+        caller->send("POST /length HTTP/1.1\r\ncontent-length: " + c.length + "\r\n\r\n");
+        const std::optional<RawAnswer> answer = caller->readAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(answer->body, c.seen);
+        }
+    }
+}
+
+TEST_F(ServerLimitsTest, PipelinedRequestsWaitWhileTheirAnswersGoUnread) {
+    ConnectionLimits limits;
+    limits.maxUnsentAnswerBytes = 64 * 1024;
+    start(limits);
+    // A client that reads nothing until the end, with a small buffer so that
+    // the answers back up to the server soon.
+    QSslSocket reader;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    reader.setSslConfiguration(config);
+    reader.setReadBufferSize(16 * 1024);
+    reader.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->port());
+    ASSERT_TRUE(runUntil([&] { return reader.isEncrypted(); }));
+
+    constexpr int requests = 2000;
+    const QByteArray one = "GET /big HTTP/1.1\r\nhost: 127.0.0.1\r\n\r\n";
+    QByteArray all;
+    for (int i = 0; i < requests; ++i) all += one;
+    reader.write(all);
+
+    qint64 mostUnsent = 0;
+    qint64 lastUnsent = -1;
+    int quietTicks = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const qint64 unsent = server->unsentBytes();
+        mostUnsent = std::max(mostUnsent, unsent);
+        quietTicks = unsent == lastUnsent ? quietTicks + 1 : 0;
+        lastUnsent = unsent;
+    });
+    sample.start(10);
+    // Until the server has stopped moving: everything answered or held back.
+    runUntil([&] { return quietTicks >= 50; }, 30000);
+    EXPECT_LE(mostUnsent, limits.maxUnsentAnswerBytes + 2 * bigAnswerBytes);
+
+    // Reading now, the client gets every answer.
+    reader.setReadBufferSize(0);
+    QByteArray received;
+    const auto answers = [&] { return int(received.count("HTTP/1.1 200")); };
+    QObject::connect(&reader, &QSslSocket::readyRead, [&] { received += reader.readAll(); });
+    received += reader.readAll();
+    EXPECT_TRUE(runUntil([&] { return answers() == requests; }, 30000)) << answers();
+}
+
+}  // namespace
+}  // namespace quendrel
