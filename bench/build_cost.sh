@@ -51,7 +51,7 @@ compiled() {
     printf "%-28s %7d units compiled\n" "$1" "$n"
 }
 
-echo "cores: $(nproc)   ccache: ${CCACHE_DISABLE:+off}${CCACHE_DISABLE:-on}"
+echo "cores: $(nproc)   ccache: $([ -n "${CCACHE_DISABLE:-}" ] && echo off || echo on)"
 timed "make run's build" make program
 echo "build folder after it: $(du -sh build | cut -f1)"
 rm -rf build
