@@ -1,21 +1,8 @@
 #include "discovery/hello_throttle.h"
 
-#include <QElapsedTimer>
+#include "util/monotonic_clock.h"
 
 namespace quendrel {
-
-namespace {
-
-qint64 monotonicMs() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
-}
-
-}  // namespace
 
 HelloThrottle::HelloThrottle(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {}

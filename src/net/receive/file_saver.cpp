@@ -9,13 +9,13 @@
 #include <utility>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include "log/logger.h"
+#include "util/monotonic_clock.h"
 
 namespace quendrel {
 
@@ -122,15 +122,6 @@ bool nothingAt(const QString& path) {
 
 bool isFree(const QString& path) {
     return !claimedPaths().contains(path) && nothingAt(path);
-}
-
-qint64 monotonicMs() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
 }
 
 }  // namespace

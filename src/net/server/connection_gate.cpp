@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QElapsedTimer>
+#include "util/monotonic_clock.h"
 
 namespace quendrel {
 
@@ -11,15 +11,6 @@ namespace {
 // Addresses that hold nothing are forgotten once there are this many, so
 // the table stays small however many addresses came by.
 constexpr std::size_t idleEntriesKept = 1024;
-
-qint64 monotonicMs() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
-}
 
 }  // namespace
 

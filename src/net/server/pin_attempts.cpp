@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
-#include <QElapsedTimer>
+#include "util/monotonic_clock.h"
 
 namespace quendrel {
-
-namespace {
-
-qint64 monotonicMs() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
-}
-
-}  // namespace
 
 PinAttempts::PinAttempts(Clock clock) : m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {}
 
