@@ -7,10 +7,10 @@ if(QUENDREL_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
-# Repeated builds of unchanged sources (a developer's, or CI on the same machine) come from
-# ccache where it is installed. Paths are taken relative to the source folder so that a fresh
-# clone elsewhere hits the same entries; the precompiled headers are passed with -include,
-# the one form ccache can check.
+# Repeated builds of unchanged sources in one folder come from ccache where it is installed.
+# Paths are taken relative to the source folder, which lets a clone elsewhere share the units
+# that use no precompiled header (one records its clone's paths); the precompiled headers are
+# passed with -include, the one form ccache can check.
 option(QUENDREL_CCACHE "Compile through ccache when it is installed" ON)
 find_program(QUENDREL_CCACHE_PROGRAM NAMES ccache)
 if(QUENDREL_CCACHE AND QUENDREL_CCACHE_PROGRAM)
