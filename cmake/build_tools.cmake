@@ -22,9 +22,6 @@ if(QUENDREL_CCACHE AND QUENDREL_CCACHE_PROGRAM)
         ${QUENDREL_CCACHE_PROGRAM})
 endif()
 
-# A precompiled header that cannot be used (a target compiled with other flags) is reported.
-add_compile_options(-Winvalid-pch)
-
 # Headers nearly every unit of a layer parses, compiled once per target. Only headers of the
 # system and the toolkit: a change to one of the project's own headers must not rebuild
 # units that do not include it.
@@ -47,8 +44,9 @@ endfunction()
 
 # quendrel_precompile_like(<target> <library>): a target built against a layer's library (its
 # tests, another layer) takes that library's precompiled header instead of compiling its own,
-# which would be some 150 MB more on disk for a few seconds less per unit. The compiler refuses
-# it (-Winvalid-pch) only where a definition the header was compiled with differs.
+# which would be some 150 MB more on disk for a few seconds less per unit. CMake compiles every
+# unit that uses one with -Winvalid-pch, so a header the compiler refuses (a definition it was
+# compiled with that differs) fails the build.
 function(quendrel_precompile_like target library)
     target_precompile_headers(${target} REUSE_FROM ${library})
 endfunction()
