@@ -8,7 +8,6 @@
 #include "client/single_instance_probe.h"
 #include "log/logger.h"
 #include "platform/platform.h"
-#include "plural_rules.h"
 #include "program.h"
 #include "store/persistence_service.h"
 #include "util/blocking_wait.h"
@@ -36,7 +35,6 @@ int main(int argc, char** argv) {
         log.severe(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
         return 1;
     }
-    registerFallbackPluralResolvers();
 
     // A program already running here shows its window instead of a second one starting.
     if (isDesktop() && blockingWait(handOverToRunningInstance(

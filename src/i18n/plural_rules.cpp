@@ -1,6 +1,7 @@
 #include "plural_rules.h"
 
-#include "locale_settings.h"
+#include <QHash>
+
 #include "log/logger.h"
 #include "translation_meta.h"
 
@@ -34,23 +35,35 @@ QString pick(qint64 n, const PluralForms& forms, Category category) {
     return forms.other.value_or(QString::number(n));
 }
 
-// Counts are whole numbers, so every rule below is CLDR's with v = 0 and i = |n|.
+// Counts are whole numbers, so every rule below is CLDR's cardinal rule with v = 0, e = 0 and
+// i = n = |count|; the categories that only fractions reach (cs, pl, ru and uk `many` or
+// `other`) never come up.
 using Rule = Category (*)(quint64 i);
 
+bool isWholeMillion(quint64 i) {
+    return i != 0 && i % 1000000 == 0;
+}
+
+Category otherOnly(quint64) {
+    return Category::other;
+}
+
+// de, el, en, fi, nl, sv, tr.
 Category oneForOne(quint64 i) {
     return i == 1 ? Category::one : Category::other;
 }
 
-// es, it: a whole million takes `many`.
+// es, it: a whole million takes `many` ("1000000 de archivos").
 Category oneAndMillions(quint64 i) {
     if (i == 1) return Category::one;
-    if (i != 0 && i % 1000000 == 0) return Category::many;
+    if (isWholeMillion(i)) return Category::many;
     return Category::other;
 }
 
-Category french(quint64 i) {
+// fr, pt: 0 and 1 are singular.
+Category zeroOrOneAndMillions(quint64 i) {
     if (i <= 1) return Category::one;
-    if (i % 1000000 == 0) return Category::many;
+    if (isWholeMillion(i)) return Category::many;
     return Category::other;
 }
 
@@ -60,21 +73,67 @@ Category czech(quint64 i) {
     return Category::other;
 }
 
-Category russian(quint64 i) {
+bool endsInTwoToFour(quint64 i) {
     const quint64 mod10 = i % 10;
     const quint64 mod100 = i % 100;
-    if (mod10 == 1 && mod100 != 11) return Category::one;
-    if (mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14)) return Category::few;
+    return mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14);
+}
+
+Category polish(quint64 i) {
+    if (i == 1) return Category::one;
+    if (endsInTwoToFour(i)) return Category::few;
     return Category::many;
 }
 
+// ru, uk.
+Category eastSlavic(quint64 i) {
+    if (i % 10 == 1 && i % 100 != 11) return Category::one;
+    if (endsInTwoToFour(i)) return Category::few;
+    return Category::many;
+}
+
+Category romanian(quint64 i) {
+    if (i == 1) return Category::one;
+    const quint64 mod100 = i % 100;
+    if (i == 0 || (mod100 >= 1 && mod100 <= 19)) return Category::few;
+    return Category::other;
+}
+
+Category arabic(quint64 i) {
+    if (i == 0) return Category::zero;
+    if (i == 1) return Category::one;
+    if (i == 2) return Category::two;
+    const quint64 mod100 = i % 100;
+    if (mod100 >= 3 && mod100 <= 10) return Category::few;
+    if (mod100 >= 11) return Category::many;
+    return Category::other;
+}
+
 Rule ruleFor(const QString& code) {
-    if (code == u"en" || code == u"de" || code == u"sv") return oneForOne;
-    if (code == u"es" || code == u"it") return oneAndMillions;
-    if (code == u"fr") return french;
-    if (code == u"cs") return czech;
-    if (code == u"ru") return russian;
-    return nullptr;
+    static const QHash<QString, Rule> rules{
+        {QStringLiteral("ar"), arabic},
+        {QStringLiteral("cs"), czech},
+        {QStringLiteral("de"), oneForOne},
+        {QStringLiteral("el"), oneForOne},
+        {QStringLiteral("en"), oneForOne},
+        {QStringLiteral("es"), oneAndMillions},
+        {QStringLiteral("fi"), oneForOne},
+        {QStringLiteral("fr"), zeroOrOneAndMillions},
+        {QStringLiteral("id"), otherOnly},
+        {QStringLiteral("it"), oneAndMillions},
+        {QStringLiteral("ja"), otherOnly},
+        {QStringLiteral("ko"), otherOnly},
+        {QStringLiteral("nl"), oneForOne},
+        {QStringLiteral("pl"), polish},
+        {QStringLiteral("pt"), zeroOrOneAndMillions},
+        {QStringLiteral("ro"), romanian},
+        {QStringLiteral("ru"), eastSlavic},
+        {QStringLiteral("sv"), oneForOne},
+        {QStringLiteral("tr"), oneForOne},
+        {QStringLiteral("uk"), eastSlavic},
+        {QStringLiteral("zh"), otherOnly},
+    };
+    return rules.value(code, nullptr);
 }
 
 quint64 magnitude(qint64 n) {
@@ -113,17 +172,6 @@ QString resolveCardinal(const TranslationMeta& meta, QStringView languageCode, q
                         const PluralForms& forms) {
     if (meta.cardinalResolver) return meta.cardinalResolver(n, forms);
     return builtinCardinalRule(languageCode.toString())(n, forms);
-}
-
-void registerFallbackPluralResolvers() {
-    registerFallbackPluralResolvers(LocaleSettings::instance());
-}
-
-void registerFallbackPluralResolvers(LocaleSettings& settings) {
-    for (AppLocale locale : allLocales()) {
-        if (hasBuiltinCardinalRule(languageCode(locale))) continue;
-        settings.setPluralResolver(locale, fallbackCardinalResolver, fallbackPluralResolver);
-    }
 }
 
 }  // namespace quendrel

@@ -13,12 +13,13 @@ struct TranslationMeta;
 // then to the count's decimal text. Never fails.
 QString fallbackCardinalResolver(qint64 n, const PluralForms& forms);
 
-// The ordinal resolver registered beside the fallback: `other`, else the count as text.
+// An ordinal resolver for setPluralResolver: `other`, else the count as text.
 QString fallbackPluralResolver(qint64 n, const PluralForms& forms);
 
-// The CLDR cardinal rule of cs, de, en, es, fr, it, ru or sv, where 0 takes `zero` when given
-// and a category without a wording takes `other`. Any other code logs a warning naming it and
-// resolves like fallbackCardinalResolver.
+// The CLDR cardinal rule of the language of each of the 22 locales ("ar", "cs", "de", "el", "en",
+// "es", "fi", "fr", "id", "it", "ja", "ko", "nl", "pl", "pt", "ro", "ru", "sv", "tr", "uk",
+// "zh"), where 0 takes `zero` when given and a category without a wording takes `other`. Any
+// other code logs a warning naming it and resolves like fallbackCardinalResolver.
 PluralResolver builtinCardinalRule(const QString& languageCode);
 bool hasBuiltinCardinalRule(const QString& languageCode);
 
@@ -26,11 +27,5 @@ bool hasBuiltinCardinalRule(const QString& languageCode);
 // language that the text's class belongs to.
 QString resolveCardinal(const TranslationMeta& meta, QStringView languageCode, qint64 n,
                         const PluralForms& forms);
-
-class LocaleSettings;
-// Start-up: gives every locale whose language has no built-in rule (14 of them) the fallback
-// resolvers through setPluralResolver.
-void registerFallbackPluralResolvers();
-void registerFallbackPluralResolvers(LocaleSettings& settings);
 
 }  // namespace quendrel

@@ -24,7 +24,7 @@
 //    "plurals": [{"key": "section.pluralKey", "n": 3, "args": {"name": "X"},
 //                 "expect": "the resolved text"}]}
 // Each text is read through the locale's own root; the plurals through the roots as start-up
-// leaves them, with the fallback resolvers registered.
+// leaves them, each on its language's plural rule.
 
 namespace quendrel {
 namespace {
@@ -97,9 +97,7 @@ struct WordingsRoot {
 class GivenTextsFile {
 public:
     GivenTextsFile(QString file, AppLocale locale)
-        : m_file(std::move(file)), m_locale(locale), m_wordings(locale) {
-        registerFallbackPluralResolvers(m_fixture.settings);
-    }
+        : m_file(std::move(file)), m_locale(locale), m_wordings(locale) {}
 
     int checked() const { return m_checked; }
 

@@ -109,6 +109,15 @@ QCoro::Task<> ReceiveHistoryNotifier::removeEntries(EntryTest test) {
     }
 }
 
+QCoro::Task<> ReceiveHistoryNotifier::clearEntries() {
+    co_await m_queue.acquire();
+    TaskQueue::Turn turn(m_queue);
+    co_await write(HistoryList());
+    m_nameCounts.clear();
+    // A file received later under a name seen before is a new file with a new preview.
+    m_imageCache.clear();
+}
+
 std::optional<QString> ReceiveHistoryNotifier::fileInside(const QString& folder,
                                                           const QString& fileName) {
     if (folder.isEmpty() || fileName.isEmpty() || QDir::isAbsolutePath(fileName))

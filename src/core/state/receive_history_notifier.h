@@ -35,6 +35,9 @@ public:
     // Also deletes the file, inside the receive folder only.
     QCoro::Task<> removeEntry(QString id);
     QCoro::Task<> removeEntries(EntryTest test);
+    // Empties the list and forgets every preview, leaving the files where they are: for a reset,
+    // which deals with the receive folder itself.
+    QCoro::Task<> clearEntries();
 
     // The file of an entry, or none when its name would leave the folder.
     static std::optional<QString> fileInside(const QString& folder, const QString& fileName);

@@ -114,12 +114,17 @@ public:
     WindowControl& windowControl();
     // Null when there is no interface to show anything on.
     DialogService* dialogService() { return m_overrides.dialogs; }
+    // How the interface lets the person add files (a file dialog, or a sheet of the ways to add
+    // them); empty while no interface has said. The "No files selected" message offers it.
+    const std::function<void()>& addFilesAction() const { return m_addFilesAction; }
+    void setAddFilesAction(std::function<void()> action) { m_addFilesAction = std::move(action); }
 
 private:
     template <class T, class Make>
     T& lazy(std::unique_ptr<T>& slot, Make make);
 
     ContainerOverrides m_overrides;
+    std::function<void()> m_addFilesAction;
     std::unique_ptr<TransferHooks> m_ownTransfer;
     std::unique_ptr<ImageCache> m_ownImageCache;
     std::unique_ptr<Gallery> m_ownGallery;

@@ -19,9 +19,32 @@ import re
 import sys
 
 PLURAL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
-# Categories every plural text must give in a locale, by language code.
-REQUIRED_CATEGORIES = {"ru": ["one", "few", "other"]}
-DEFAULT_REQUIRED = ["one", "other"]
+# The CLDR cardinal categories that whole counts reach in each language (the program counts
+# nothing else), plus `other`, which every plural text gives as the last resort. A locale's plural
+# texts must give each of them; the rules themselves are in src/i18n/plural_rules.cpp.
+REQUIRED_CATEGORIES = {
+    "ar": ["zero", "one", "two", "few", "many", "other"],
+    "cs": ["one", "few", "other"],
+    "de": ["one", "other"],
+    "el": ["one", "other"],
+    "en": ["one", "other"],
+    "es": ["one", "many", "other"],
+    "fi": ["one", "other"],
+    "fr": ["one", "many", "other"],
+    "id": ["other"],
+    "it": ["one", "many", "other"],
+    "ja": ["other"],
+    "ko": ["other"],
+    "nl": ["one", "other"],
+    "pl": ["one", "few", "many", "other"],
+    "pt": ["one", "many", "other"],
+    "ro": ["one", "few", "other"],
+    "ru": ["one", "few", "many", "other"],
+    "sv": ["one", "other"],
+    "tr": ["one", "other"],
+    "uk": ["one", "few", "many", "other"],
+    "zh": ["other"],
+}
 PARAM_TYPES = {"text": "const QString&", "int": "qint64"}
 FIELD_TYPES = {"text": "QString", "int": "qint64"}
 IDENT = re.compile(r"^[a-z][A-Za-z0-9]*$")
@@ -212,7 +235,10 @@ def collect(node, obj, path, language, where, out):
         else:
             if not is_plural_object(value):
                 raise InputError(f"{label}: must be a plural text, as in English")
-            required = REQUIRED_CATEGORIES.get(language or "en", DEFAULT_REQUIRED)
+            required = REQUIRED_CATEGORIES.get(language or "en")
+            if required is None:
+                raise InputError(f"{label}: no plural rule is known for the language "
+                                 f"'{language}'")
             out[(node.class_name, key)] = check_plural(value, params, required, label)
 
 

@@ -77,9 +77,16 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
     }
 
     if (files.isEmpty()) {
-        // The picker is the interface's; the message points to it.
-        if (dialogs && dialogs->navigatorMounted())
-            dialogs->showInfoSnackBar(currentTranslations().selection().noFilesSelected());
+        // The picker is the interface's; the message leads to it.
+        if (dialogs && dialogs->navigatorMounted()) {
+            const Translations& t = currentTranslations();
+            std::optional<DialogService::SnackBarAction> addFiles;
+            if (const std::function<void()>& add = m_container.addFilesAction()) {
+                addFiles = DialogService::SnackBarAction{.label = t.addFiles().addFiles(),
+                                                         .onPressed = add};
+            }
+            dialogs->showInfoSnackBar(t.selection().noFilesSelected(), std::move(addFiles));
+        }
         co_return;
     }
 

@@ -88,15 +88,21 @@ void ThumbnailCache::countDecode() {
 ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache)
     : m_cache(std::move(cache)) {}
 
-QString ThumbnailProvider::sourceFor(const QString& path) {
-    return QStringLiteral("image://%1/%2")
-        .arg(QLatin1String(providerId), QString::fromLatin1(QUrl::toPercentEncoding(path)));
+QString ThumbnailProvider::sourceFor(const QString& path, const QString& version) {
+    QString source =
+        QStringLiteral("image://%1/%2")
+            .arg(QLatin1String(providerId), QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    if (!version.isEmpty()) {
+        source += QStringLiteral("?v=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
+    }
+    return source;
 }
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
                                                              const QSize& requestedSize) {
     auto* response = new ThumbnailResponse;
-    const QString path = QUrl::fromPercentEncoding(id.toLatin1());
+    // The path is written percent-encoded, so a "?" can only start the version.
+    const QString path = QUrl::fromPercentEncoding(id.section(u'?', 0, 0).toLatin1());
     const int width = requestedSize.width();
     if (std::optional<QImage> cached = m_cache->find(path, width)) {
         // Not emitted here: the engine connects to the response after this returns.

@@ -34,9 +34,11 @@ private:
     int m_decodes = 0;
 };
 
-// "image://thumbnail/<path>": the file decoded off the interface thread at the requested width
-// (the height follows the picture's proportions); never larger than the file itself. A file that
-// cannot be read or decoded answers with an error, which the tile shows as a broken image.
+// "image://thumbnail/<path>[?v=<version>]": the file decoded off the interface thread at the
+// requested width (the height follows the picture's proportions); never larger than the file
+// itself. A file that cannot be read or decoded answers with an error, which the tile shows as a
+// broken image. The version only tells Qt Quick's own image cache, which keeps what it was given
+// by address, that a file under the same path is another one.
 class ThumbnailProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr const char* providerId = "thumbnail";
@@ -46,8 +48,9 @@ public:
     QQuickImageResponse* requestImageResponse(const QString& id,
                                               const QSize& requestedSize) override;
 
-    // The image source of a file's preview.
-    static QString sourceFor(const QString& path);
+    // The image source of a file's preview; a new `version` for a file that replaced another
+    // under the same path (a received file's history entry, say).
+    static QString sourceFor(const QString& path, const QString& version = QString());
 
 private:
     std::shared_ptr<ThumbnailCache> m_cache;

@@ -37,7 +37,8 @@ QVariant InboxEntriesModel::data(const QModelIndex& index, int role) const {
                    !receivedFilePath(m_uploadPath, entry.fileName).isEmpty();
         case previewSourceRole: {
             const QString path = receivedFilePath(m_uploadPath, entry.fileName);
-            return path.isEmpty() ? QString() : ThumbnailProvider::sourceFor(path);
+            // A file received under the name of an earlier one comes with a new entry.
+            return path.isEmpty() ? QString() : ThumbnailProvider::sourceFor(path, entry.id);
         }
         case unreadRole:
             return entry.unread;

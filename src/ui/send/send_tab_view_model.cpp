@@ -62,9 +62,15 @@ SendTabViewModel::SendTabViewModel(StateContainer& container, DialogService& dia
         m_files.setGenericWord(m_translations.translations().inbox().fileLabel());
         emit filesChanged();
     });
+    // The message of a tap on a device with nothing selected leads here.
+    container.setAddFilesAction([self = QPointer<SendTabViewModel>(this)] {
+        if (self) self->addFiles();
+    });
 }
 
-SendTabViewModel::~SendTabViewModel() = default;
+SendTabViewModel::~SendTabViewModel() {
+    m_container.setAddFilesAction({});
+}
 
 SendTabViewModel* SendTabViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     return EngineSingleton<SendTabViewModel>::create(engine, scriptEngine);

@@ -17,9 +17,11 @@
 #include "settings/receive_folder_guard.h"
 #include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
+#include "state/receive_history_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
+#include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
 #include "util/detached.h"
 
@@ -245,6 +247,7 @@ QCoro::Task<> LogPageVm::runResetAppData() {
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || !m_mounted || answer != true) co_return;
     StateContainer& container = m_container;
+    DialogService& dialogs = m_dialogs;
     // Nothing may still be written into the folder while it goes.
     auto stopping = container.serverProvider().stopServer();
     co_await std::move(stopping);
@@ -260,8 +263,23 @@ QCoro::Task<> LogPageVm::runResetAppData() {
             .warning(QStringLiteral("Reset: the receive folder %1 is not the app's own; it is kept")
                          .arg(folder));
     }
+    // The Inbox lists nothing of what went with the folder.
+    auto forgetting = container.receiveHistoryProvider().clearEntries();
+    co_await std::move(forgetting);
     auto clearing = persistence.clear();
     co_await std::move(clearing);
+    // The device stays reachable with the settings it runs on until the next start.
+    try {
+        auto starting = container.serverProvider().startServerFromSettings();
+        co_await std::move(starting);
+    } catch (const std::exception& e) {
+        if (self && self->m_mounted && dialogs.navigatorMounted()) {
+            dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        }
+        co_return;
+    }
+    auto announcing = container.transferHooks().refreshAndAnnounce();
+    co_await std::move(announcing);
 }
 
 QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,

@@ -19,8 +19,9 @@ constexpr int defaultPort = 49284;
 
 }  // namespace
 
-int parsePortText(const QString& text) {
-    return portNumberOf(text).value_or(defaultPort);
+std::optional<int> parsePortText(const QString& text) {
+    if (text.trimmed().isEmpty()) return defaultPort;
+    return portNumberOf(text);
 }
 
 MulticastText parseMulticastText(const QString& text) {
@@ -56,6 +57,7 @@ NetworkSettingsForm::NetworkSettingsForm(const NetworkSettingsArgs& args,
 void NetworkSettingsForm::setPortText(const QString& text) {
     if (text == m_portText) return;
     m_portText = text;
+    m_portError.clear();
     emit changed();
 }
 
@@ -68,6 +70,7 @@ void NetworkSettingsForm::setGroupText(const QString& text) {
 void NetworkSettingsForm::setRangeText(const QString& text) {
     if (text == m_rangeText) return;
     m_rangeText = text;
+    m_rangeError.clear();
     emit changed();
 }
 
@@ -136,13 +139,22 @@ QCoro::Task<> NetworkSettingsForm::saveNetworkSettings() {
     // The holders outlive the dialog; the form may not.
     SettingsNotifier& settings = m_settings;
     DialogService& dialogs = m_dialogs;
-    const int port = parsePortText(m_portText);
+    const std::optional<int> parsedPort = parsePortText(m_portText);
     const MulticastText multicast = parseMulticastText(m_groupText);
     const RangeText range = parseRangeText(m_rangeText);
     const bool multicastScan = m_multicastScan;
     const bool fullNetScan = m_fullNetScan;
     const auto mounted = [&self] { return self && self->m_shown; };
 
+    if (!parsedPort || !range.valid) {
+        // What was typed stays for the person to mend; nothing is stored until both are usable.
+        const Translations& t = currentTranslations();
+        m_portError = parsedPort ? QString() : t.networkSettings().invalidPort();
+        m_rangeError = range.valid ? QString() : t.networkSettings().invalidIpRange();
+        emit changed();
+        co_return;
+    }
+    const int port = *parsedPort;
     m_saving = true;
     emit changed();
     try {
@@ -162,15 +174,10 @@ QCoro::Task<> NetworkSettingsForm::saveNetworkSettings() {
         auto writingFullNetScan = settings.setFullNetScan(fullNetScan);
         co_await std::move(writingFullNetScan);
         if (!mounted()) co_return;
-        if (!range.valid) {
-            // The range in force stays; everything else is stored and the dialog still closes.
-            dialogs.showErrorSnackBar(currentTranslations().networkSettings().invalidIpRange());
-        } else {
-            std::optional<QString> stored;
-            if (!range.range.isEmpty()) stored = range.range;
-            auto writingRange = settings.setScanIpRange(stored);
-            co_await std::move(writingRange);
-        }
+        std::optional<QString> stored;
+        if (!range.range.isEmpty()) stored = range.range;
+        auto writingRange = settings.setScanIpRange(stored);
+        co_await std::move(writingRange);
     } catch (const std::exception& e) {
         // The store refused a write: the dialog stays open with what was typed.
         if (self) {

@@ -16,8 +16,8 @@ class DialogService;
 class FirewallService;
 class SettingsNotifier;
 
-// The port text as stored: 49284 when it is no port (0 stays 0).
-int parsePortText(const QString& text);
+// The port text as stored: 49284 when it is blank (0 stays 0); none when it is no port.
+std::optional<int> parsePortText(const QString& text);
 
 // The group text split at its first ":": the group as typed (it may be empty) and the multicast
 // port when a valid one follows; what follows a second ":" is ignored.
@@ -40,7 +40,9 @@ RangeText parseRangeText(const QString& text);
 QString multicastTextOf(const QString& group, std::optional<int> port);
 
 // One open network settings dialog: the texts and switches as the person left them, stored
-// only by save(). Once the dialog is closed, a save under way stops before its next step.
+// only by save(). A port or a range that cannot be used stores nothing and keeps the dialog
+// open with the field's error set, until that field is edited. Once the dialog is closed, a
+// save under way stops before its next step.
 class NetworkSettingsForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +53,9 @@ class NetworkSettingsForm : public QObject {
     Q_PROPERTY(bool multicastScan READ multicastScan WRITE setMulticastScan NOTIFY changed)
     Q_PROPERTY(bool fullNetScan READ fullNetScan WRITE setFullNetScan NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    // Why the field's text was refused by the last save; empty when it was not.
+    Q_PROPERTY(QString portError READ portError NOTIFY changed)
+    Q_PROPERTY(QString rangeError READ rangeError NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString firewallLabel READ firewallLabel CONSTANT)
     Q_PROPERTY(QString portExample READ portExample CONSTANT)
@@ -76,6 +81,8 @@ public:
     bool multicastScan() const { return m_multicastScan; }
     bool fullNetScan() const { return m_fullNetScan; }
     bool saving() const { return m_saving; }
+    QString portError() const { return m_portError; }
+    QString rangeError() const { return m_rangeError; }
     void setPortText(const QString& text);
     void setGroupText(const QString& text);
     void setRangeText(const QString& text);
@@ -102,7 +109,8 @@ public:
     Q_INVOKABLE void updateFirewallRules();
     // Starts saveNetworkSettings unless a save is under way.
     Q_INVOKABLE void save();
-    // Stores every value, then asks the dialog to close with the port.
+    // Stores every value, then asks the dialog to close with the port; stores nothing when the
+    // port or the range is refused.
     QCoro::Task<> saveNetworkSettings();
 
 signals:
@@ -117,6 +125,8 @@ private:
     QString m_portText;
     QString m_groupText;
     QString m_rangeText;
+    QString m_portError;
+    QString m_rangeError;
     bool m_multicastScan;
     bool m_fullNetScan;
     bool m_saving = false;

@@ -377,13 +377,21 @@ TEST(SendSession, AnOfflineReceiverIsDroppedFromTheNearbyDevices) {
     EXPECT_TRUE(fx.sender.nearbyIps().isEmpty());
 }
 
-TEST(SendSession, NothingSelectedSendsNothing) {
+TEST(SendSession, NothingSelectedSendsNothingAndOffersToAddFiles) {
     SendFixture fx;
     fx.pairBoth();
+    int adds = 0;
+    fx.sender.container->setAddFilesAction([&adds] { ++adds; });
     fx.send({});
     EXPECT_FALSE(fx.receiverGot("PRE-UPLOAD"));
     ASSERT_EQ(fx.senderToasts().size(), 1u);
-    EXPECT_EQ(fx.senderToasts()[0].title, texts().selection().noFilesSelected());
+    const auto toast = fx.senderToasts()[0];
+    EXPECT_EQ(toast.title, texts().selection().noFilesSelected());
+    EXPECT_EQ(toast.buttonLabel, "Add Files");
+    ASSERT_TRUE(toast.onActionPressed);
+    EXPECT_EQ(adds, 0);
+    toast.onActionPressed();
+    EXPECT_EQ(adds, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "settings/log_page_vm.h"
 #include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
+#include "state/receive_history_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "store/persistence_service.h"
@@ -256,8 +257,13 @@ void prepare(LogScreen& s, QString& inbox) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("jpeg");
     file.close();
+    blockingWait(s.h.fx.container->receiveHistoryProvider().addEntry(
+        QStringLiteral("Laptop"), QStringLiteral("photos/holiday.jpg"), 4, FileType::image,
+        std::nullopt));
     blockingWait(s.h.fx.container->serverProvider().startServerFromSettings());
     ASSERT_TRUE(s.h.fx.container->serverProvider().value().has_value());
+    s.h.home.markInitialised();
+    ASSERT_EQ(s.h.home.unreadCount(), 1);
 }
 
 void answer(LogScreen& s, Answer a) {
@@ -289,20 +295,37 @@ TEST_P(LogPageReset, OnlyYesWipesTheInboxAndTheStore) {
     PreferencesStore& store = s.h.fx.persistence->store();
     ASSERT_TRUE(store.getString("alias").has_value());
 
+    const int announcedBefore = s.h.fx.transfer.deviceAnnouncements;
     s.click("infoTabButton");
     s.click("resetButton");
     ASSERT_NO_FATAL_FAILURE(answer(s, c.answer));
 
+    testing::FakeServer& server = *s.h.fx.server;
     if (c.foldersGo) {
         EXPECT_TRUE(waitUntil([&] { return !QDir(inbox).exists(); })) << c.what;
         EXPECT_TRUE(waitUntil([&] { return !store.getString("alias").has_value(); }));
         EXPECT_FALSE(store.getString("upload_path").has_value());
-        EXPECT_FALSE(s.h.fx.container->serverProvider().value().has_value());
+        // Stopped while the folder went, then running again and announced; the Inbox is empty.
+        EXPECT_TRUE(waitUntil([&] { return server.starts == 2; }));
+        EXPECT_TRUE(server.value().has_value());
+        EXPECT_TRUE(waitUntil([&] {
+            return s.h.fx.transfer.deviceAnnouncements == announcedBefore + 1;
+        })) << s.h.fx.transfer.deviceAnnouncements;
+        EXPECT_TRUE(s.h.fx.container->receiveHistoryProvider().value().isEmpty());
+        EXPECT_TRUE(s.h.fx.persistence->getReceiveHistory().isEmpty());
+        EXPECT_EQ(s.h.fx.imageCache.clears, 1);
     } else {
         EXPECT_TRUE(QFile::exists(inbox + "/photos/holiday.jpg")) << c.what;
         EXPECT_TRUE(store.getString("alias").has_value()) << c.what;
-        EXPECT_TRUE(s.h.fx.container->serverProvider().value().has_value()) << c.what;
+        EXPECT_EQ(server.starts, 1) << c.what;
+        EXPECT_EQ(s.h.fx.container->receiveHistoryProvider().value().size(), 1) << c.what;
     }
+    // The app bar offers the settings, not a server restart, and no unread file is counted.
+    EXPECT_TRUE(server.value().has_value()) << c.what;
+    EXPECT_FALSE(s.h.home.serverFailed()) << c.what;
+    EXPECT_NE(s.h.object("settingsButton"), nullptr) << c.what;
+    EXPECT_EQ(s.h.object("errorButton"), nullptr) << c.what;
+    EXPECT_EQ(s.h.home.unreadCount(), c.foldersGo ? 0 : 1) << c.what;
     // The page stays; nothing is said either way.
     EXPECT_TRUE(s.page && s.page->property("visible").toBool());
     EXPECT_EQ(s.snackBarText(), "");

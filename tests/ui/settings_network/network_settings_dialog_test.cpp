@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -110,16 +111,71 @@ TEST_F(NetworkDialog, ThePortFieldTakesDigitsOnly) {
     EXPECT_EQ(textOf(view, "portField"), "123");
 }
 
-TEST_F(NetworkDialog, AnInvalidRangeShowsTheSnackBarAndTheDialogStillCloses) {
+struct RefusedCase {
+    const char* name;
+    QString port;
+    QString range;
+    const char* focused;
+    QString portError;
+    QString rangeError;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NetworkDialogRefusing : public NetworkDialog,
+                              public ::testing::WithParamInterface<RefusedCase> {};
+
+// A port or range that cannot be used keeps the dialog up with everything typed, marks the field
+// with its reason and gives it the focus; nothing is stored until it is mended.
+TEST_P(NetworkDialogRefusing, KeepsTheDialogOpenWithTheEntryAndMarksTheField) {
+    const RefusedCase& c = GetParam();
     blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-9")));
     open();
-    retype("rangeField", QStringLiteral("192.168.0.99-1"));
+    retype("portField", c.port);
+    retype("groupField", QStringLiteral("224.0.0.9:5000"));
+    retype("rangeField", c.range);
     pressItem(w.window(), child(view, "okButton"));
-    EXPECT_EQ(result(), 53317);
-    ASSERT_TRUE(DialogWindow::waitFor([&] { return w.snackBar() != nullptr; }));
-    EXPECT_EQ(w.snackBar()->property("text").toString(), "Invalid IP range");
+    ASSERT_TRUE(DialogWindow::waitFor([&] {
+        return child(view, c.focused)->property("activeFocus").toBool();
+    })) << c.focused;
+    EXPECT_FALSE(task->isReady());
+    EXPECT_TRUE(view->property("visible").toBool());
+    EXPECT_EQ(textOf(view, "portField"), c.port);
+    EXPECT_EQ(textOf(view, "groupField"), "224.0.0.9:5000");
+    EXPECT_EQ(textOf(view, "rangeField"), c.range);
+    for (const auto& [label, text] :
+         {std::pair{"portError", c.portError}, std::pair{"rangeError", c.rangeError}}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(child(view, label)->property("visible").toBool(), !text.isEmpty());
+        EXPECT_EQ(child(view, label)->property("text").toString(), text);
+    }
+    EXPECT_EQ(w.snackBar(), nullptr);
+    EXPECT_EQ(stored().port, 49284);
+    EXPECT_EQ(stored().multicastGroup, "224.0.0.192");
     EXPECT_EQ(stored().scanIpRange, "10.0.0.1-9");
+
+    // Mending clears the mark at once; OK then stores it all and closes.
+    retype("portField", QStringLiteral("5050"));
+    EXPECT_FALSE(child(view, "portError")->property("visible").toBool());
+    retype("rangeField", QStringLiteral("10.0.0.1-20"));
+    EXPECT_FALSE(child(view, "rangeError")->property("visible").toBool());
+    pressItem(w.window(), child(view, "okButton"));
+    EXPECT_EQ(result(), 5050);
+    EXPECT_EQ(stored().port, 5050);
+    EXPECT_EQ(stored().multicastGroup, "224.0.0.9");
+    EXPECT_EQ(stored().scanIpRange, "10.0.0.1-20");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NetworkDialogRefusing,
+    ::testing::Values(RefusedCase{"portOver65535", "70000", "10.0.0.1-50", "portField",
+                                  "Invalid port (0 to 65535)", ""},
+                      RefusedCase{"rangeBackwards", "8080", "192.168.0.99-1", "rangeField", "",
+                                  "Invalid IP range"},
+                      RefusedCase{"both", "65536", "192.168.0.1", "portField",
+                                  "Invalid port (0 to 65535)", "Invalid IP range"}));
 
 enum class Way { okButton, enterInPort, enterInGroup, enterInRange, cancelButton, escape, outside };
 

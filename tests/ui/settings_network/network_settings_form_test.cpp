@@ -16,22 +16,22 @@ using testing::FakeFirewall;
 
 struct PortCase {
     QString text;
-    int port;
+    std::optional<int> port;
 };
 
 class PortText : public ::testing::TestWithParam<PortCase> {};
 
-TEST_P(PortText, IsStoredAsThePortOr49284) {
+TEST_P(PortText, IsThePortOr49284WhenBlankAndNoneWhenNoPort) {
     EXPECT_EQ(parsePortText(GetParam().text), GetParam().port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PortText,
-                         ::testing::Values(PortCase{"53317", 53317}, PortCase{" 8080 ", 8080},
-                                           PortCase{"0", 0}, PortCase{"65535", 65535},
-                                           PortCase{"65536", 49284}, PortCase{"70000", 49284},
-                                           PortCase{"-1", 49284}, PortCase{"", 49284},
-                                           PortCase{"12ab", 49284},
-                                           PortCase{"99999999999999999999", 49284}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PortText,
+    ::testing::Values(PortCase{"53317", 53317}, PortCase{" 8080 ", 8080}, PortCase{"0", 0},
+                      PortCase{"65535", 65535}, PortCase{"", 49284}, PortCase{"  ", 49284},
+                      PortCase{"65536", std::nullopt}, PortCase{"70000", std::nullopt},
+                      PortCase{"-1", std::nullopt}, PortCase{"12ab", std::nullopt},
+                      PortCase{"99999999999999999999", std::nullopt}));
 
 struct GroupCase {
     QString text;
@@ -122,7 +122,7 @@ TEST_F(FormSave, StartsFromItsArguments) {
 
 TEST_F(FormSave, StoresEveryValueAndClosesWithThePort) {
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
-    form.setPortText("70000");
+    form.setPortText("");
     form.setGroupText(":5000");
     form.setMulticastScan(false);
     form.setFullNetScan(false);
@@ -150,17 +150,36 @@ TEST_F(FormSave, AGroupWithoutAPortRemovesTheStoredMulticastPort) {
     EXPECT_EQ(stored().multicastPort, std::nullopt);
 }
 
-TEST_F(FormSave, AnInvalidRangeIsReportedAndThePreviousKeptYetTheDialogCloses) {
+TEST_F(FormSave, ARefusedPortOrRangeStoresNothingAndKeepsTheDialogOpenUntilMended) {
     blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setPortText("70000");
+    form.setGroupText("224.0.0.9");
     form.setRangeText("192.168.0.99-1");
-    form.setPortText("8080");
-    EXPECT_EQ(save(form), 8080);
+    EXPECT_EQ(save(form), std::nullopt);
+    EXPECT_EQ(form.portError(), "Invalid port (0 to 65535)");
+    EXPECT_EQ(form.rangeError(), "Invalid IP range");
+    EXPECT_EQ(form.portText(), "70000");
+    EXPECT_EQ(form.rangeText(), "192.168.0.99-1");
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(stored().port, 49284);
+    EXPECT_EQ(stored().multicastGroup, "224.0.0.192");
     EXPECT_EQ(stored().scanIpRange, "10.0.0.1-50");
+    EXPECT_EQ(dialogs.count(FakeDialogService::Kind::errorSnackBar), 0);
+
+    // Editing a field clears its own mark only.
+    form.setPortText("8080");
+    EXPECT_EQ(form.portError(), "");
+    EXPECT_EQ(form.rangeError(), "Invalid IP range");
+    EXPECT_EQ(save(form), std::nullopt);
+    EXPECT_EQ(form.portError(), "");
+    EXPECT_EQ(stored().port, 49284);
+    form.setRangeText("192.168.0.1-99");
+    EXPECT_EQ(form.rangeError(), "");
+    EXPECT_EQ(save(form), 8080);
     EXPECT_EQ(stored().port, 8080);
-    const auto errors = dialogs.callsOf(FakeDialogService::Kind::errorSnackBar);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].title, "Invalid IP range");
+    EXPECT_EQ(stored().multicastGroup, "224.0.0.9");
+    EXPECT_EQ(stored().scanIpRange, "192.168.0.1-99");
 }
 
 TEST_F(FormSave, AnEmptyRangeRemovesTheStoredOne) {

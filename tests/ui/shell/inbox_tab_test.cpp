@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,48 @@ TEST(InboxTab, TappingOpensTheFileAndClearsItsUnreadMark) {
     EXPECT_EQ(s.opened, QStringList{QDir(folder).filePath("a.txt")});
     ASSERT_TRUE(waitUntil([&] { return !dot->property("unread").toBool(); }));
     EXPECT_FALSE(s.h.fx.container->receiveHistoryProvider().value().at(0)->unread);
+}
+
+// A picture received under the name of one shown before: the row's preview is the new
+// picture, not the one Qt Quick's image cache kept for the same file.
+TEST(InboxTab, APictureThatReplacesAnotherOfTheSameNameShowsItsOwnPreview) {
+    InboxScreen s;
+    ASSERT_TRUE(s.h.fx.container->settingsProvider().value().filePreviews);
+    const QString folder = s.h.fx.container->settingsProvider().value().uploadPath;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath("photo.png");
+    // The colour in the middle of the row's preview once it has faded in.
+    const auto previewColour = [&]() -> std::optional<QColor> {
+        QQuickItem* row = s.row(QStringLiteral("photo.png"));
+        QQuickItem* preview = row ? row->findChild<QQuickItem*>("thumbnailPreview") : nullptr;
+        if (!preview || preview->property("status").toInt() != 1 || preview->opacity() < 1)
+            return std::nullopt;
+        const QPointF centre =
+            preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
+        const QImage shot = s.h.window->grabWindow();
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.pixelColor((centre * ratio).toPoint());
+    };
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(colour);
+        QFile::remove(path);
+        ASSERT_TRUE(picture.save(path));
+        const int clearsBefore = s.h.fx.imageCache.clears;
+        blockingWait(s.h.fx.container->receiveHistoryProvider().addEntry(
+            QStringLiteral("Phone"), QStringLiteral("photo.png"), 100, FileType::image,
+            std::nullopt));
+        // The program's own preview cache is the container's: what the history clears there is
+        // cleared in the window's too.
+        if (s.h.fx.imageCache.clears != clearsBefore) s.h.thumbnails->clear();
+        std::optional<QColor> shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = previewColour();
+            return shown && *shown == colour;
+        })) << (shown ? shown->name().toStdString() : "no preview");
+    }
+    EXPECT_EQ(s.h.fx.imageCache.clears, 1);
 }
 
 TEST(InboxTab, MarkAllReadCountsWhatWasUnreadInView) {

@@ -459,6 +459,46 @@ TEST(AddFilesSheet, PhonesPickThroughTheSheet) {
     EXPECT_TRUE(waitUntil([&] { return selectedNames(h).isEmpty(); }));
 }
 
+// The message a tap on a paired device gives with nothing selected, shown as the send session
+// shows it: its action is the tab's own way of adding files.
+TEST(AddFilesSheet, TheNoFilesMessageLeadsToTheWayOfAddingFiles) {
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        std::optional<MobilePlatform> mobile;
+        if (phone) mobile.emplace();
+        HomeHarness h(QSize(1000, 800));
+        picks = 0;
+        h.sendTab.setFilePicker(&countedCancel);
+        settle();
+        const std::function<void()>& add = h.fx.container->addFilesAction();
+        ASSERT_TRUE(add);
+        h.tabDialogs.showInfoSnackBar(
+            "No files selected",
+            DialogService::SnackBarAction{.label = "Add Files", .onPressed = add});
+        ASSERT_TRUE(waitUntil([&] { return h.anyShown("snackBarAction"); }));
+        EXPECT_EQ(h.shownItem("snackBarAction")->property("text").toString(), "Add Files");
+        h.click(h.shownItem("snackBarAction"));
+        if (phone) {
+            ASSERT_TRUE(waitUntil([&] { return h.anyShown("addAnyFiles"); }));
+            EXPECT_EQ(picks, 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return picks == 1; }));
+            EXPECT_FALSE(h.anyShown("addFilesSheet"));
+        }
+    }
+}
+
+TEST(AddFilesSheet, TheTabGivesUpTheActionWhenItGoes) {
+    testing::ContainerFixture fx;
+    FakeDialogService dialogs;
+    TranslationProvider translations;
+    {
+        SendTabViewModel tab(*fx.container, dialogs, translations);
+        EXPECT_TRUE(fx.container->addFilesAction());
+    }
+    EXPECT_FALSE(fx.container->addFilesAction());
+}
+
 // --- thumbnails ------------------------------------------------------------------------------
 
 QImage request(ThumbnailProvider& provider, const QString& path, int width, QString* error) {

@@ -6,12 +6,15 @@ import Quendrel
 
 // The server port, multicast discovery and the address scan. Nothing is stored before OK (or
 // Enter in a field); a field switched off keeps its text and OK stores it all the same. The
-// dialog closes with the stored port once `form` has written everything.
+// dialog closes with the stored port once `form` has written everything; a port or range it
+// refuses keeps the dialog open with that field marked and its reason below it.
 AppDialog {
     id: dialog
     objectName: "networkSettingsDialog"
 
     property NetworkSettingsForm form: null
+    readonly property bool portFaulty: form !== null && form.portError !== ""
+    readonly property bool rangeFaulty: form !== null && form.rangeError !== ""
 
     function save() {
         if (form)
@@ -46,6 +49,10 @@ AppDialog {
         }
     }
 
+    // The first refused field takes the focus, so its marked line shows where to mend.
+    onPortFaultyChanged: if (portFaulty) portField.forceActiveFocus()
+    onRangeFaultyChanged: if (rangeFaulty && !portFaulty) rangeField.forceActiveFocus()
+
     DigitsOnlyValidator {
         id: digitsValidator
     }
@@ -62,6 +69,7 @@ AppDialog {
             placeholderText: dialog.form ? dialog.form.portExample : ""
             validator: digitsValidator
             inputMethodHints: Qt.ImhDigitsOnly
+            Material.accent: dialog.portFaulty ? Theme.error : Theme.primary
             Component.onCompleted: text = dialog.form ? dialog.form.portText : ""
             onTextChanged: if (dialog.form) dialog.form.portText = text
             onAccepted: dialog.save()
@@ -70,6 +78,17 @@ AppDialog {
             objectName: "portTooltip"
             text: dialog.form ? dialog.form.portHint : ""
         }
+    }
+
+    Label {
+        objectName: "portError"
+        Layout.fillWidth: true
+        visible: dialog.portFaulty
+        text: dialog.form ? dialog.form.portError : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Theme.error
+        font.pixelSize: 12
     }
 
     SwitchDelegate {
@@ -123,6 +142,7 @@ AppDialog {
             Layout.fillWidth: true
             selectByMouse: true
             enabled: dialog.form !== null && dialog.form.fullNetScan
+            Material.accent: dialog.rangeFaulty ? Theme.error : Theme.primary
             placeholderText: dialog.form ? dialog.form.rangeExample : ""
             Component.onCompleted: text = dialog.form ? dialog.form.rangeText : ""
             onTextChanged: if (dialog.form) dialog.form.rangeText = text
@@ -132,6 +152,17 @@ AppDialog {
             objectName: "rangeTooltip"
             text: dialog.form ? dialog.form.rangeHint : ""
         }
+    }
+
+    Label {
+        objectName: "rangeError"
+        Layout.fillWidth: true
+        visible: dialog.rangeFaulty
+        text: dialog.form ? dialog.form.rangeError : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Theme.error
+        font.pixelSize: 12
     }
 
     actions: [

@@ -1,5 +1,6 @@
 // Opens the network settings dialog in a 620 x 860 window and saves a picture of it as
-// <out>/settings-network-dialog-light.png and <out>/settings-network-dialog-dark.png.
+// <out>/settings-network-dialog-light.png and <out>/settings-network-dialog-dark.png, and one
+// after OK with a port and a range it refuses, <out>/settings-network-dialog-refused.png.
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include "dialog_window.h"
 #include "fake_firewall.h"
+#include "settings/network_settings_form.h"
 #include "state/settings_notifier.h"
 #include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
@@ -52,6 +54,31 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
+        w.service().closeAll();
+        DialogWindow::waitFor([&] { return dialog.isReady(); });
+    }
+    {
+        DialogWindow w(620, 860, false);
+        if (!w.ok()) return 2;
+        quendrel::NetworkSettingsArgs args{.port = 53317,
+                                           .multicastGroup = QStringLiteral("224.0.0.167"),
+                                           .multicastScan = true,
+                                           .scanIpRange = std::nullopt,
+                                           .fullNetScan = true};
+        auto dialog = w.service().networkSettings(args, settings, firewall);
+        QObject* view = w.openedView();
+        auto* form =
+            view ? view->property("form").value<quendrel::NetworkSettingsForm*>() : nullptr;
+        if (!form) return 2;
+        quendrel::testing::spin(400);
+        view->findChild<QObject*>(QStringLiteral("portField"))->setProperty("text", "70000");
+        view->findChild<QObject*>(QStringLiteral("rangeField"))
+            ->setProperty("text", QStringLiteral("192.168.0.99-1"));
+        form->save();
+        quendrel::testing::spin(400);
+        if (!quendrel::testing::saveWindowPicture(
+                w.window(), out.filePath(QStringLiteral("settings-network-dialog-refused.png"))))
+            ++failures;
         w.service().closeAll();
         DialogWindow::waitFor([&] { return dialog.isReady(); });
     }
