@@ -354,6 +354,20 @@ TEST_F(FileSaverTest, AWriteTheDiskDoesNotTakeSaysTheDiskIsFull) {
     }
 }
 
+TEST_F(FileSaverTest, ANameLongerThanTheFileSystemTakesSaysSo) {
+    for (const Destination destination : {Destination::replace, Destination::claimed}) {
+        FileWriteJob job(inInbox(QString(300, u'n') + QStringLiteral(".txt")), {}, destination);
+        job.write("x");
+        try {
+            job.finish();
+            ADD_FAILURE() << "the file was written";
+        } catch (const FileSaverError& e) {
+            EXPECT_EQ(e.cause(), ReceiveFailure::nameTooLong) << e.what();
+        }
+        EXPECT_TRUE(entries(inbox).isEmpty());
+    }
+}
+
 TEST(ReceiveFailureTest, FileSystemErrorsBecomeWhatThePersonIsTold) {
     const std::pair<int, ReceiveFailure> cases[] = {
         {EACCES, ReceiveFailure::folderNotWritable},
