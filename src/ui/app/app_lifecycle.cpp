@@ -10,16 +10,10 @@
 
 namespace quendrel {
 
-namespace {
-
-// Before the program goes, every receiver it sends to is told, so that none
-// keeps waiting for the rest of a session; then the peers hear it leave.
 QCoro::Task<> leaveTheNetwork(StateContainer& container) {
     co_await container.sendSessionsProvider().cancelAllSessions();
     co_await container.transferHooks().announceExit();
 }
-
-}  // namespace
 
 AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
                            std::unique_ptr<PowerInhibitor> inhibitor, LocaleSettings& locale,
