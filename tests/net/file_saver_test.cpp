@@ -343,14 +343,14 @@ TEST_F(FileSaverTest, FailedWriteThrowsAndKeepsTheOriginal) {
     EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.txt")});
 }
 
-TEST_F(FileSaverTest, AWriteTheDiskDoesNotTakeSaysTheDiskIsFull) {
+TEST_F(FileSaverTest, AWriteBeyondTheFileSizeLimitIsNotTakenForAFullDisk) {
     FileWriteJob job(inInbox(QStringLiteral("a.txt")), {});
     const FileSizeLimit limit(16);
     try {
         job.write(QByteArray(32, 'x'));
         ADD_FAILURE() << "the write went through";
     } catch (const FileSaverError& e) {
-        EXPECT_EQ(e.cause(), ReceiveFailure::diskFull) << e.what();
+        EXPECT_EQ(e.cause(), ReceiveFailure::notSaved) << e.what();
     }
 }
 
@@ -376,7 +376,7 @@ TEST(ReceiveFailureTest, FileSystemErrorsBecomeWhatThePersonIsTold) {
         {ENOTDIR, ReceiveFailure::folderNotWritable},
         {ENOSPC, ReceiveFailure::diskFull},
         {EDQUOT, ReceiveFailure::diskFull},
-        {EFBIG, ReceiveFailure::diskFull},
+        {EFBIG, ReceiveFailure::notSaved},
         {ENAMETOOLONG, ReceiveFailure::nameTooLong},
         {EIO, ReceiveFailure::notSaved},
         {0, ReceiveFailure::notSaved},

@@ -17,7 +17,6 @@ ReceiveFailure receiveFailureOfErrno(int errorNumber) {
             return ReceiveFailure::folderNotWritable;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
             return ReceiveFailure::diskFull;
         case ENAMETOOLONG:
             return ReceiveFailure::nameTooLong;
