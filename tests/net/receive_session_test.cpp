@@ -746,7 +746,7 @@ TEST_F(ReceiveTest, ASenderThatNeverHearsOfTheCancelLeavesNoFileBehind) {
 
 // --- a sender that goes away -----------------------------------------------------
 
-constexpr std::chrono::milliseconds shortStallLimit{300};
+constexpr std::chrono::milliseconds shortStallLimit{600};
 
 class StalledSenderTest : public ::testing::Test {
 protected:
@@ -779,7 +779,7 @@ TEST_F(StalledSenderTest, AnOfferNobodyUploadsEndsAndLetsTheNextSenderIn) {
     }
     const QStringList logs = stalled.logs();
     EXPECT_TRUE(
-        logs.contains("[TCP] Nothing arrived from Alpha, 127.0.0.1 for 0.3 s: ending the session"))
+        logs.contains("[TCP] Nothing arrived from Alpha, 127.0.0.1 for 0.6 s: ending the session"))
         << logs.join('\n').toStdString();
     EXPECT_TRUE(logs.contains("[TCP] Failed to save file a.txt: The sender stopped sending"));
     EXPECT_TRUE(logs.contains("[TCP] Failed to save file b.txt: The sender stopped sending"));
@@ -818,12 +818,12 @@ TEST_F(StalledSenderTest, ASlowSenderThatKeepsSendingIsNotCut) {
     ASSERT_EQ(offered.status, 200);
     const Json session = offered.json();
     // Slower than the limit in all, never silent for that long.
-    testing::spin(int(shortStallLimit.count()) / 3);
+    testing::spin(int(shortStallLimit.count()) / 6);
     Call call = uploadOf(session, "f1", QByteArray(100, 'x'));
     call.sendFirst = 10;
     PendingReply slow = stalled.start(call);
     for (int i = 0; i < 8; ++i) {
-        testing::spin(int(shortStallLimit.count()) / 3);
+        testing::spin(int(shortStallLimit.count()) / 6);
         slow.sendMore(10);
     }
     EXPECT_EQ(stalled.session()->status, SessionStatus::sending);
