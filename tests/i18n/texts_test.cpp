@@ -49,7 +49,42 @@ TEST(Texts, ParameterisedEnglishTexts) {
         {"peerUploadedFiles", t->uploadNotices().peerUploadedFiles({.name = "A", .n = 1}),
          "A: Uploaded 1 file"},
         {"filesWithText", t->selection().filesWithText({.n = 2, .text = "4 MB"}), "2 files - 4 MB"},
+        {"peerFilesFailed one",
+         t->uploadNotices().peerFilesFailed(
+             {.name = "A", .n = 1, .reason = t->receiveFailures().diskFull()}),
+         "A: 1 file failed (the disk is full)"},
+        {"peerFilesFailed other",
+         t->uploadNotices().peerFilesFailed(
+             {.name = "A", .n = 3, .reason = t->receiveFailures().senderStopped()}),
+         "A: 3 files failed (the sender stopped sending)"},
     });
+}
+
+TEST(Texts, EveryLocaleSaysHowManyReceivedFilesFailedAndWhy) {
+    const auto english = createTranslations(AppLocale::en);
+    const auto& base = english->receiveFailures();
+    const QStringList englishReasons{base.folderNotWritable(), base.diskFull(), base.nameTooLong(),
+                                     base.senderStopped(), base.notSaved()};
+    for (AppLocale locale : allLocales()) {
+        SCOPED_TRACE(enumText(locale).toStdString());
+        const auto t = createTranslations(locale);
+        const auto& why = t->receiveFailures();
+        const QStringList reasons{why.folderNotWritable(), why.diskFull(), why.nameTooLong(),
+                                  why.senderStopped(), why.notSaved()};
+        for (qsizetype i = 0; i < reasons.size(); ++i) {
+            EXPECT_FALSE(reasons[i].isEmpty());
+            if (locale != AppLocale::en) {
+                EXPECT_NE(reasons[i], englishReasons[i]);
+            }
+        }
+        for (const qint64 n : {1, 2, 5}) {
+            const QString text =
+                t->uploadNotices().peerFilesFailed({.name = "Laptop", .n = n, .reason = "why"});
+            EXPECT_TRUE(text.startsWith("Laptop")) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::number(n))) << text.toStdString();
+            EXPECT_TRUE(text.contains("why")) << text.toStdString();
+        }
+    }
 }
 
 TEST(Texts, LocalesPlaceArgumentsWhereTheirLanguageNeedsThem) {

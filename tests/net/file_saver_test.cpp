@@ -1,6 +1,8 @@
 #include "receive/file_saver.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -339,6 +341,49 @@ TEST_F(FileSaverTest, FailedWriteThrowsAndKeepsTheOriginal) {
     EXPECT_THROW(job.finish(), FileSaverError);
     EXPECT_EQ(readAll(path), "original");
     EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_F(FileSaverTest, AWriteBeyondTheFileSizeLimitIsNotTakenForAFullDisk) {
+    FileWriteJob job(inInbox(QStringLiteral("a.txt")), {});
+    const FileSizeLimit limit(16);
+    try {
+        job.write(QByteArray(32, 'x'));
+        ADD_FAILURE() << "the write went through";
+    } catch (const FileSaverError& e) {
+        EXPECT_EQ(e.cause(), ReceiveFailure::notSaved) << e.what();
+    }
+}
+
+TEST_F(FileSaverTest, ANameLongerThanTheFileSystemTakesSaysSo) {
+    for (const Destination destination : {Destination::replace, Destination::claimed}) {
+        FileWriteJob job(inInbox(QString(300, u'n') + QStringLiteral(".txt")), {}, destination);
+        job.write("x");
+        try {
+            job.finish();
+            ADD_FAILURE() << "the file was written";
+        } catch (const FileSaverError& e) {
+            EXPECT_EQ(e.cause(), ReceiveFailure::nameTooLong) << e.what();
+        }
+        EXPECT_TRUE(entries(inbox).isEmpty());
+    }
+}
+
+TEST(ReceiveFailureTest, FileSystemErrorsBecomeWhatThePersonIsTold) {
+    const std::pair<int, ReceiveFailure> cases[] = {
+        {EACCES, ReceiveFailure::folderNotWritable},
+        {EPERM, ReceiveFailure::folderNotWritable},
+        {EROFS, ReceiveFailure::folderNotWritable},
+        {ENOTDIR, ReceiveFailure::folderNotWritable},
+        {ENOSPC, ReceiveFailure::diskFull},
+        {EDQUOT, ReceiveFailure::diskFull},
+        {EFBIG, ReceiveFailure::notSaved},
+        {ENAMETOOLONG, ReceiveFailure::nameTooLong},
+        {EIO, ReceiveFailure::notSaved},
+        {0, ReceiveFailure::notSaved},
+    };
+    for (const auto& [errorNumber, expected] : cases) {
+        EXPECT_EQ(receiveFailureOfErrno(errorNumber), expected) << std::strerror(errorNumber);
+    }
 }
 
 TEST_F(FileSaverTest, JobInAMissingFolderFails) {

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -507,8 +508,81 @@ TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
     EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
     EXPECT_EQ(historyNames(), QStringList{"a.txt"});
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 1 file");
+    // What failed is never announced as uploaded.
+    EXPECT_EQ(fx.dialogs.calls().back().kind, FakeDialogService::Kind::errorSnackBar);
+    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: 1 file failed (the sender stopped sending)");
 }
+
+// The message at the end of a session whose files failed says how many and why.
+struct FailedSession {
+    const char* name;
+    std::function<void(ReceiverFixture&)> prepare;
+    // What it returns stays open until the end of the test.
+    std::function<std::optional<PendingReply>(ReceiverFixture&, const Json& session)> upload;
+    const char* message;
+};
+
+class FailedSessionTest : public ::testing::TestWithParam<FailedSession> {};
+
+TEST_P(FailedSessionTest, TellsHowManyFilesFailedAndWhy) {
+    const FailedSession& c = GetParam();
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    if (c.prepare) c.prepare(fx);
+    const Reply offered =
+        fx.send({.route = "pre-upload",
+                 .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA),
+                                                {{"f1", "a.txt", 100}, {"f2", "b.txt", 100}})),
+                 .as = &peerA});
+    ASSERT_EQ(offered.status, 200) << offered.body.toStdString();
+    const std::optional<PendingReply> open = c.upload(fx, offered.json());
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    ASSERT_TRUE(fx.lastSession().has_value());
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
+    const auto& calls = fx.dialogs.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().kind, FakeDialogService::Kind::errorSnackBar);
+    EXPECT_EQ(calls.back().title, QString::fromUtf8(c.message));
+    for (const auto& call : calls)
+        EXPECT_FALSE(call.title.contains("Uploaded")) << call.title.toStdString();
+}
+
+Call uploadOf(const Json& session, const char* fileId, QByteArray bytes) {
+    return Call{.route = "upload",
+                .query = {{"sessionId", QString::fromStdString(session["sessionId"])},
+                          {"fileId", fileId},
+                          {"token", QString::fromStdString(session["files"][fileId])}},
+                .body = std::move(bytes),
+                .as = &peerA};
+}
+
+std::optional<PendingReply> sendBoth(ReceiverFixture& fx, const Json& session) {
+    EXPECT_EQ(fx.send(uploadOf(session, "f1", QByteArray(100, 'x'))).status, 500);
+    EXPECT_EQ(fx.send(uploadOf(session, "f2", QByteArray(100, 'x'))).status, 500);
+    return std::nullopt;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedSessionTest,
+    ::testing::Values(
+        FailedSession{"UnwritableFolder",
+                      [](ReceiverFixture& fx) {
+                          // Something that is no folder where the receive folder should be.
+                          ASSERT_TRUE(QDir(fx.inbox).removeRecursively());
+                          writeFile(fx.inbox, "x");
+                      },
+                      sendBoth, "Alpha: 2 files failed (the receive folder cannot be written)"},
+        FailedSession{"SenderCutOffAfterOneFile", nullptr,
+                      [](ReceiverFixture& fx, const Json& session) -> std::optional<PendingReply> {
+                          EXPECT_EQ(fx.send(uploadOf(session, "f1", QByteArray(100, 'x'))).status,
+                                    200);
+                          Call cut = uploadOf(session, "f2", QByteArray(100, 'x'));
+                          cut.sendFirst = 40;
+                          cut.cutOff = true;
+                          return fx.start(cut);
+                      },
+                      "Alpha: 1 file failed (the sender stopped sending)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ACutOffUploadLeavesNoFile) {
     const Json session = accepted({{"f1", "a.txt", 100}, {"f2", "b.txt", 1}});
@@ -668,6 +742,95 @@ TEST_F(ReceiveTest, ASenderThatNeverHearsOfTheCancelLeavesNoFileBehind) {
     EXPECT_EQ(reply.message(), "Server is in invalid state");
     EXPECT_FALSE(QFile::exists(inInbox("big.bin")));
     EXPECT_TRUE(historyNames().isEmpty());
+}
+
+// --- a sender that goes away -----------------------------------------------------
+
+constexpr std::chrono::milliseconds shortStallLimit{600};
+
+class StalledSenderTest : public ::testing::Test {
+protected:
+    ReceiverFixture stalled{shortStallLimit};
+
+    void SetUp() override {
+        stalled.pair(peerA);
+        stalled.pair(peerB);
+    }
+
+    Reply offerFrom(const testing::Peer& peer, const std::vector<Offer>& files) {
+        return stalled.send(
+            {.route = "pre-upload",
+             .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peer), files)),
+             .as = &peer});
+    }
+};
+
+TEST_F(StalledSenderTest, AnOfferNobodyUploadsEndsAndLetsTheNextSenderIn) {
+    ASSERT_EQ(offerFrom(peerA, {{"f1", "a.txt", 3}, {"f2", "b.txt", 4}}).status, 200);
+    EXPECT_EQ(offerFrom(peerB, {{"g1", "c.txt", 1}}).status, 409);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return !stalled.session(); }));
+    const ReceiveSessionState ended = *stalled.lastSession();
+    EXPECT_EQ(ended.status, SessionStatus::finishedWithErrors);
+    EXPECT_TRUE(ended.endTime.has_value());
+    for (const auto& [id, file] : ended.files) {
+        EXPECT_EQ(file.status, FileStatus::failed);
+        EXPECT_EQ(file.errorMessage, std::optional<QString>("The sender stopped sending"));
+    }
+    const QStringList logs = stalled.logs();
+    EXPECT_TRUE(
+        logs.contains("[TCP] Nothing arrived from Alpha, 127.0.0.1 for 0.6 s: ending the session"))
+        << logs.join('\n').toStdString();
+    EXPECT_TRUE(logs.contains("[TCP] Failed to save file a.txt: The sender stopped sending"));
+    EXPECT_TRUE(logs.contains("[TCP] Failed to save file b.txt: The sender stopped sending"));
+    EXPECT_EQ(stalled.dialogs.calls().back().kind, FakeDialogService::Kind::errorSnackBar);
+    EXPECT_EQ(stalled.dialogs.calls().back().title,
+              "Alpha: 2 files failed (the sender stopped sending)");
+
+    EXPECT_EQ(offerFrom(peerB, {{"g1", "c.txt", 1}}).status, 200);
+}
+
+TEST_F(StalledSenderTest, AnUploadThatFallsSilentLosesItsPartialFileAtOnce) {
+    const Reply offered = offerFrom(peerA, {{"f1", "a.bin", 100}});
+    ASSERT_EQ(offered.status, 200);
+    const Json session = offered.json();
+    Call call = uploadOf(session, "f1", QByteArray(100, 'x'));
+    call.sendFirst = 40;
+    PendingReply silent = stalled.start(call);
+    // The partial file is there while the sender is silent, and only that long.
+    ASSERT_TRUE(testing::waitUntil([&] { return !tree(stalled.inbox).isEmpty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !stalled.session(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return tree(stalled.inbox).isEmpty(); }, 200));
+    EXPECT_FALSE(silent.connectionClosed());
+
+    const Reply reply = silent.get();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(stalled.lastSession()->files.find("f1")->status, FileStatus::failed);
+    EXPECT_TRUE(
+        stalled.logs().contains("[TCP] Failed to save file a.bin: The sender stopped sending"));
+    EXPECT_EQ(stalled.dialogs.calls().back().title,
+              "Alpha: 1 file failed (the sender stopped sending)");
+    EXPECT_TRUE(stalled.container->receiveHistoryProvider().value().isEmpty());
+}
+
+TEST_F(StalledSenderTest, ASlowSenderThatKeepsSendingIsNotCut) {
+    const Reply offered = offerFrom(peerA, {{"f1", "a.bin", 100}, {"f2", "b.bin", 1}});
+    ASSERT_EQ(offered.status, 200);
+    const Json session = offered.json();
+    // Slower than the limit in all, never silent for that long.
+    testing::spin(int(shortStallLimit.count()) / 6);
+    Call call = uploadOf(session, "f1", QByteArray(100, 'x'));
+    call.sendFirst = 10;
+    PendingReply slow = stalled.start(call);
+    for (int i = 0; i < 8; ++i) {
+        testing::spin(int(shortStallLimit.count()) / 6);
+        slow.sendMore(10);
+    }
+    EXPECT_EQ(stalled.session()->status, SessionStatus::sending);
+    slow.sendRest();
+    EXPECT_EQ(slow.get().status, 200);
+    EXPECT_EQ(stalled.send(uploadOf(session, "f2", "y")).status, 200);
+    EXPECT_EQ(stalled.lastSession()->status, SessionStatus::finished);
 }
 
 }  // namespace

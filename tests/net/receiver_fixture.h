@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -156,6 +157,11 @@ public:
         return m_state->reply.value_or(Reply{});
     }
     void sendRest() { m_state->client->send(std::exchange(m_state->rest, {})); }
+    // The next `bytes` of what was held back.
+    void sendMore(qint64 bytes) {
+        m_state->client->send(m_state->rest.left(bytes));
+        m_state->rest.remove(0, bytes);
+    }
     // The caller goes away without waiting for the answer, once what it
     // wrote has gone out.
     void drop() { m_state->client->socket().disconnectFromHost(); }
@@ -190,18 +196,19 @@ public:
     // closed right after its answer, often before the test reads it.
     std::vector<ReceiveSessionState> seenSessions;
 
-    ReceiverFixture() {
+    explicit ReceiverFixture(std::chrono::milliseconds stallLimit = receiveStallLimit) {
         ContainerOverrides o;
         o.persistence = persistence.get();
         o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Desktop"};
         o.dynamicColors = std::optional<DynamicColors>{};
         o.window = &window;
         o.dialogs = &dialogs;
-        o.makeServer = [this](StateContainer& c) {
+        o.makeServer = [this, stallLimit](StateContainer& c) {
             auto made = std::make_unique<HttpsServerNotifier>(
                 c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
                                       .hooks = recorded.hooks(),
-                                      .notifyCancel = recorded.notice()});
+                                      .notifyCancel = recorded.notice(),
+                                      .sessionStallLimit = stallLimit});
             notifier = made.get();
             return made;
         };

@@ -103,4 +103,9 @@ void SendNotifier::cancelSendSession(const QString& sessionId) {
     if (found->cancelToken) found->cancelToken->cancel();
 }
 
+QCoro::Task<> SendNotifier::cancelAllSessions() {
+    for (const QString& id : value().keys()) cancelSendSession(id);
+    co_return;
+}
+
 }  // namespace quendrel

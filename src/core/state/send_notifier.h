@@ -57,6 +57,9 @@ public:
                                            QList<CrossFile> files, Device target);
     // The sender gives up the session: its request is cancelled and it goes.
     virtual void cancelSendSession(const QString& sessionId);
+    // Every session is given up, as when the program quits; returns once
+    // each receiver has been told (or could not be reached).
+    virtual QCoro::Task<> cancelAllSessions();
 
 protected:
     ProgressNotifier& progress() { return m_progress; }

@@ -65,7 +65,8 @@ void createFolder(const QString& folder, bool withParents) {
     }
     if (error) {
         throw FileSaverError(QStringLiteral("Could not create folder %1: %2")
-                                 .arg(folder, QString::fromStdString(error.message())));
+                                 .arg(folder, QString::fromStdString(error.message())),
+                             receiveFailureOfErrno(error.value()));
     }
 }
 
@@ -126,8 +127,8 @@ bool isFree(const QString& path) {
 
 }  // namespace
 
-FileSaverError::FileSaverError(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
+FileSaverError::FileSaverError(const QString& message, ReceiveFailure cause)
+    : std::runtime_error(message.toStdString()), m_cause(cause) {}
 
 void checkOfferedNameBounds(const QString& name) {
     if (name.size() > maxOfferedNameLength) {
@@ -257,10 +258,12 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
     const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
     file_.setFileName(temporaryPathFor(path_));
     if (!file_.open(mode)) {
+        // Read before anything else can change it.
+        const int errorNumber = errno;
         const QString error =
             QStringLiteral("Could not create %1: %2").arg(file_.fileName(), file_.errorString());
         end();
-        throw FileSaverError(error);
+        throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
     lastReport_ = clock_();
 }
@@ -272,7 +275,8 @@ FileWriteJob::~FileWriteJob() {
 void FileWriteJob::write(QByteArrayView chunk) {
     if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
     if (file_.write(chunk.data(), chunk.size()) != chunk.size()) {
-        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()));
+        const int errorNumber = errno;
+        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()), errorNumber);
     }
     count_ += chunk.size();
     const qint64 now = clock_();
@@ -285,7 +289,8 @@ void FileWriteJob::write(QByteArrayView chunk) {
 void FileWriteJob::finish() {
     if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
     if (!file_.flush()) {
-        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()));
+        const int errorNumber = errno;
+        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()), errorNumber);
     }
     file_.close();
     moveIntoPlace();
@@ -302,7 +307,8 @@ void FileWriteJob::moveIntoPlace() {
         std::filesystem::rename(from, QFileInfo(path_).filesystemAbsoluteFilePath(), error);
         if (error) {
             fail(QStringLiteral("Could not write %1: %2")
-                     .arg(path_, QString::fromStdString(error.message())));
+                     .arg(path_, QString::fromStdString(error.message())),
+                 error.value());
         }
         return;
     }
@@ -329,7 +335,8 @@ void FileWriteJob::moveIntoPlace() {
         if (error == 0) return;
         if (error != EEXIST) {
             fail(QStringLiteral("Could not write %1: %2")
-                     .arg(path_, QString::fromLocal8Bit(std::strerror(error))));
+                     .arg(path_, QString::fromLocal8Bit(std::strerror(error))),
+                 error);
         }
         releaseClaim(path_);
         path_ = claimFreePath(folder, name);
@@ -349,9 +356,9 @@ void FileWriteJob::abort(const QString& error) {
     removeFile(file_.fileName());
 }
 
-void FileWriteJob::fail(const QString& error) {
+void FileWriteJob::fail(const QString& error, int errorNumber) {
     abort(error);
-    throw FileSaverError(error);
+    throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
 }
 
 void FileWriteJob::removeFile(const QString& path) const {

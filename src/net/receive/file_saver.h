@@ -12,14 +12,22 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "receive/receive_failure.h"
+
 namespace quendrel {
 
 // A received name that cannot be used, a folder or file that cannot be
-// created, or a write that failed. The message carries the file system's text.
+// created, or a write that failed. The message carries the file system's text,
+// the cause what the person is told.
 class FileSaverError : public std::runtime_error {
 public:
-    explicit FileSaverError(const QString& message);
+    explicit FileSaverError(const QString& message,
+                            ReceiveFailure cause = ReceiveFailure::notSaved);
     QString message() const { return QString::fromStdString(what()); }
+    ReceiveFailure cause() const { return m_cause; }
+
+private:
+    ReceiveFailure m_cause;
 };
 
 // Stands in for an offered name that has no usable part left (only "..", a
@@ -121,7 +129,7 @@ public:
     qint64 bytesWritten() const { return count_; }
 
 private:
-    [[noreturn]] void fail(const QString& error);
+    [[noreturn]] void fail(const QString& error, int errorNumber);
     void removeFile(const QString& path) const;
     void moveIntoPlace();
     void end();

@@ -1,5 +1,7 @@
 #include "send/network_send_sessions.h"
 
+#include <vector>
+
 #include <QPointer>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "records/wire_messages.h"
 #include "security/security_context.h"
 #include "send/pair_request.h"
+#include "send/receiver_cancel.h"
 #include "send/upload_files.h"
 #include "state/logs_notifier.h"
 #include "state/nearby_devices_notifier.h"
@@ -26,14 +29,6 @@ namespace {
 // How long the message about an unpaired device stays alone before the
 // pairing request follows it.
 constexpr int pairAfterUnpairedMs = 2000;
-
-QCoro::Task<> tellReceiver(std::shared_ptr<const HttpClient> client, ClientRequest request) {
-    try {
-        co_await client->send(std::move(request));
-    } catch (...) {
-        // Nobody waits for the answer: the session is gone on this side.
-    }
-}
 
 std::optional<QString> answerMessage(const ClientResponse& answer) {
     if (const Json* json = answer.json()) {
@@ -310,27 +305,23 @@ void NetworkSendSessions::cancelSendSession(const QString& sessionId) {
     // Gone before its request is cancelled: whatever awaited that request
     // resumes inside the cancel and must find the session closed.
     closeSession(sessionId);
-    const Device target = found->target;
-    m_container.logsProvider().addLog(QStringLiteral("[TCP] Sending /CANCEL to ") + target.alias +
-                                      QStringLiteral(", ") + target.ip);
-    try {
-        std::optional<OrderedMap<QString>> query;
-        if (found->remoteSessionId)
-            query = OrderedMap<QString>{{QStringLiteral("sessionId"), *found->remoteSessionId}};
-        ClientRequest request{
-            .method = "POST",
-            .url = buildUrl(target, ApiRoute::cancel, query),
-            .peer = PeerCheck::pinnedTo(target.fingerprint),
-            .cancelToken = {},
-        };
-        const HttpClients clients = makeHttpClients(m_container.securityProvider().value());
-        startDetached(tellReceiver(clients.shortClient, std::move(request)), QStringLiteral("Send"),
-                      QStringLiteral("Telling the receiver of a cancel"));
-    } catch (const std::exception& e) {
-        m_container.logsProvider().addLog(QStringLiteral("[TCP] Error /CANCEL ") + target.alias +
-                                          QStringLiteral(": ") + describeRequestError(e));
-    }
+    tellReceiverOfCancel(m_container, *found);
     if (found->cancelToken) found->cancelToken->cancel();
+}
+
+QCoro::Task<> NetworkSendSessions::cancelAllSessions() {
+    std::vector<QCoro::Task<>> told;
+    // Closing a session replaces the map.
+    const OrderedMap<SendSessionState> running = value();
+    for (const auto& [id, found] : running) {
+        // A receiver that cancelled knows already.
+        if (found.status == SessionStatus::canceledByReceiver) continue;
+        closeSession(id);
+        told.push_back(cancelAtReceiver(m_container, found));
+        if (found.cancelToken) found.cancelToken->cancel();
+    }
+    // The requests run side by side; each is bounded by the short client.
+    for (QCoro::Task<>& request : told) co_await std::move(request);
 }
 
 }  // namespace quendrel

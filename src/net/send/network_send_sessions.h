@@ -27,6 +27,7 @@ public:
     QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile> files,
                                    Device target) override;
     void cancelSendSession(const QString& sessionId) override;
+    QCoro::Task<> cancelAllSessions() override;
 
 private:
     // Offers the files and hands what was accepted to the upload.

@@ -8,6 +8,7 @@
 #include "client/http_client.h"
 #include "locale_settings.h"
 #include "platform/dialog_service.h"
+#include "send/receiver_cancel.h"
 #include "send/upload_body.h"
 #include "state/logs_notifier.h"
 #include "state/progress_notifier.h"
@@ -180,12 +181,17 @@ QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
     }
     int sent = 0;
     int failed = 0;
+    bool allSent = true;
     for (const auto& [id, file] : ended->files) {
         if (file.status == FileStatus::finished) ++sent;
         if (file.status == FileStatus::failed) ++failed;
+        if (file.token && file.status != FileStatus::finished) allSent = false;
     }
     tellTheOutcome(*owner, *ended, sent, failed);
     sessions->closeSession(sessionId);
+    // A file that failed here may never have reached the receiver, which
+    // would wait for it: it is told that nothing more comes.
+    if (!allSent) tellReceiverOfCancel(*owner, *ended);
     owner->logsProvider().addLog(anyFailed
                                      ? QStringLiteral("[TCP] Uploading finished with errors")
                                      : QStringLiteral("[TCP] Uploading finished successfully"));

@@ -24,6 +24,10 @@ void ConnectionRequest::whenCallerGone(std::function<void()> callback) {
     m_body->whenCallerGone(std::move(callback));
 }
 
+void ConnectionRequest::abandonBody(const QString& reason) {
+    m_body->abandon(reason);
+}
+
 QCoro::Task<QByteArray> ConnectionRequest::readBody(qint64 maxBytes) {
     if (contentLength && *contentLength > maxBytes) throw tooLong(maxBytes);
     QByteArray whole;

@@ -16,6 +16,7 @@ public:
     QCoro::Task<QByteArray> readBody(qint64 maxBytes) override;
     QCoro::Task<std::optional<QByteArray>> readChunk() override;
     void whenCallerGone(std::function<void()> callback) override;
+    void abandonBody(const QString& reason) override;
 
 private:
     std::shared_ptr<IncomingBody> m_body;

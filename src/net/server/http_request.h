@@ -69,6 +69,11 @@ public:
     // (its connection closes) before it has its answer. A handler that waits
     // on the caller's behalf stops waiting then.
     virtual void whenCallerGone(std::function<void()> callback) { (void)callback; }
+
+    // The handler gives up on the rest of the body: a read that waits for it
+    // throws RequestBodyError with `reason` at once, and so does every later
+    // one.
+    virtual void abandonBody(const QString& reason) { (void)reason; }
 };
 
 using RouteHandler = std::function<QCoro::Task<HttpAnswer>(std::shared_ptr<HttpRequest>)>;

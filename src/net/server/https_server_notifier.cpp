@@ -64,7 +64,7 @@ HttpsServerNotifier::~HttpsServerNotifier() {
 RouteHandlers& HttpsServerNotifier::routeHandlers() {
     if (!m_handlers) {
         m_handlers = new RouteHandlers(makeRouteHandlerContext(m_container, *this), m_options.hooks,
-                                       m_options.notifyCancel, this);
+                                       m_options.notifyCancel, m_options.sessionStallLimit, this);
     }
     return *m_handlers;
 }

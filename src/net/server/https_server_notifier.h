@@ -25,6 +25,8 @@ struct HttpsServerOptions {
     RouteHandlers::CancelNotice notifyCancel;
     // What connections may hold; tests shorten the time limits.
     ConnectionLimits limits;
+    // How long a receive session may go without a byte; tests shorten it.
+    std::chrono::milliseconds sessionStallLimit = receiveStallLimit;
 };
 
 // The server holder that really listens: HTTPS with this device's key and

@@ -26,6 +26,14 @@ void IncomingBody::fail(const QString& reason) {
     wake();
 }
 
+void IncomingBody::abandon(const QString& reason) {
+    m_abandoned = true;
+    m_pending.clear();
+    if (!m_error) m_error = reason;
+    m_source = nullptr;
+    wake();
+}
+
 void IncomingBody::callerGone() {
     if (m_callerGone) return;
     m_callerGone = true;
@@ -42,6 +50,8 @@ void IncomingBody::whenCallerGone(std::function<void()> callback) {
 }
 
 std::optional<std::optional<QByteArray>> IncomingBody::ready() {
+    // Whatever the connection still reads is not for the reader any more.
+    if (m_abandoned) throw RequestBodyError(m_error->toStdString());
     if (!m_pending.isEmpty()) return std::optional<QByteArray>(std::exchange(m_pending, {}));
     if (m_complete) return std::optional<QByteArray>();
     if (m_error) throw RequestBodyError(m_error->toStdString());

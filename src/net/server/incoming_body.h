@@ -48,6 +48,10 @@ public:
 
     // --- the reader's side
 
+    // The reader wants no more of the body: what is pending is dropped and
+    // reads throw RequestBodyError with `reason`.
+    void abandon(const QString& reason);
+
     // The next piece (none once the body is complete) when there is one to
     // give, else none: then await arrival() and ask again. Throws
     // RequestBodyError once the body failed.
@@ -75,6 +79,7 @@ private:
     QByteArray m_pending;
     bool m_complete = false;
     std::optional<QString> m_error;
+    bool m_abandoned = false;
     std::coroutine_handle<> m_waiter;
     bool m_wakeScheduled = false;
     bool m_callerGone = false;

@@ -33,6 +33,7 @@
 #include "state/state_container.h"
 #include "store/persistence_service.h"
 #include "util/detached.h"
+#include "util/monotonic_clock.h"
 #include "util/uuid.h"
 
 namespace quendrel {
@@ -123,6 +124,16 @@ QString fileNamesOf(const OrderedMap<FileDto>& files, const QString& separator) 
     return names.join(separator);
 }
 
+// What the person is told of a file that failed: the file system's text is
+// for the log.
+ReceiveFailure failureOf(const std::exception& error) {
+    if (const auto* saving = dynamic_cast<const FileSaverError*>(&error)) return saving->cause();
+    if (dynamic_cast<const RequestBodyError*>(&error)) return ReceiveFailure::senderStopped;
+    return ReceiveFailure::notSaved;
+}
+
+const char* const senderStoppedText = "The sender stopped sending";
+
 bool allDone(const ReceiveSessionState& session) {
     return std::all_of(session.files.begin(), session.files.end(),
                        [](const auto& entry) { return isDone(entry.second.status); });
@@ -131,11 +142,16 @@ bool allDone(const ReceiveSessionState& session) {
 }  // namespace
 
 RouteHandlers::RouteHandlers(RouteHandlerContext context, PeerHooks hooks,
-                             CancelNotice notifyCancel, QObject* parent)
+                             CancelNotice notifyCancel, std::chrono::milliseconds stallLimit,
+                             QObject* parent)
     : QObject(parent),
       m_context(std::move(context)),
       m_hooks(std::move(hooks)),
-      m_notifyCancel(std::move(notifyCancel)) {}
+      m_notifyCancel(std::move(notifyCancel)),
+      m_stallLimit(stallLimit) {
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, &RouteHandlers::checkStall);
+}
 
 void RouteHandlers::addLog(const QString& text) const {
     ref().logsProvider().addLog(text);
@@ -198,7 +214,74 @@ void RouteHandlers::closeSession(const QString& sessionId) {
         if (next) next->session.reset();
         return next;
     });
+    m_stallTimer.stop();
+    m_runningUploads.clear();
+    m_failures.clear();
     ref().progressProvider().removeSessionProgress(sessionId);
+}
+
+void RouteHandlers::watchSession() {
+    m_runningUploads.clear();
+    m_failures.clear();
+    m_lastActivity = monotonicMs();
+    m_stallTimer.start(m_stallLimit);
+}
+
+void RouteHandlers::noteActivity() {
+    m_lastActivity = monotonicMs();
+}
+
+void RouteHandlers::checkStall() {
+    const std::optional<ReceiveSessionState> session = currentSession();
+    if (!session || session->status != SessionStatus::sending) return;
+    // Bytes move the deadline without touching the timer, which would cost
+    // a restart per piece.
+    const qint64 quiet = monotonicMs() - m_lastActivity;
+    if (quiet < m_stallLimit.count()) {
+        m_stallTimer.start(std::chrono::milliseconds(m_stallLimit.count() - quiet));
+        return;
+    }
+    endStalledSession(*session);
+}
+
+void RouteHandlers::endStalledSession(const ReceiveSessionState& session) {
+    const QString id = session.sessionId;
+    const QString reason = QString::fromLatin1(senderStoppedText);
+    addLog(QStringLiteral("[TCP] Nothing arrived from %1, %2 for %3 s: ending the session")
+               .arg(session.sender.alias, session.sender.ip,
+                    QString::number(m_stallLimit.count() / 1000.0)));
+    QStringList unfinished;
+    for (const auto& [key, file] : session.files) {
+        if (!isDone(file.status)) unfinished.append(key);
+    }
+    updateSession(id, [&](ReceiveSessionState& s) {
+        for (const QString& key : unfinished) {
+            if (ReceivingFile* file = s.files.find(key)) {
+                file->status = FileStatus::failed;
+                file->errorMessage = reason;
+            }
+        }
+        s.status = SessionStatus::finishedWithErrors;
+        s.endTime = nowMs();
+    });
+    for (const QString& key : unfinished) {
+        m_failures.insert(key, ReceiveFailure::senderStopped);
+        publishProgress(id, key, 1.0);
+        // A file being written says so itself once its body gives up.
+        if (!m_runningUploads.contains(key)) {
+            addLog(QStringLiteral("[TCP] Failed to save file %1: %2")
+                       .arg(session.files.find(key)->file.fileName, reason));
+        }
+    }
+    // Their partial files go now, not when the connection gives up.
+    for (const std::weak_ptr<HttpRequest>& running : std::exchange(m_runningUploads, {})) {
+        if (const std::shared_ptr<HttpRequest> request = running.lock()) {
+            request->abandonBody(reason);
+        }
+    }
+    if (const std::optional<ReceiveSessionState> ended = currentSession()) {
+        if (ended->sessionId == id) finishSessionLater(*ended);
+    }
 }
 
 void RouteHandlers::cancelReceiveSession() {
@@ -223,6 +306,11 @@ void RouteHandlers::completePairResponse(bool accepted) {
 void RouteHandlers::showToast(const QString& text) const {
     DialogService* dialogs = ref().dialogService();
     if (dialogs && dialogs->navigatorMounted()) dialogs->showInfoSnackBar(text);
+}
+
+void RouteHandlers::showError(const QString& text) const {
+    DialogService* dialogs = ref().dialogService();
+    if (dialogs && dialogs->navigatorMounted()) dialogs->showErrorSnackBar(text);
 }
 
 // --- info, hello, pair, notify --------------------------------------------
@@ -504,6 +592,7 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePreUpload(std::shared_ptr<HttpReque
         if (next) next->session = session;
         return next;
     });
+    watchSession();
 
     addLog(QStringLiteral("[TCP] Confirming upload from %1, %2 of %3")
                .arg(paired.alias, ip, fileNamesOf(body->files, QStringLiteral(", "))));
@@ -559,11 +648,14 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
         file->token.reset();
         if (!s.startTime) s.startTime = nowMs();
     });
+    noteActivity();
+    m_runningUploads.insert(key, request);
 
     QString destination;
     // The sub-folders made for this file; they go again when it fails.
     QStringList createdFolders;
     std::optional<QString> failure;
+    ReceiveFailure cause = ReceiveFailure::notSaved;
     try {
         destination =
             co_await resolveDestinationPath(desiredName, overwrite, folder, &createdFolders);
@@ -576,20 +668,23 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
         const FileWriteJob::ProgressCallback onProgress = [alive, id, key, size](qint64 written) {
             if (alive && size > 0) alive->publishProgress(id, key, double(written) / double(size));
         };
-        // A session that was cancelled or closed meanwhile takes no more bytes: the sender may
-        // never hear of the cancel and would otherwise leave the whole file behind.
         const ChunkSource chunks = [request, alive,
                                     id]() -> QCoro::Task<std::optional<QByteArray>> {
-            if (!alive || !alive->stillSending(id)) throw std::runtime_error("Upload cancelled");
-            return request->readChunk();
+            if (!alive) throw std::runtime_error("Upload cancelled");
+            return alive->readUploadChunk(request, id);
         };
         const Destination kind = overwrite ? Destination::replace : Destination::claimed;
         destination = co_await saveStreamToFile(destination, onProgress, chunks, kind);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        cause = failureOf(e);
     }
     if (failure) removeCreatedFolders(createdFolders);
     if (!alive) co_return serverGone();
+    if (const auto running = m_runningUploads.constFind(key);
+        running != m_runningUploads.cend() && running->lock() == request) {
+        m_runningUploads.erase(running);
+    }
 
     if (!stillSending(id)) {
         // Cancelled or closed while the body came: nothing of it stays, unless it replaced a
@@ -627,6 +722,7 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
                 file->errorMessage = *failure;
             }
         });
+        m_failures.insert(key, cause);
         addLog(QStringLiteral("[TCP] Failed to save file %1: %2").arg(offered.fileName, *failure));
     }
     publishProgress(id, key, 1.0);
@@ -650,17 +746,14 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
             if (!alive) co_return serverGone();
         }
         if (afterWrite->status == SessionStatus::sending && allDone(*afterWrite)) {
-            int finished = 0;
-            bool anyFailed = false;
-            for (const auto& [fileKey, file] : afterWrite->files) {
-                if (file.status == FileStatus::finished) ++finished;
-                if (file.status == FileStatus::failed) anyFailed = true;
-            }
+            const bool anyFailed = std::any_of(
+                afterWrite->files.begin(), afterWrite->files.end(),
+                [](const auto& entry) { return entry.second.status == FileStatus::failed; });
             updateSession(id, [&](ReceiveSessionState& s) {
                 s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
                 s.endTime = nowMs();
             });
-            finishSessionLater(id, senderAlias, finished);
+            finishSessionLater(*afterWrite);
         }
     }
 
@@ -670,15 +763,45 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
     co_return jsonResponse(500, QStringLiteral("Could not save file"));
 }
 
-void RouteHandlers::finishSessionLater(const QString& sessionId, const QString& senderAlias,
-                                       int finished) {
-    const QString toast = currentTranslations().uploadNotices().peerUploadedFiles(
-        {.name = senderAlias, .n = finished});
-    QTimer::singleShot(0, this, [this, sessionId, toast] {
+void RouteHandlers::finishSessionLater(const ReceiveSessionState& ended) {
+    int finished = 0;
+    int failed = 0;
+    std::optional<ReceiveFailure> firstCause;
+    for (const auto& [key, file] : ended.files) {
+        if (file.status == FileStatus::finished) ++finished;
+        if (file.status != FileStatus::failed) continue;
+        ++failed;
+        if (!firstCause) firstCause = m_failures.value(key, ReceiveFailure::notSaved);
+    }
+    const TranslationsUploadNotices& texts = currentTranslations().uploadNotices();
+    const QString alias = ended.sender.alias;
+    // A file that failed is never counted as uploaded: the message is then about the failures.
+    const bool anyFailed = failed > 0;
+    const QString message =
+        anyFailed ? texts.peerFilesFailed(
+                        {.name = alias, .n = failed, .reason = describeReceiveFailure(*firstCause)})
+                  : texts.peerUploadedFiles({.name = alias, .n = finished});
+    const QString sessionId = ended.sessionId;
+    QTimer::singleShot(0, this, [this, sessionId, message, anyFailed] {
         closeSession(sessionId);
         if (isDesktop()) bringWindowToFront(ref().windowControl());
-        showToast(toast);
+        if (anyFailed) {
+            showError(message);
+        } else {
+            showToast(message);
+        }
     });
+}
+
+QCoro::Task<std::optional<QByteArray>> RouteHandlers::readUploadChunk(
+    std::shared_ptr<HttpRequest> request, QString sessionId) {
+    // A session that was cancelled or closed meanwhile takes no more bytes: the sender may
+    // never hear of the cancel and would otherwise leave the whole file behind.
+    if (!stillSending(sessionId)) throw std::runtime_error("Upload cancelled");
+    const QPointer<RouteHandlers> alive(this);
+    std::optional<QByteArray> chunk = co_await request->readChunk();
+    if (alive && chunk) alive->noteActivity();
+    co_return chunk;
 }
 
 // --- cancel and show ---------------------------------------------------------

@@ -4,11 +4,16 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include "receive/receive_failure.h"
+#include "receive/stall_limit.h"
 #include "records/device.h"
 #include "records/register_dto.h"
 #include "server/http_request.h"
@@ -36,6 +41,7 @@ public:
     using CancelNotice = std::function<void(const Device& sender, const QString& sessionId)>;
 
     RouteHandlers(RouteHandlerContext context, PeerHooks hooks, CancelNotice notifyCancel,
+                  std::chrono::milliseconds stallLimit = receiveStallLimit,
                   QObject* parent = nullptr);
 
     QCoro::Task<HttpAnswer> handleInfo(std::shared_ptr<HttpRequest> request, ServerIdentity self);
@@ -70,13 +76,31 @@ private:
     void publishProgress(const QString& sessionId, const QString& fileId, double fraction);
     void closeSession(const QString& sessionId);
     void showToast(const QString& text) const;
-    void finishSessionLater(const QString& sessionId, const QString& senderAlias, int finished);
+    void showError(const QString& text) const;
+    // Closes the ended session after the answer and tells the person how it went.
+    void finishSessionLater(const ReceiveSessionState& ended);
+    // The next piece of an upload's body, while its session still takes it.
+    QCoro::Task<std::optional<QByteArray>> readUploadChunk(std::shared_ptr<HttpRequest> request,
+                                                           QString sessionId);
+    // The open session has just opened, or bytes of it arrived.
+    void watchSession();
+    void noteActivity();
+    void checkStall();
+    void endStalledSession(const ReceiveSessionState& session);
     QCoro::Task<> followUpAnnounce(QString ip, int port);
 
     RouteHandlerContext m_context;
     PeerHooks m_hooks;
     CancelNotice m_notifyCancel;
     PinAttempts m_pinAttempts;
+    std::chrono::milliseconds m_stallLimit;
+    QTimer m_stallTimer;
+    // On the monotonic clock, when the open session last received anything.
+    qint64 m_lastActivity = 0;
+    // Of the open session: the uploads whose bodies are being read, and why
+    // each failed file failed, by file id.
+    QHash<QString, std::weak_ptr<HttpRequest>> m_runningUploads;
+    QHash<QString, ReceiveFailure> m_failures;
 };
 
 // Registers the eight routes on the router, in the protocol's order. The

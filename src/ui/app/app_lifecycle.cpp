@@ -3,18 +3,24 @@
 #include <QWindow>
 
 #include "app/power_inhibitor.h"
+#include "state/send_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
 
 namespace quendrel {
 
+QCoro::Task<> leaveTheNetwork(StateContainer& container) {
+    co_await container.sendSessionsProvider().cancelAllSessions();
+    co_await container.transferHooks().announceExit();
+}
+
 AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
                            std::unique_ptr<PowerInhibitor> inhibitor, LocaleSettings& locale,
                            QObject* parent)
     : QObject(parent),
       m_windows(geometry, container.settingsProvider(), m_tray,
-                [&network = container.transferHooks()] { return network.announceExit(); }),
+                [&container] { return leaveTheNetwork(container); }),
       m_localeWatcher(locale.state()),
       m_power(container.transferHooks(), std::move(inhibitor)) {
     m_tray.initTray();

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/power_announcer.h"
 #include "locale_settings.h"
 #include "system_locale_watcher.h"
@@ -18,6 +20,11 @@ class PowerEvents;
 class PowerInhibitor;
 class StateContainer;
 class WindowGeometryService;
+
+// What quitting does on the network: every receiver this device sends to is
+// told, so that none keeps waiting for the rest of a session; then the peers
+// hear it leave.
+QCoro::Task<> leaveTheNetwork(StateContainer& container);
 
 // How the program lives on a desktop around its one window, as start-up
 // wires it: the tray icon and what its entries do, closing and quitting,

@@ -344,6 +344,72 @@ TEST(SendSession, ACancelMidFileLeavesNoPartialFile) {
     }
 }
 
+TEST(SendSession, ASenderThatGivesUpTellsTheReceiver) {
+    struct Case {
+        const char* name;
+        QStringList selected;
+        QString deleted;  // after it was selected
+    };
+    for (const Case& c : {Case{"the only file", {"a.txt"}, "a.txt"},
+                          Case{"one of two", {"a.txt", "b.txt"}, "a.txt"},
+                          Case{"the last of two", {"a.txt", "b.txt"}, "b.txt"}}) {
+        SCOPED_TRACE(c.name);
+        SendFixture fx;
+        fx.pairBoth();
+        QList<CrossFile> files;
+        for (const QString& name : c.selected) files << fx.fileOnDisk(name, name.toUtf8());
+        ASSERT_TRUE(QFile::remove(fx.sources.filePath(c.deleted)));
+        fx.send(files);
+
+        EXPECT_TRUE(fx.sender.logs().contains("[TCP] Sending /CANCEL to Receiver, 127.0.0.1"))
+            << fx.sender.logs().join('\n').toStdString();
+        // Well before the receiver would give up by itself.
+        EXPECT_TRUE(waitUntil(
+            [&] { return !fx.receiver.container->serverProvider().value()->session; }, 3000));
+        EXPECT_TRUE(fx.receiverGot("CANCEL"));
+        // The next session is accepted.
+        fx.send({fx.fileOnDisk("c.txt", "third")});
+        EXPECT_EQ(readFile(fx.inbox + "/c.txt"), "third");
+    }
+}
+
+QCoro::Task<> quitting(SendNotifier& sessions, bool& told) {
+    co_await sessions.cancelAllSessions();
+    told = true;
+}
+
+TEST(SendSession, QuittingMidFileTellsTheReceiver) {
+    SendFixture fx;
+    fx.pairBoth();
+    const CrossFile big = fx.largeFileOnDisk("big.bin", qint64(1) << 30);
+    bool quit = false;
+    bool told = false;
+    QObject context;
+    QObject::connect(&fx.receiver.container->serverProvider(), &HolderBase::changed, &context, [&] {
+        const auto& state = fx.receiver.container->serverProvider().value();
+        if (quit || !state || !state->session) return;
+        const ReceivingFile* file = state->session->files.find(state->session->files.keys()[0]);
+        if (!file || file->status != FileStatus::sending) return;
+        quit = true;
+        QTimer::singleShot(0, &context, [&] { quitting(fx.sessions(), told); });
+    });
+    fx.send({big});
+
+    ASSERT_TRUE(quit);
+    // The quit waits until the receiver has been told.
+    ASSERT_TRUE(waitUntil([&] { return told; }));
+    EXPECT_TRUE(fx.sessions().value().isEmpty());
+    EXPECT_TRUE(fx.sender.logs().contains("[TCP] Sending /CANCEL to Receiver, 127.0.0.1"));
+    EXPECT_TRUE(fx.receiverGot("CANCEL"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !fx.receiver.container->serverProvider().value()->session &&
+                   fx.inboxNames().isEmpty();
+        },
+        10000))
+        << fx.inboxNames().join(',').toStdString();
+}
+
 TEST(SendSession, AReceiverWhoseCertificateChangedGetsNoByte) {
     SendFixture fx;
     fx.pairBoth();

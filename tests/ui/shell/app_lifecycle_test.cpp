@@ -9,8 +9,11 @@
 #include "app/power_announcer.h"
 #include "app/power_events.h"
 #include "app/power_inhibitor.h"
+#include "state/send_notifier.h"
+#include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/state_fixture.h"
+#include "util/detached.h"
 #include "window/window_geometry_service.h"
 
 namespace quendrel {
@@ -45,6 +48,24 @@ TEST(AppLifecycle, WithoutATrayTheWindowShowsEvenWhenStartedHidden) {
         f.lifecycle.attachWindow(&window, startHidden);
         EXPECT_TRUE(window.isVisible()) << startHidden;
     }
+}
+
+TEST(AppLifecycle, LeavingGivesUpEverySendBeforeTheExitIsAnnounced) {
+    LifecycleFixture f;
+    SendNotifier& sends = f.fx.container->sendSessionsProvider();
+    const auto token = std::make_shared<CancelToken>();
+    sends.putSession(SendSessionState{
+        .sessionId = "s1", .status = SessionStatus::sending, .cancelToken = token});
+    std::optional<int> announcementsWhenGivenUp;
+    QObject::connect(&sends, &HolderBase::changed, [&] {
+        if (sends.value().isEmpty()) announcementsWhenGivenUp = f.fx.transfer.exitAnnouncements;
+    });
+    // What the quit runs before it leaves the event loop, which a test cannot do.
+    startDetached(leaveTheNetwork(*f.fx.container), QStringLiteral("Test"),
+                  QStringLiteral("Quitting"));
+    ASSERT_TRUE(testing::waitUntil([&] { return f.fx.transfer.exitAnnouncements == 1; }));
+    EXPECT_EQ(announcementsWhenGivenUp, std::optional<int>(0));
+    EXPECT_TRUE(token->isCancelled());
 }
 
 TEST(AppLifecycle, FollowsTheDevicesLocaleWhenTheSystemsChanges) {

@@ -1,0 +1,45 @@
+#include "receive/receive_failure.h"
+
+#include <cerrno>
+
+#include "locale_settings.h"
+
+namespace quendrel {
+
+ReceiveFailure receiveFailureOfErrno(int errorNumber) {
+    switch (errorNumber) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        // Something that is not a folder stands where a folder must be.
+        case ENOTDIR:
+        case EEXIST:
+            return ReceiveFailure::folderNotWritable;
+        case ENOSPC:
+        case EDQUOT:
+            return ReceiveFailure::diskFull;
+        case ENAMETOOLONG:
+            return ReceiveFailure::nameTooLong;
+        default:
+            return ReceiveFailure::notSaved;
+    }
+}
+
+QString describeReceiveFailure(ReceiveFailure failure) {
+    const TranslationsReceiveFailures& texts = currentTranslations().receiveFailures();
+    switch (failure) {
+        case ReceiveFailure::folderNotWritable:
+            return texts.folderNotWritable();
+        case ReceiveFailure::diskFull:
+            return texts.diskFull();
+        case ReceiveFailure::nameTooLong:
+            return texts.nameTooLong();
+        case ReceiveFailure::senderStopped:
+            return texts.senderStopped();
+        case ReceiveFailure::notSaved:
+            break;
+    }
+    return texts.notSaved();
+}
+
+}  // namespace quendrel
