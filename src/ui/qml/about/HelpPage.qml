@@ -33,6 +33,8 @@ Popup {
     Page {
         anchors.fill: parent
         background: null
+        // A focus scope of its own: it passes the popup's focus on to the scroller.
+        focus: true
 
         header: ToolBar {
             objectName: "helpTopBar"
@@ -59,6 +61,14 @@ Popup {
         }
 
         Flickable {
+            id: scroller
+            // Keys the page's buttons leave unused come up to here.
+            focus: true
+            Keys.onPressed: event => keyScroller.handle(event)
+            KeyScroller {
+                id: keyScroller
+                target: scroller
+            }
             anchors.fill: parent
             contentWidth: width
             contentHeight: column.implicitHeight + 40

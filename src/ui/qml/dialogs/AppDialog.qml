@@ -56,6 +56,13 @@ Dialog {
 
         Flickable {
             id: scroller
+            // Keys the dialog's buttons leave unused come up to here.
+            focus: true
+            Keys.onPressed: event => keyScroller.handle(event)
+            KeyScroller {
+                id: keyScroller
+                target: scroller
+            }
             objectName: "dialogScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
