@@ -262,6 +262,20 @@ TEST_F(SettingsPageTest, BackButtonClosesThePage) {
     EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
 }
 
+TEST_F(SettingsPageTest, TheBackButtonStandsAtTheStartEdge) {
+    for (const auto& [locale, atRight] :
+         {std::pair{AppLocale::en, false}, std::pair{AppLocale::ar, true}}) {
+        LocaleSettings::instance().applyLocale(locale);
+        SettingsWindow w(620, 860);
+        ASSERT_TRUE(w.ok());
+        ASSERT_NE(w.openPage(), nullptr);
+        QQuickItem* back = w.item("backButton");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(testing::centreOf(back).x() > 310, atRight) << int(locale);
+    }
+    LocaleSettings::instance().applyLocale(AppLocale::en);
+}
+
 // The page and the language dialog it opens are taller than the default window: both scroll by
 // the wheel, a touchpad and the keys, the dialog also while it stands over the page.
 TEST_F(SettingsPageTest, ThePageAndTheLanguageDialogScrollEveryWay) {

@@ -10,6 +10,8 @@
 #include "dialogs/qml_dialog_service.h"
 #include "locale_settings.h"
 #include "platform/platform.h"
+#include "state/favorites_notifier.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "support/event_loop.h"
@@ -264,6 +266,38 @@ TEST(HomeShell, RightToLeftLocalesMirrorTheLayout) {
         EXPECT_EQ(drawerX, c.mirrored ? 620 - drawerWidth : 0) << int(c.locale);
         QMetaObject::invokeMethod(drawer, "close");
         ASSERT_TRUE(testing::waitUntil([&] { return !drawer->property("visible").toBool(); }));
+    }
+}
+
+// A Latin name in a right-to-left row starts at the row's start edge, beside its icon, as the
+// layout does, not at the far side its own direction would give it.
+TEST(HomeShell, LatinNamesKeepToTheStartEdgeRightToLeft) {
+    LocaleGuard guard;
+    HomeHarness h(QSize(1000, 700));
+    h.fx.container->nearbyDevicesProvider().registerDevice(
+        Device{.ip = "127.0.0.2", .port = 53317, .fingerprint = "fp-n", .alias = "Laptop"});
+    blockingWait(h.fx.container->favoritesProvider().dispatch(AddFavoriteAction{
+        FavoriteDevice{.id = "1", .fingerprint = "fp-1", .ip = "127.0.0.3", .alias = "Alpha"}}));
+    blockingWait(h.fx.container->settingsProvider().setGridView(false));
+    blockingWait(h.fx.container->receiveHistoryProvider().addEntry("Laptop", "a.txt", 1,
+                                                                   FileType::text, std::nullopt));
+    struct Case {
+        int tab;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, "deviceTitle"}, {0, "rowFileName"}, {0, "rowSubtitle"}, {2, "deviceName"}};
+    for (const auto& [locale, start] :
+         {std::pair{AppLocale::en, Qt::AlignLeft}, std::pair{AppLocale::ar, Qt::AlignRight}}) {
+        applyLocale(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + " in " + std::to_string(int(locale)));
+            h.home.changeTab(c.tab);
+            settle();
+            QQuickItem* label = h.shownItem(c.label);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->property("effectiveHorizontalAlignment").toInt(), int(start));
+        }
     }
 }
 

@@ -41,6 +41,8 @@ Popup {
             ToolButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
+                // At the start edge: the right one in right-to-left layouts.
+                anchors.left: parent.left
                 contentItem: Icon {
                     name: "arrow_back"
                     directional: true
