@@ -88,6 +88,20 @@ TEST(ShellLooks, TheSnackBarStandsAboveTheBottomBar) {
     }
 }
 
+TEST(ShellLooks, DialogsStandOutFromThePage) {
+    for (const bool dark : {false, true}) {
+        HomeHarness h(QSize(620, 860), dark);
+        testing::spin(50);
+        auto task = h.tabDialogs.confirm(QStringLiteral("Delete?"), std::nullopt);
+        QObject* dialog = h.openedView("");
+        ASSERT_NE(dialog, nullptr);
+        auto* background = dialog->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const QColor color = background->property("color").value<QColor>();
+        EXPECT_GE(std::abs(toneOf(color) - toneOf(h.theme.background())), 5) << "dark " << dark;
+    }
+}
+
 // The labelled buttons shown anywhere in the window, their popups included.
 QList<QQuickItem*> shownButtons(QQuickWindow* window) {
     QList<QQuickItem*> found;

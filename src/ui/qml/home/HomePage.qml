@@ -183,6 +183,7 @@ Page {
             Layout.fillHeight: true
             currentIndex: Home.currentTab
             InboxTab {
+                id: inboxTab
                 gridView: Home.gridView
                 windowWidth: page.width
             }
@@ -199,6 +200,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + (Home.currentTab === 0 ? inboxTab.sheetClearance : 0)
         width: 56
         height: 56
         Material.background: Theme.primaryContainer

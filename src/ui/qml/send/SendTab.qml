@@ -106,7 +106,7 @@ Item {
             objectName: "filesArea"
             SplitView.minimumHeight: SendTabModel.minFilesAreaHeight
             SplitView.preferredHeight: split.height * SendTabModel.filesAreaWeight
-            color: Theme.surfaceVariant
+            color: Theme.surfaceContainerLow
 
             ItemDelegate {
                 id: addSurface
