@@ -19,6 +19,9 @@ ApplicationWindow {
     Material.accent: Theme.primary
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
+    // The style writes the labels of buttons and tabs in capitals; every text shows as its
+    // translation writes it.
+    font.capitalization: Font.MixedCase
 
     HomePage {
         id: homePage

@@ -34,6 +34,12 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
     Q_PROPERTY(QColor onSurface READ onSurface NOTIFY changed)
     Q_PROPERTY(QColor surfaceVariant READ surfaceVariant NOTIFY changed)
+    // A band a step above the page, such as the Send tab's files area.
+    Q_PROPERTY(QColor surfaceContainerLow READ surfaceContainerLow NOTIFY changed)
+    // Dialogs: raised above the page in both themes.
+    Q_PROPERTY(QColor surfaceContainerHigh READ surfaceContainerHigh NOTIFY changed)
+    // What cards are drawn in: it stands out from the page and from the low band alike.
+    Q_PROPERTY(QColor cardColor READ cardColor NOTIFY changed)
     Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
     Q_PROPERTY(QColor error READ error NOTIFY changed)
@@ -71,6 +77,9 @@ public:
     QColor surface() const { return m_scheme.surface; }
     QColor onSurface() const { return m_scheme.onSurface; }
     QColor surfaceVariant() const { return m_scheme.surfaceVariant; }
+    QColor surfaceContainerLow() const { return m_scheme.surfaceContainerLow; }
+    QColor surfaceContainerHigh() const { return m_scheme.surfaceContainerHigh; }
+    QColor cardColor() const { return m_scheme.surfaceContainerHighest; }
     QColor onSurfaceVariant() const { return m_scheme.onSurfaceVariant; }
     QColor background() const { return m_scheme.background; }
     QColor error() const { return m_scheme.error; }

@@ -97,6 +97,26 @@ TEST(AddDevice, ListsTheUnpairedDevicesNearbyAndScansOnceOpen) {
     EXPECT_TRUE(s.part(dialog, "lookUpRow")->isVisible());
 }
 
+// Right to left, a Latin name stands beside its icon at the row's start, not at its far end.
+TEST(AddDevice, ANearbyNameKeepsToTheStartEdgeRightToLeft) {
+    for (const auto& [locale, start] :
+         {std::pair{AppLocale::en, Qt::AlignLeft}, std::pair{AppLocale::ar, Qt::AlignRight}}) {
+        applyLocale(locale);
+        {
+            AddScreen s;
+            s.h.fx.container->nearbyDevicesProvider().registerDevice(
+                nearby("10.0.0.3", "Desk", DeviceType::windows));
+            QObject* dialog = s.openAddDevice();
+            ASSERT_NE(dialog, nullptr);
+            const QList<QQuickItem*> names = s.shownParts(dialog, "nearbyDeviceName");
+            ASSERT_EQ(names.size(), 1);
+            EXPECT_EQ(names[0]->property("effectiveHorizontalAlignment").toInt(), int(start))
+                << int(locale);
+        }
+    }
+    applyLocale(AppLocale::en);
+}
+
 TEST(AddDevice, ATappedDeviceIsAskedWithoutTheConfirmationSheet) {
     AddScreen s;
     s.h.fx.container->nearbyDevicesProvider().registerDevice(

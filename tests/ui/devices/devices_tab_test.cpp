@@ -128,6 +128,8 @@ void dragHandle(DevicesScreen& s, int row, double rowsDown) {
     EXPECT_TRUE(s.h.anyShown("dropMarker"));
     // Raised while it is held.
     EXPECT_TRUE(waitUntil([&] { return s.h.anyShown("dragShadow"); }));
+    // The row's drag is no file drop: the window's drop screen stays away.
+    EXPECT_FALSE(s.h.anyShown("dropLayer"));
     QTest::mouseRelease(s.h.window, Qt::LeftButton, {},
                         from + QPoint(0, static_cast<int>(distance)));
 }
@@ -176,6 +178,7 @@ TEST(DevicesTab, OnAPhoneALongPressPicksTheRowUp) {
         EXPECT_TRUE(waitUntil([&] { return area->property("held").toBool(); }));
         const double distance = 2.8 * card->height();
         for (int y = 3; y <= distance; y += 3) QTest::mouseMove(s.h.window, from + QPoint(0, y));
+        EXPECT_FALSE(s.h.anyShown("dropLayer"));
         QTest::mouseRelease(s.h.window, Qt::LeftButton, {},
                             from + QPoint(0, static_cast<int>(distance)));
         const QStringList order{"Beta", "Gamma", "Alpha"};

@@ -50,6 +50,7 @@ ApplicationWindow {
     Material.accent: Theme.primary
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
+    font.capitalization: Font.MixedCase
     DialogHost { id: dialogHost }
 }
 )");

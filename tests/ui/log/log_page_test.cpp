@@ -14,6 +14,7 @@
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "store/persistence_service.h"
+#include "support/wheel.h"
 #include "ui/log/log_fakes.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
@@ -35,7 +36,13 @@ struct LogScreen {
     std::unique_ptr<LogPageVm> vm;
     QPointer<QObject> page;
 
-    explicit LogScreen(bool desktop = true, QSize size = QSize(800, 900)) : h(size) {
+    // `overAPage`: opened over another full page, as the settings page opens it.
+    explicit LogScreen(bool desktop = true, QSize size = QSize(800, 900), bool overAPage = false)
+        : h(size) {
+        if (overAPage) {
+            startDetached(h.tabDialogs.aboutPage(), "Test", "Showing the about page");
+            openedView("aboutPage");
+        }
         deviceInformation.answer = DeviceInformationFields{{"kernelType", "linux"}};
         displays.answer = QList<DisplayInfo>{testing::sampleDisplay()};
         LogPageEnvironment environment{.deviceInformation = &deviceInformation,
@@ -143,6 +150,59 @@ TEST(LogPage, CopyPutsTheLinesOnTheClipboardAndClearEmptiesTheLog) {
     // Lines written afterwards show on the empty log.
     s.logs().addLog("Server stopped");
     EXPECT_TRUE(waitUntil([&] { return s.shown("logLine").size() == 1; }));
+}
+
+// Both tabs are taller than a low window; each way of scrolling moves them, and End reaches
+// the buttons at the bottom.
+TEST(LogPage, TheWheelTheTouchpadAndTheKeysScrollBothTabs) {
+    LogScreen s(true, QSize(500, 400), true);
+    ASSERT_TRUE(s.h.activate());
+    for (int i = 0; i < 300; ++i) s.logs().addLog(QStringLiteral("Line %1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return s.shown("logLine").size() == 300; }));
+    enum class Way { wheel, touchpad, endKey };
+    struct Case {
+        const char* tab;
+        const char* tabButton;
+        Way way;
+        const char* bottomButton;
+    };
+    for (const Case& c : {Case{"logTab", "logTabButton", Way::wheel, "clearLogButton"},
+                          Case{"logTab", "logTabButton", Way::touchpad, "clearLogButton"},
+                          Case{"logTab", "logTabButton", Way::endKey, "clearLogButton"},
+                          Case{"infoTab", "infoTabButton", Way::wheel, "resetButton"},
+                          Case{"infoTab", "infoTabButton", Way::touchpad, "resetButton"},
+                          Case{"infoTab", "infoTabButton", Way::endKey, "resetButton"}}) {
+        SCOPED_TRACE(std::string(c.tab) + " way " + std::to_string(int(c.way)));
+        s.click(c.tabButton);
+        QQuickItem* body = s.one(c.tab);
+        ASSERT_NE(body, nullptr);
+        body->setProperty("contentY", 0);
+        const double bottom = body->property("contentHeight").toDouble() - body->height();
+        ASSERT_GT(bottom, 0);
+        const QPoint at = testing::centreOf(body);
+        switch (c.way) {
+            case Way::wheel:
+                testing::wheelNotches(s.h.window, at, -3);
+                break;
+            case Way::touchpad:
+                testing::touchpadScroll(s.h.window, at, -200);
+                break;
+            case Way::endKey:
+                QTest::keyClick(s.h.window, Qt::Key_End);
+                break;
+        }
+        EXPECT_TRUE(waitUntil([&] { return body->property("contentY").toDouble() > 20; }));
+        if (c.way == Way::endKey) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return std::abs(body->property("contentY").toDouble() - bottom) < 1; }));
+            QQuickItem* button = s.one(c.bottomButton);
+            ASSERT_NE(button, nullptr);
+            const QPointF inBody = button->mapToItem(body, QPointF(0, button->height()));
+            EXPECT_LE(inBody.y(), body->height());
+            QTest::keyClick(s.h.window, Qt::Key_Home);
+            EXPECT_TRUE(waitUntil([&] { return body->property("contentY").toDouble() < 1; }));
+        }
+    }
 }
 
 TEST(LogPage, TheInfoTabShowsTheEightRowsInOrder) {

@@ -60,6 +60,7 @@ ApplicationWindow {
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
+    font.capitalization: Font.MixedCase
     ReceiversArea { anchors.fill: parent }
     DialogHost {}
 }

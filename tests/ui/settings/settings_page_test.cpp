@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "settings/settings_labels.h"
 #include "settings_window.h"
+#include "support/wheel.h"
 #include "translations.h"
 #include "util/blocking_wait.h"
 
@@ -259,6 +260,76 @@ TEST_F(SettingsPageTest, BackButtonClosesThePage) {
     w.click(w.item("backButton"));
     EXPECT_TRUE(waitUntil([&] { return !vm || !vm->shown(); }));
     EXPECT_TRUE(waitUntil([&] { return page.isNull(); }));
+}
+
+TEST_F(SettingsPageTest, TheBackButtonStandsAtTheStartEdge) {
+    for (const auto& [locale, atRight] :
+         {std::pair{AppLocale::en, false}, std::pair{AppLocale::ar, true}}) {
+        LocaleSettings::instance().applyLocale(locale);
+        SettingsWindow w(620, 860);
+        ASSERT_TRUE(w.ok());
+        ASSERT_NE(w.openPage(), nullptr);
+        QQuickItem* back = w.item("backButton");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(testing::centreOf(back).x() > 310, atRight) << int(locale);
+    }
+    LocaleSettings::instance().applyLocale(AppLocale::en);
+}
+
+// The page and the language dialog it opens are taller than the default window: both scroll by
+// the wheel, a touchpad and the keys, the dialog also while it stands over the page.
+TEST_F(SettingsPageTest, ThePageAndTheLanguageDialogScrollEveryWay) {
+    SettingsWindow w(620, 860);
+    ASSERT_TRUE(w.ok());
+    SettingsPageHooks extra;
+    extra.languageDialog = [&w] { return w.service().languageDialog(w.fixture().settings()); };
+    ASSERT_NE(w.openPage(std::move(extra)), nullptr);
+    enum class Way { wheel, touchpad, endKey };
+    struct Case {
+        const char* scroller;
+        Way way;
+    };
+    for (const Case& c :
+         {Case{"settingsScroller", Way::wheel}, Case{"settingsScroller", Way::touchpad},
+          Case{"settingsScroller", Way::endKey}, Case{"", Way::wheel},
+          Case{"dialogScroller", Way::wheel}, Case{"dialogScroller", Way::touchpad},
+          Case{"dialogScroller", Way::endKey}}) {
+        if (!*c.scroller) {  // from here on over the page
+            QQuickItem* page = w.item("settingsScroller");
+            page->setProperty("contentY", 0);
+            w.click(w.item("languageEntry"));
+            QObject* dialog = w.openedView();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->objectName(), "languageDialog");
+            continue;
+        }
+        SCOPED_TRACE(std::string(c.scroller) + " way " + std::to_string(int(c.way)));
+        QQuickItem* scroller = w.item(c.scroller);
+        ASSERT_NE(scroller, nullptr);
+        scroller->setProperty("contentY", 0);
+        const double bottom = scroller->property("contentHeight").toDouble() - scroller->height();
+        ASSERT_GT(bottom, 0);
+        const QPoint at = testing::centreOf(scroller);
+        switch (c.way) {
+            case Way::wheel:
+                testing::wheelNotches(w.window(), at, -3);
+                break;
+            case Way::touchpad:
+                testing::touchpadScroll(w.window(), at, -200);
+                break;
+            case Way::endKey:
+                QTest::keyClick(w.window(), Qt::Key_End);
+                EXPECT_TRUE(waitUntil([&] {
+                    return std::abs(scroller->property("contentY").toDouble() - bottom) < 1;
+                }));
+                QTest::keyClick(w.window(), Qt::Key_Home);
+                EXPECT_TRUE(
+                    waitUntil([&] { return scroller->property("contentY").toDouble() < 1; }));
+                QTest::keyClick(w.window(), Qt::Key_PageDown);
+                break;
+        }
+        EXPECT_TRUE(waitUntil([&] { return scroller->property("contentY").toDouble() > 20; }));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "dialogs/qml_dialog_service.h"
 #include "locale_settings.h"
+#include "platform/platform.h"
+#include "state/favorites_notifier.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "support/event_loop.h"
@@ -96,6 +103,93 @@ TEST(HomeShell, UnreadBadgeAndDroppedFolders) {
     EXPECT_TRUE(h.fx.container->selectedFilesProvider().value().isEmpty());
 }
 
+// What another program's drag brings into the window, as the window system hands it over.
+struct OutsideDrag {
+    QQuickWindow* window;
+    QMimeData data;
+    QPoint at;
+
+    void enter() {
+        QDragEnterEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &event);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &move);
+    }
+    void leave() {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(window, &event);
+    }
+    void drop() {
+        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &event);
+    }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return file.fileName();
+}
+
+TEST(HomeShell, OnlyDragsCarryingFilesShowTheDropScreen) {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "a.txt");
+    struct Case {
+        const char* name;
+        bool urls;
+        bool shown;
+    };
+    for (const Case& c : {Case{"files", true, true}, Case{"text only", false, false}}) {
+        SCOPED_TRACE(c.name);
+        HomeHarness h(QSize(620, 860));
+        settle();
+        OutsideDrag drag{h.window, {}, QPoint(300, 400)};
+        if (c.urls) drag.data.setUrls({QUrl::fromLocalFile(path)});
+        drag.data.setText(QStringLiteral("words"));
+        drag.enter();
+        settle();
+        EXPECT_EQ(h.shown("dropLayer"), c.shown);
+        drag.leave();
+        settle();
+        EXPECT_FALSE(h.shown("dropLayer"));
+        drag.enter();
+        drag.drop();
+        settle();
+        EXPECT_FALSE(h.shown("dropLayer"));
+        EXPECT_EQ(h.fx.container->selectedFilesProvider().value().size(), c.urls ? 1 : 0);
+    }
+}
+
+// The sheets the tabs open themselves, not through the dialog host, close on a drop as well.
+TEST(HomeShell, AFileDropClosesTheSheetsTheTabsOpened) {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "a.txt");
+    struct Case {
+        const char* sheetPart;
+        std::optional<Platform> platform;
+        const char* opener;
+    };
+    for (const Case& c : {Case{"overwriteSwitch", std::nullopt, "floatingButton"},
+                          Case{"addAnyFiles", Platform::android, "addSurface"}}) {
+        SCOPED_TRACE(c.sheetPart);
+        overridePlatform(c.platform);
+        {
+            HomeHarness h(QSize(620, 860));
+            settle();
+            h.click(h.shownItem(c.opener));
+            ASSERT_TRUE(testing::waitUntil([&] { return h.anyShown(c.sheetPart); }));
+            OutsideDrag drag{h.window, {}, QPoint(300, 200)};
+            drag.data.setUrls({QUrl::fromLocalFile(path)});
+            drag.enter();
+            drag.drop();
+            EXPECT_TRUE(testing::waitUntil([&] { return !h.anyShown(c.sheetPart); }));
+            EXPECT_EQ(h.fx.container->selectedFilesProvider().value().size(), 1);
+        }
+        overridePlatform(std::nullopt);
+    }
+}
+
 TEST(HomeShell, ControlQQuitsWhileAModalDialogIsOpen) {
     HomeHarness h(QSize(620, 860));
     ASSERT_TRUE(h.activate());
@@ -172,6 +266,38 @@ TEST(HomeShell, RightToLeftLocalesMirrorTheLayout) {
         EXPECT_EQ(drawerX, c.mirrored ? 620 - drawerWidth : 0) << int(c.locale);
         QMetaObject::invokeMethod(drawer, "close");
         ASSERT_TRUE(testing::waitUntil([&] { return !drawer->property("visible").toBool(); }));
+    }
+}
+
+// A Latin name in a right-to-left row starts at the row's start edge, beside its icon, as the
+// layout does, not at the far side its own direction would give it.
+TEST(HomeShell, LatinNamesKeepToTheStartEdgeRightToLeft) {
+    LocaleGuard guard;
+    HomeHarness h(QSize(1000, 700));
+    h.fx.container->nearbyDevicesProvider().registerDevice(
+        Device{.ip = "127.0.0.2", .port = 53317, .fingerprint = "fp-n", .alias = "Laptop"});
+    blockingWait(h.fx.container->favoritesProvider().dispatch(AddFavoriteAction{
+        FavoriteDevice{.id = "1", .fingerprint = "fp-1", .ip = "127.0.0.3", .alias = "Alpha"}}));
+    blockingWait(h.fx.container->settingsProvider().setGridView(false));
+    blockingWait(h.fx.container->receiveHistoryProvider().addEntry("Laptop", "a.txt", 1,
+                                                                   FileType::text, std::nullopt));
+    struct Case {
+        int tab;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, "deviceTitle"}, {0, "rowFileName"}, {0, "rowSubtitle"}, {2, "deviceName"}};
+    for (const auto& [locale, start] :
+         {std::pair{AppLocale::en, Qt::AlignLeft}, std::pair{AppLocale::ar, Qt::AlignRight}}) {
+        applyLocale(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + " in " + std::to_string(int(locale)));
+            h.home.changeTab(c.tab);
+            settle();
+            QQuickItem* label = h.shownItem(c.label);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->property("effectiveHorizontalAlignment").toInt(), int(start));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/overlay_probe.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
@@ -31,7 +32,8 @@ struct InboxScreen {
     HomeHarness h;
     QStringList opened;
 
-    explicit InboxScreen(QSize size = QSize(620, 860), bool grid = false) : h(size) {
+    explicit InboxScreen(QSize size = QSize(620, 860), bool grid = false, bool dark = false)
+        : h(size, dark) {
         blockingWait(h.fx.container->settingsProvider().setGridView(grid));
         InboxActionContext hooks;
         hooks.openPath = [this](QString path) { opened << path; };
@@ -315,6 +317,80 @@ TEST(InboxTab, TheSheetClosesByItsButtonByDraggingAndByTheLastDeselection) {
     s.h.click(s.row(QStringLiteral("a.txt"))->findChild<QQuickItem*>("selectionMarker"));
     ASSERT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
     EXPECT_FALSE(s.h.inbox.selectionMode());
+}
+
+// Escape ends the selection as the sheet's close button does; over an open dialog it closes
+// the dialog alone.
+TEST(InboxTab, EscapeEndsTheSelectionUnlessADialogIsOpen) {
+    InboxScreen s;
+    ASSERT_TRUE(s.h.activate());
+    s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+    ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 1; }));
+    settle();
+    s.longPress(s.row(QStringLiteral("a.txt")));
+    ASSERT_TRUE(waitUntil([&] { return s.h.shown("selectionSheet"); }));
+
+    auto question = s.h.tabDialogs.confirm(QStringLiteral("Delete?"), std::nullopt);
+    ASSERT_NE(s.h.openedView(""), nullptr);
+    QTest::keyClick(s.h.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return question.isReady(); }));
+    settle();
+    EXPECT_TRUE(s.h.inbox.selectionMode());
+
+    QTest::keyClick(s.h.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !s.h.shown("selectionSheet"); }));
+    EXPECT_FALSE(s.h.inbox.selectionMode());
+}
+
+// In both themes the sheet has an edge against the page, its link reads as body text does, and
+// the floating button stands clear of it.
+TEST(InboxTab, TheSelectionSheetStandsOutAndClearsTheFloatingButton) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        InboxScreen s(QSize(620, 860), false, dark);
+        s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+        ASSERT_TRUE(waitUntil([&] { return s.rowNames().size() == 1; }));
+        settle();
+        s.longPress(s.row(QStringLiteral("a.txt")));
+        ASSERT_TRUE(waitUntil([&] { return s.h.shown("selectionSheet"); }));
+        settle();
+        QQuickItem* sheet = s.h.shownItem("selectionSheet");
+        QQuickItem* link = s.h.shownItem("selectAllLink");
+        QQuickItem* button = s.h.shownItem("floatingButton");
+        ASSERT_TRUE(sheet && link && button);
+        const QColor sheetColor = sheet->property("color").value<QColor>();
+        EXPECT_GE(std::abs(testing::toneOf(sheetColor) - testing::toneOf(s.h.theme.background())),
+                  40);
+        EXPECT_GE(testing::contrastOf(link->property("color").value<QColor>(), sheetColor), 4.5);
+        const QRectF sheetRect =
+            sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        const QRectF buttonRect =
+            button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_FALSE(sheetRect.intersects(buttonRect));
+        EXPECT_GE(sheetRect.top() - buttonRect.bottom(), 8);
+    }
+}
+
+// A selected grid cell's tile drops its colour; the cell still shows as a card.
+TEST(InboxTab, ASelectedGridCellKeepsItsCard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        InboxScreen s(QSize(620, 860), true, dark);
+        s.receive(QStringLiteral("a.txt"), QStringLiteral("phone"), QStringLiteral("Phone"));
+        ASSERT_TRUE(waitUntil([&] { return s.h.shownItem("inboxFileCard") != nullptr; }));
+        settle();
+        s.longPress(s.h.shownItem("inboxFileCard"));
+        ASSERT_TRUE(waitUntil([&] { return s.h.inbox.selectedIds().size() == 1; }));
+        settle();
+        // What the card draws: its touch surface's background, beneath the tile.
+        QQuickItem* touch = s.h.shownItem("inboxFileCard")->childItems().value(0);
+        ASSERT_NE(touch, nullptr);
+        auto* drawn = touch->property("background").value<QQuickItem*>();
+        ASSERT_NE(drawn, nullptr);
+        const QColor card = drawn->property("color").value<QColor>();
+        EXPECT_GE(card.alphaF(), 0.99);
+        EXPECT_GE(std::abs(testing::toneOf(card) - testing::toneOf(s.h.theme.background())), 5);
+    }
 }
 
 TEST(InboxTab, ChoosingASenderEndsTheSelection) {

@@ -13,9 +13,11 @@
 #include "platform/lifecycle_suppression.h"
 #include "platform/platform.h"
 #include "send/file_picking.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/overlay_probe.h"
 #include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
@@ -391,6 +393,82 @@ TEST(PickAnyFiles, AFailureSaysSoAndLeavesTheSelection) {
     ASSERT_EQ(h.dialogs.count(Kind::errorSnackBar), 1);
     EXPECT_EQ(h.dialogs.calls().back().title, "No file access permission");
     EXPECT_EQ(selectedNames(h), QStringList{"a.txt"});
+}
+
+// --- looks -----------------------------------------------------------------------------------
+
+// The colour `property` of `item` or of the first item below it that has one.
+QColor colourBelow(QQuickItem* item, const char* property) {
+    if (!item) return {};
+    const QVariant value = item->property(property);
+    if (value.isValid()) return value.value<QColor>();
+    for (QQuickItem* child : item->childItems()) {
+        const QColor found = colourBelow(child, property);
+        if (found.isValid()) return found;
+    }
+    return {};
+}
+
+// Each card must show without the mouse over it: a step of tone from what lies behind it.
+TEST(SendLooks, CardsStandOutFromWhatLiesBehindThem) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Files files;
+        HomeHarness h(QSize(620, 860), dark);
+        select(h, {files.text("a.txt")});
+        settle();
+        const double page = testing::toneOf(h.theme.background());
+        QQuickItem* placeholder = h.shownItem("scanPlaceholder");
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_GE(std::abs(testing::toneOf(colourBelow(placeholder, "cardColor")) - page), 5);
+
+        h.fx.container->nearbyDevicesProvider().registerDevice(
+            Device{.ip = "127.0.0.2", .port = 53317, .fingerprint = "fp", .alias = "Laptop"});
+        ASSERT_TRUE(waitUntil([&] { return h.shownItem("sendTargetTile") != nullptr; }));
+        EXPECT_GE(
+            std::abs(testing::toneOf(colourBelow(h.shownItem("sendTargetTile"), "cardColor")) -
+                     page),
+            5);
+
+        QQuickItem* area = h.shownItem("filesArea");
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (card = h.shownItem("fileCard")); }));
+        ASSERT_NE(area, nullptr);
+        EXPECT_GE(std::abs(testing::toneOf(colourBelow(card, "backgroundColor")) -
+                           testing::toneOf(area->property("color").value<QColor>())),
+                  5);
+    }
+}
+
+// In a narrow window the hint below the hidden devices wraps across the whole width; scrolled
+// to the end, it must not run under the floating button.
+TEST(SendLooks, TheEndOfTheListClearsTheFloatingButton) {
+    HomeHarness h(QSize(400, 860));
+    for (int i = 0; i < 4; ++i) {
+        h.fx.container->nearbyDevicesProvider().registerDevice(
+            Device{.ip = QStringLiteral("127.0.0.%1").arg(i + 2),
+                   .port = 53317,
+                   .fingerprint = QStringLiteral("fp%1").arg(i),
+                   .alias = QStringLiteral("Device %1").arg(i)});
+    }
+    settle();
+    QQuickItem* body = h.shownItem("receiversBody");
+    ASSERT_NE(body, nullptr);
+    h.click(h.shownItem("expandToggle"));
+    ASSERT_TRUE(waitUntil([&] { return h.shownItem("deviceNotListedHint") != nullptr; }));
+    // Scrolled to the end, as the toggle does once the section is laid out.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const double end = body->property("contentHeight").toDouble() - body->height();
+            return end > 0 && std::abs(body->property("contentY").toDouble() - end) < 1;
+        },
+        4000));
+    auto rectOf = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF button = rectOf(h.shownItem("floatingButton"));
+    EXPECT_FALSE(rectOf(h.shownItem("deviceNotListedHint")).intersects(button));
+    EXPECT_FALSE(rectOf(h.shownItem("needHelpButton")).intersects(button));
 }
 
 // --- sheets ----------------------------------------------------------------------------------

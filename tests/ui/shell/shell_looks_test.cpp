@@ -1,3 +1,6 @@
+#include <functional>
+
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QStyleHints>
@@ -83,6 +86,52 @@ TEST(ShellLooks, TheSnackBarStandsAboveTheBottomBar) {
             EXPECT_DOUBLE_EQ(bottom, size.height()) << size.width();
         }
     }
+}
+
+TEST(ShellLooks, DialogsStandOutFromThePage) {
+    for (const bool dark : {false, true}) {
+        HomeHarness h(QSize(620, 860), dark);
+        testing::spin(50);
+        auto task = h.tabDialogs.confirm(QStringLiteral("Delete?"), std::nullopt);
+        QObject* dialog = h.openedView("");
+        ASSERT_NE(dialog, nullptr);
+        auto* background = dialog->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const QColor color = background->property("color").value<QColor>();
+        EXPECT_GE(std::abs(toneOf(color) - toneOf(h.theme.background())), 5) << "dark " << dark;
+    }
+}
+
+// The labelled buttons shown anywhere in the window, their popups included.
+QList<QQuickItem*> shownButtons(QQuickWindow* window) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("QQuickAbstractButton") && !item->property("text").toString().isEmpty())
+            found << item;
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
+
+// The style would write flat buttons, tabs and dialog answers in capitals.
+TEST(ShellLooks, ButtonsShowTheirTextsAsWritten) {
+    HomeHarness h(QSize(620, 860));
+    testing::spin(50);
+    auto task = h.tabDialogs.confirm(QStringLiteral("Delete?"), std::nullopt);
+    ASSERT_NE(h.openedView(""), nullptr);
+    const QList<QQuickItem*> buttons = shownButtons(h.window);
+    QStringList texts;
+    for (QQuickItem* button : buttons) {
+        const QString text = button->property("text").toString();
+        texts << text;
+        EXPECT_EQ(button->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+            << text.toStdString();
+    }
+    // The dialog's flat and filled answers both.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancel"))) << texts.join(',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("OK"))) << texts.join(',').toStdString();
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ Popup {
     Page {
         anchors.fill: parent
         background: null
+        // A focus scope of its own: it passes the popup's focus on to the scroller.
+        focus: true
 
         header: ToolBar {
             objectName: "helpTopBar"
@@ -43,6 +45,8 @@ Popup {
             ToolButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
+                // At the start edge: the right one in right-to-left layouts.
+                anchors.left: parent.left
                 contentItem: Icon {
                     name: "arrow_back"
                     directional: true
@@ -59,6 +63,14 @@ Popup {
         }
 
         Flickable {
+            id: scroller
+            // Keys the page's buttons leave unused come up to here.
+            focus: true
+            Keys.onPressed: event => keyScroller.handle(event)
+            KeyScroller {
+                id: keyScroller
+                target: scroller
+            }
             anchors.fill: parent
             contentWidth: width
             contentHeight: column.implicitHeight + 40

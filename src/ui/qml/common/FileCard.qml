@@ -13,6 +13,8 @@ Item {
     property real cardHeight: -1
     readonly property alias hovered: touch.hovered
     default property alias tile: body.data
+    // Drawn behind the tile; a tile without a background of its own still shows as a card.
+    property color cardColor: "transparent"
 
     signal tapped
     signal longPressed
@@ -23,7 +25,7 @@ Item {
         padding: 0
         background: Rectangle {
             radius: 10
-            color: touch.down ? Theme.surfaceVariant : "transparent"
+            color: touch.down ? Theme.surfaceVariant : card.cardColor
         }
         onClicked: card.tapped()
         onPressAndHold: card.longPressed()

@@ -13,7 +13,7 @@ Item {
     property string previewSource
     property int previewWidth: 200
     property string label
-    property color backgroundColor: Theme.surfaceVariant
+    property color backgroundColor: Theme.cardColor
     property color textColor: Theme.onSurface
     property bool desktop: true
 

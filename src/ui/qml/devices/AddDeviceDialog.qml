@@ -61,7 +61,11 @@ AppDialog {
                     spacing: 16
                     DialogIcon { name: nearbyRow.iconName; color: Material.foreground }
                     Label {
+                        objectName: "nearbyDeviceName"
                         Layout.fillWidth: true
+                        // Set, not implied by the text: a Latin name keeps to the start edge
+                        // right to left.
+                        horizontalAlignment: Text.AlignLeft
                         text: nearbyRow.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -85,6 +89,7 @@ AppDialog {
                 DialogIcon { name: "search"; color: Material.foreground }
                 Label {
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: dialog.vm ? dialog.vm.lookUpText : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

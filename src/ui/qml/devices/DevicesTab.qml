@@ -43,6 +43,8 @@ Item {
                     }
                     Label {
                         objectName: "deviceName"
+                        // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         text: row.rowModel ? row.rowModel.name : ""
                         textFormat: Text.PlainText

@@ -38,6 +38,8 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     Overlay.modal: Scrim {}
+    // Not the page's colour, which the window hands down: the dialog must stand out from it.
+    Material.background: Theme.surfaceContainerHigh
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width - 32 : maxContentWidth,
@@ -56,6 +58,13 @@ Dialog {
 
         Flickable {
             id: scroller
+            // Keys the dialog's buttons leave unused come up to here.
+            focus: true
+            Keys.onPressed: event => keyScroller.handle(event)
+            KeyScroller {
+                id: keyScroller
+                target: scroller
+            }
             objectName: "dialogScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true

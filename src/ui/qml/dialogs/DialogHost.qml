@@ -45,6 +45,15 @@ Item {
     // Views open now; closing them all (files were dropped) dismisses each.
     property var openViews: []
 
+    // A modal popup of this Qt takes the wheel from every popup stacked above it (the language
+    // dialog and the log page over the settings page would not scroll). The view on top blocks
+    // whatever lies beneath by itself, so it alone is modal.
+    function restack() {
+        const views = openViews.filter(v => v && typeof v.close === "function")
+        for (let i = 0; i < views.length; ++i)
+            views[i].modal = i === views.length - 1
+    }
+
     function closeAll() {
         const views = openViews
         openViews = []
@@ -74,10 +83,13 @@ Item {
         if (view.closed)
             view.closed.connect(() => {
                                     // A view closed while the window is torn down outlives the host.
-                                    if (host)
-                                        host.openViews = host.openViews.filter(v => v && v !== view)
+                                    if (!host)
+                                        return
+                                    host.openViews = host.openViews.filter(v => v && v !== view)
+                                    host.restack()
                                 })
         view.open()
+        restack()
         return view
     }
 

@@ -16,12 +16,25 @@ Page {
     // What the narrow layout's bottom bar takes of the window's height.
     readonly property real bottomBarHeight: bottomBar.visible ? bottomBar.height : 0
 
+    // The sheet this page opened itself, outside the dialog host; a file drop closes it too.
+    property Popup openedSheet: null
+
     function openSheet(component) {
         const sheet = component.createObject(page, {
                                                  "parent": page.Overlay.overlay
                                              })
-        if (sheet)
-            sheet.open()
+        if (!sheet)
+            return
+        openedSheet = sheet
+        sheet.open()
+    }
+
+    Connections {
+        target: Home
+        function onCloseOverlaysRequested() {
+            if (page.openedSheet)
+                page.openedSheet.close()
+        }
     }
 
     function choose(index: int) {
@@ -170,6 +183,7 @@ Page {
             Layout.fillHeight: true
             currentIndex: Home.currentTab
             InboxTab {
+                id: inboxTab
                 gridView: Home.gridView
                 windowWidth: page.width
             }
@@ -186,6 +200,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + (Home.currentTab === 0 ? inboxTab.sheetClearance : 0)
         width: 56
         height: 56
         Material.background: Theme.primaryContainer
@@ -220,13 +235,24 @@ Page {
         }
     }
 
+    // Only files from outside count: the Devices list's own row drags pass over this area too,
+    // and they carry no addresses.
     DropArea {
+        objectName: "fileDropArea"
         anchors.fill: parent
-        onEntered: page.dragging = true
+        keys: ["text/uri-list"]
+        onEntered: drag => {
+            if (!drag.hasUrls) {
+                drag.accepted = false
+                return
+            }
+            page.dragging = true
+        }
         onExited: page.dragging = false
         onDropped: drop => {
             page.dragging = false
-            Home.filesDropped(drop.urls)
+            if (drop.hasUrls)
+                Home.filesDropped(drop.urls)
         }
     }
 

@@ -23,6 +23,8 @@ Item {
         objectName: "inboxFileCard"
         anchors.fill: parent
         anchors.margins: 4
+        // A selected cell drops its tile's colour for the selected style of the list's rows.
+        cardColor: cell.selected ? Theme.secondaryContainer : "transparent"
         onTapped: Inbox.openEntry(cell.index)
         onLongPressed: Inbox.longPressEntry(cell.index)
 

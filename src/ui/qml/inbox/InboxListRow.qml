@@ -47,6 +47,8 @@ ItemDelegate {
             spacing: 2
             Label {
                 objectName: "rowFileName"
+                // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: row.fileName
                 textFormat: Text.PlainText
@@ -56,6 +58,8 @@ ItemDelegate {
             }
             Label {
                 objectName: "rowSubtitle"
+                // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: row.subtitle
                 textFormat: Text.PlainText

@@ -25,6 +25,9 @@ Item {
     readonly property real bottomSpace: Inbox.selectionMode ? 140 : 0
     readonly property bool showsGrid: gridView && !Inbox.empty
     readonly property Flickable view: showsGrid ? grid : list
+    // What the selection sheet takes of the tab's bottom edge; the shell's floating button
+    // stands above it.
+    readonly property real sheetClearance: selectionSheet.visible ? selectionSheet.height + 8 : 0
 
     // Until the user scrolls, a view stays at its start with the header in sight. The view lays
     // its rows out before it makes the header, and keeps the rows where they are as the header
@@ -143,7 +146,15 @@ Item {
         }
     }
 
+    // Beneath a modal dialog the shortcut is off: Escape then closes the dialog.
+    Shortcut {
+        sequence: "Escape"
+        enabled: Inbox.selectionMode && tab.visible
+        onActivated: Inbox.exitSelectionMode()
+    }
+
     SelectionSheet {
+        id: selectionSheet
         visible: Inbox.selectionMode
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter

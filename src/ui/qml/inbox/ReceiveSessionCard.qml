@@ -42,6 +42,8 @@ Item {
                 Layout.fillWidth: true
                 Label {
                     objectName: "cardSender"
+                    // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: Inbox.cardSender
                     textFormat: Text.PlainText
@@ -61,6 +63,8 @@ Item {
                 Layout.fillWidth: true
                 Label {
                     objectName: "cardCurrent"
+                    // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: Inbox.cardCurrent
                     textFormat: Text.PlainText

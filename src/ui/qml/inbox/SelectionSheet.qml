@@ -12,7 +12,9 @@ Rectangle {
 
     height: content.implicitHeight + 24
     radius: 16
-    color: Qt.rgba(0.08, 0.08, 0.1, 0.88)
+    // The inverse of the page, as snack bars are: it stands out in both themes, and the accent
+    // of its link keeps to the contrast of body text on it.
+    color: Theme.inverseSurface
 
     // Down by as far as the hand moved it; let go past a third of its height and it closes.
     property real dragOffset: 0
@@ -46,7 +48,8 @@ Rectangle {
             width: 32
             height: 4
             radius: 2
-            color: "#80ffffff"
+            color: Theme.inverseOnSurface
+            opacity: 0.5
         }
 
         RowLayout {
@@ -54,7 +57,7 @@ Rectangle {
             ToolButton {
                 id: closeButton
                 objectName: "closeSelectionButton"
-                contentItem: Icon { name: "close"; color: "white" }
+                contentItem: Icon { name: "close"; color: Theme.inverseOnSurface }
                 AppToolTip { text: Texts.cancel; visible: closeButton.hovered }
                 onClicked: Inbox.exitSelectionMode()
             }
@@ -66,7 +69,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Inbox.selectionTitle + "  "
                     textFormat: Text.PlainText
-                    color: "white"
+                    color: Theme.inverseOnSurface
                 }
                 Label {
                     objectName: "selectAllLink"
@@ -127,13 +130,13 @@ Rectangle {
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: sheetButton.iconName
-                color: "white"
+                color: Theme.inverseOnSurface
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: sheetButton.text
                 textFormat: Text.PlainText
-                color: "white"
+                color: Theme.inverseOnSurface
                 font.pixelSize: 12
             }
         }

@@ -48,6 +48,14 @@ Popup {
         id: body
         anchors.fill: parent
         background: null
+        // Keys the tab buttons leave unused come up to here and scroll the tab shown.
+        focus: true
+        Keys.onPressed: event => keys.handle(event)
+
+        KeyScroller {
+            id: keys
+            target: tabs.currentIndex === 0 ? logBody : infoBody
+        }
 
         header: Column {
             ToolBar {
@@ -107,6 +115,7 @@ Popup {
             currentIndex: tabs.currentIndex
 
             PageBody {
+                id: logBody
                 objectName: "logTab"
                 maxContentWidth: 540
                 narrowPadding: 15
@@ -159,6 +168,7 @@ Popup {
             }
 
             PageBody {
+                id: infoBody
                 objectName: "infoTab"
                 maxContentWidth: 540
                 narrowPadding: 15

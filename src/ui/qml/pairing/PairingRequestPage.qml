@@ -107,6 +107,8 @@ Popup {
             ToolButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
+                // At the start edge: the right one in right-to-left layouts.
+                anchors.left: parent.left
                 contentItem: DialogIcon {
                     name: "arrow_back"
                     color: Theme.onSurface

@@ -8,7 +8,7 @@ ItemDelegate {
     id: card
     property string iconName
     property color iconColor: Theme.onSurface
-    property color cardColor: Theme.surface
+    property color cardColor: Theme.cardColor
     // Empty: no icon behind the content.
     property string decorationIcon
     property Component titleView

@@ -20,6 +20,8 @@ DeviceCard {
     titleView: Component {
         Label {
             objectName: "deviceTitle"
+            // Set, not implied by the text: a Latin name keeps to the start edge right to left.
+            horizontalAlignment: Text.AlignLeft
             text: tile.titleText
             textFormat: Text.PlainText
             font.pixelSize: 20

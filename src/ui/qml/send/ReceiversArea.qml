@@ -151,6 +151,14 @@ Item {
                     onClicked: Receivers.openHelp()
                 }
             }
+
+            // Room below the end: scrolled there, the last lines stand clear of the shell's
+            // floating button (56 high, 16 from the edge).
+            Item {
+                objectName: "floatingButtonClearance"
+                width: 1
+                height: 72 - content.spacing
+            }
         }
     }
 

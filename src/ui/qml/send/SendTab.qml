@@ -10,12 +10,25 @@ Item {
 
     property bool discoveryRefreshed: false
 
+    // The sheet this tab opened itself, outside the dialog host; a file drop closes it too.
+    property Popup openedSheet: null
+
     function openSheet(component) {
         const sheet = component.createObject(tab, {
                                                  "parent": tab.Overlay.overlay
                                              })
-        if (sheet)
-            sheet.open()
+        if (!sheet)
+            return
+        openedSheet = sheet
+        sheet.open()
+    }
+
+    Connections {
+        target: Home
+        function onCloseOverlaysRequested() {
+            if (tab.openedSheet)
+                tab.openedSheet.close()
+        }
     }
 
     component SendMenuEntry: MenuItem {
@@ -93,7 +106,7 @@ Item {
             objectName: "filesArea"
             SplitView.minimumHeight: SendTabModel.minFilesAreaHeight
             SplitView.preferredHeight: split.height * SendTabModel.filesAreaWeight
-            color: Theme.surfaceVariant
+            color: Theme.surfaceContainerLow
 
             ItemDelegate {
                 id: addSurface

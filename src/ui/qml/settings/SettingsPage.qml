@@ -34,6 +34,8 @@ Popup {
     Page {
         anchors.fill: parent
         background: null
+        // A focus scope of its own: it passes the popup's focus on to the scroller.
+        focus: true
 
         header: ToolBar {
             objectName: "settingsTopBar"
@@ -44,6 +46,8 @@ Popup {
             ToolButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
+                // At the start edge: the right one in right-to-left layouts.
+                anchors.left: parent.left
                 contentItem: DialogIcon {
                     name: "arrow_back"
                     color: Theme.onSurface
@@ -66,6 +70,13 @@ Popup {
 
         Flickable {
             id: scroller
+            // Keys the page's buttons leave unused come up to here.
+            focus: true
+            Keys.onPressed: event => keyScroller.handle(event)
+            KeyScroller {
+                id: keyScroller
+                target: scroller
+            }
             objectName: "settingsScroller"
             anchors.fill: parent
             contentWidth: width
