@@ -144,19 +144,65 @@ INSTANTIATE_TEST_SUITE_P(
                           NameCase{"", "file"}),
         ::testing::Bool()));
 
-class ControlCharacterTest : public FileSaverTest,
-                             public ::testing::WithParamInterface<const char16_t*> {};
+struct SafeNameCase {
+    QString offered;
+    QString written;  // relative to the receive folder
+};
 
-TEST_P(ControlCharacterTest, NameIsRefused) {
-    const QString name = QString::fromUtf16(GetParam());
-    EXPECT_THROW(blockingWait(resolveDestinationPath(name, true, inbox)), FileSaverError);
-    EXPECT_THROW(blockingWait(resolveDestinationPath(name, false, inbox)), FileSaverError);
-    EXPECT_TRUE(entries(inbox).isEmpty());
+class SafeNameTest : public FileSaverTest, public ::testing::WithParamInterface<SafeNameCase> {};
+
+// A name the file system would refuse, or that would break lists and
+// scripts, is written under a safe name rather than failing.
+TEST_P(SafeNameTest, NameIsMadeSafe) {
+    const SafeNameCase& c = GetParam();
+    EXPECT_EQ(safeOfferedName(c.offered).toStdString(), c.written.toStdString());
+    // Claimed first: once the file is there, the free name would be another.
+    for (bool overwrite : {false, true}) {
+        const QString path = blockingWait(resolveDestinationPath(c.offered, overwrite, inbox));
+        EXPECT_EQ(path.toStdString(), inInbox(c.written).toStdString());
+        if (!overwrite) releaseClaim(path);
+    }
+    QFile file(inInbox(c.written));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ControlCharacterTest,
-                         ::testing::Values(u"a\u0001b", u"a\nb.txt", u"sub\u001f/x.txt", u"x\u007f",
-                                           u"tab\there"));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SafeNameTest,
+    ::testing::Values(SafeNameCase{QString::fromUtf16(u"a\u0001b"), "a_b"},
+                      SafeNameCase{QString::fromUtf16(u"a\nb.txt"), "a_b.txt"},
+                      SafeNameCase{QString::fromUtf16(u"sub\u001f/x.txt"), "sub_/x.txt"},
+                      SafeNameCase{QString::fromUtf16(u"x\u007f\u0085"), "x__"},
+                      SafeNameCase{QString::fromUtf16(u"tab\there"), "tab_here"},
+                      // 255 bytes is the most a name may take; the extension stays.
+                      SafeNameCase{QString(300, u'n') + ".txt", QString(251, u'n') + ".txt"},
+                      SafeNameCase{QString(255, u'n'), QString(255, u'n')},
+                      SafeNameCase{QString(256, u'n'), QString(255, u'n')},
+                      // Two-byte characters are never cut in half.
+                      SafeNameCase{QString(200, u'\u00e9') + ".jpg",
+                                   QString(125, u'\u00e9') + ".jpg"},
+                      // Four-byte ones neither (two UTF-16 units each).
+                      SafeNameCase{QString::fromUtf16(u"\U0001F600").repeated(70),
+                                   QString::fromUtf16(u"\U0001F600").repeated(63)},
+                      // What follows the last dot is too long to be an extension.
+                      SafeNameCase{"a." + QString(300, u'x'), "a." + QString(253, u'x')},
+                      // Folders are shortened as well.
+                      SafeNameCase{QString(260, u'd') + "/x.txt", QString(255, u'd') + "/x.txt"}));
+
+TEST_F(FileSaverTest, NumberedLongNamesKeepTheirCounterAndExtension) {
+    const QString name = QString(251, u'n') + ".txt";
+    const QString second = numberedFileName(name, 2);
+    EXPECT_EQ(second, QString(249, u'n') + "-2.txt");
+    EXPECT_EQ(numberedFileName(name, 100), QString(247, u'n') + "-100.txt");
+    EXPECT_EQ(numberedFileName(".env" + QString(260, u'x'), 2).toUtf8().size(), 255);
+    EXPECT_TRUE(numberedFileName(".env" + QString(260, u'x'), 2).endsWith("-2"));
+
+    writeFile(inInbox(name), "old");
+    const QString path = blockingWait(findFreePath(inbox, name));
+    EXPECT_EQ(path, inInbox(second));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    releaseClaim(path);
+}
 
 TEST_F(FileSaverTest, SymlinkedSubFolderOutsideIsRefused) {
     const QString outside = dir.filePath(QStringLiteral("outside"));

@@ -25,11 +25,37 @@ const Logger logger{QStringLiteral("FileSaver")};
 
 constexpr qint64 progressIntervalMs = 100;
 
-bool hasControlCharacter(const QString& name) {
-    for (QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+// A tab or line break in a file name is legal here, but it breaks every list
+// and script that shows the name, and other systems refuse it.
+bool isControlCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+// An extension longer than this is taken for part of the name: cutting a
+// long name keeps the extension, and no real one comes near it.
+constexpr qsizetype maxExtensionBytes = 32;
+
+qsizetype utf8Size(const QString& text) {
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` whose UTF-8 form fits `maxBytes`, never
+// splitting a character.
+QString cutToBytes(const QString& text, qsizetype maxBytes) {
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const char16_t u = text[end].unicode();
+        const qsizetype size = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes + size > maxBytes) break;
+        bytes += size;
+        end += units;
     }
-    return false;
+    return text.left(end);
 }
 
 // The marks that change how the characters around them are ordered on the
@@ -148,20 +174,35 @@ void checkOfferedNameBounds(const QString& name) {
     }
 }
 
-QStringList safeNameParts(const QString& name) {
-    if (hasControlCharacter(name)) {
-        throw FileSaverError(QStringLiteral("The name contains a control character"));
+QString fitNamePart(const QString& part, qsizetype maxBytes) {
+    if (utf8Size(part) <= maxBytes) return part;
+    const qsizetype dot = part.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? part.mid(dot) : QString();
+    const qsizetype extensionBytes = utf8Size(extension);
+    if (extension.isEmpty() || extensionBytes > maxExtensionBytes || extensionBytes >= maxBytes) {
+        return cutToBytes(part, maxBytes);
     }
+    return cutToBytes(part.left(dot), maxBytes - extensionBytes) + extension;
+}
+
+QStringList safeNameParts(const QString& name) {
     checkOfferedNameBounds(name);
     QString visible = name;
     visible.removeIf(isDirectionMark);
+    for (QChar& c : visible) {
+        if (isControlCharacter(c)) c = u'_';
+    }
     QStringList parts;
     for (const QString& part : visible.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
-        parts.append(part);
+        parts.append(fitNamePart(part));
     }
     if (parts.isEmpty()) parts.append(QString::fromLatin1(fallbackFileName));
     return parts;
+}
+
+QString safeOfferedName(const QString& name) {
+    return safeNameParts(name).join(u'/');
 }
 
 bool offeredNameExists(const QString& folder, const QString& offeredName) {
@@ -237,9 +278,15 @@ QString numberedFileName(const QString& name, int number) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     const QRegularExpressionMatch match = numberPattern.match(base);
     if (match.hasMatch()) base = match.captured(1);
-    QString result = base + u'-' + QString::number(number);
-    if (!extension.isEmpty()) result += u'.' + extension;
-    return result;
+    QString suffix = u'-' + QString::number(number);
+    if (!extension.isEmpty()) suffix += u'.' + extension;
+    const qsizetype room = maxNamePartBytes - utf8Size(suffix);
+    if (room < 0) {
+        // Only an extension too long to be one: the number goes at the end.
+        const QString counter = u'-' + QString::number(number);
+        return cutToBytes(name, maxNamePartBytes - utf8Size(counter)) + counter;
+    }
+    return cutToBytes(base, room) + suffix;
 }
 
 QString relativeToUploadDir(const QString& path, const QString& folder) {

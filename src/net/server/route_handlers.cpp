@@ -494,7 +494,9 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePreUpload(std::shared_ptr<HttpReque
             .file = file,
             .status = FileStatus::queue,
             .token = randomUuid(),
-            .desiredName = file.fileName,
+            // Made safe now, so that a name the file system would refuse
+            // lands under a name it takes instead of failing at upload.
+            .desiredName = safeOfferedName(file.fileName),
         };
         answer.files.insert(file.id, *receiving.token);
         session.files.insert(file.id, std::move(receiving));
