@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "plural_rules.h"
 #include "program.h"
+#include "quit_signal_watcher.h"
 #include "store/persistence_service.h"
 #include "util/blocking_wait.h"
 
@@ -50,5 +51,11 @@ int main(int argc, char** argv) {
         log.severe(QStringLiteral("The interface could not be loaded"));
         return 1;
     }
+    // A logout or `kill` ends the program as its tray's quit entry does.
+    QuitSignalWatcher quitSignals;
+    QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &program, [&](int number) {
+        log.info(QStringLiteral("Quitting on signal %1").arg(number));
+        program.quit();
+    });
     return app.exec();
 }

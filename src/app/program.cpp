@@ -231,6 +231,10 @@ Program::~Program() {
     blockingWait(m_parts->container.serverProvider().stopServer());
 }
 
+void Program::quit() {
+    m_parts->lifecycle.quit();
+}
+
 StateContainer& Program::container() {
     return m_parts->container;
 }
