@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include "support/log_capture.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
@@ -320,6 +321,109 @@ TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
     // Both names were let go again: the next claim skips the files themselves only.
     EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a.txt"))),
               inInbox(QStringLiteral("a-3.txt")));
+}
+
+// --- leftovers of writes cut short ----------------------------------------
+
+// The temporary file a job writes, while it runs.
+QString temporaryFileOf(const QString& folder) {
+    for (const QString& name : entries(folder)) {
+        if (name.startsWith(u'.')) return name;
+    }
+    return {};
+}
+
+// What a crash or a kill mid-upload leaves is exactly what a job writes to: for names of any
+// length and script, that name is taken for a leftover and removed at start, while the
+// temporary file of a job still running stays.
+TEST_F(FileSaverTest, TheTemporaryFilesOfStoppedWritesAreRemovedAndThoseOfRunningOnesKept) {
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("file"),
+                            QStringLiteral(".hidden"), QStringLiteral("Привет мир 😀.jpg"),
+                            QString(200, u'x') + QStringLiteral(".mov")};
+    QStringList leftovers;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        FileWriteJob job(inInbox(name), {});
+        job.write("partial");
+        const QString temporary = temporaryFileOf(inbox);
+        ASSERT_TRUE(isTemporaryFileName(temporary)) << temporary.toStdString();
+        EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(inbox)).isEmpty());
+        EXPECT_EQ(readAll(inInbox(temporary)), "partial");
+        leftovers << temporary;
+    }
+    // As a killed process leaves them: no job got to remove its file.
+    QStringList expected;
+    for (const QString& name : leftovers) {
+        writeFile(inInbox(name), "partial");
+        expected << inInbox(name);
+    }
+    expected.sort();
+    testing::LogCapture log;
+    QStringList removed = blockingWait(removeLeftoverTemporaryFiles(inbox));
+    removed.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(entries(inbox).isEmpty());
+    QStringList lines;
+    for (const QString& path : expected) lines << "Removed leftover temporary file " + path;
+    QStringList logged = log.of("FileSaver", LogLevel::info);
+    logged.sort();
+    EXPECT_EQ(logged, lines);
+}
+
+// Only the saver's own form of name is removed, in the folder and the sub-folders a received
+// name can make; nothing else there, and nothing a link leads to.
+TEST_F(FileSaverTest, TheSweepForLeftoversTouchesOnlyTemporaryFilesOfTheReceiveFolder) {
+    const QStringList leftovers{".a.txt.part-1a2b3c", "sub/.b.jpg.part-3w5e11264sgsf",
+                                "sub/.hidden/deeper/.c.part-0", "..dots.part-z9"};
+    const QStringList kept{"a.txt",
+                           "a.txt.part-1a2b3c",
+                           ".a.txt.part-",
+                           ".a.txt.part-AB",
+                           ".a.txt.part-1a.txt",
+                           ".part-1a2b3c",
+                           ".a.part-1a2b3c4d5e6f7g",
+                           "sub/notes.md"};
+    for (const QString& name : leftovers + kept) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(inInbox(name)).path()));
+        writeFile(inInbox(name), "x");
+    }
+    // A folder named like a leftover is no file of a write.
+    ASSERT_TRUE(QDir().mkpath(inInbox(".d.part-1")));
+    // Links out of the folder, to a folder and to a file, each holding or named as a leftover.
+    QTemporaryDir outside;
+    writeFile(outside.filePath(".e.part-1"), "x");
+    ASSERT_TRUE(QFile::link(outside.path(), inInbox("out")));
+    ASSERT_TRUE(QFile::link(outside.filePath(".e.part-1"), inInbox(".f.part-1")));
+    // Deeper than any received name can reach: no write of the program's was there.
+    const QString tooDeep = QStringList(maxOfferedNameDepth, QStringLiteral("d")).join(u'/');
+    ASSERT_TRUE(QDir().mkpath(inInbox(tooDeep)));
+    writeFile(inInbox(tooDeep + "/.g.part-1"), "x");
+
+    QStringList removed = blockingWait(removeLeftoverTemporaryFiles(inbox));
+    removed.sort();
+    QStringList expected;
+    for (const QString& name : leftovers) expected << inInbox(name);
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(inInbox(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(inInbox(".d.part-1")).isDir());
+    EXPECT_TRUE(QFileInfo(inInbox(".f.part-1")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside.filePath(".e.part-1")));
+    EXPECT_TRUE(QFile::exists(inInbox(tooDeep + "/.g.part-1")));
+}
+
+// The receive folder may itself be a link: the writes go where it leads, and so does the sweep.
+// A folder that is not there, or no folder at all, has nothing to sweep.
+TEST_F(FileSaverTest, TheSweepForLeftoversFollowsTheReceiveFolderItselfOnly) {
+    writeFile(inInbox(".a.part-1"), "x");
+    const QString linked = dir.filePath("Linked");
+    ASSERT_TRUE(QFile::link(inbox, linked));
+    EXPECT_EQ(blockingWait(removeLeftoverTemporaryFiles(linked)),
+              QStringList{QFileInfo(inbox).canonicalFilePath() + "/.a.part-1"});
+    for (const QString& folder : {dir.filePath("missing"), QString(), QStringLiteral("Inbox")}) {
+        EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(folder)).isEmpty());
+    }
 }
 
 // How a job is stopped: an explicit abort, or dropped without finish().

@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <qcoro/qcorotimer.h>
 
 #include "log/logger.h"
 #include "util/monotonic_clock.h"
@@ -126,10 +130,12 @@ QString createSubFolders(const QString& folder, const QStringList& subFolders,
     return current;
 }
 
+// Short enough that the suffix never pushes a long name past the limit.
+constexpr qsizetype temporaryStemLength = 64;
+
 QString temporaryPathFor(const QString& path) {
     const QFileInfo info(path);
-    // Short enough that the suffix never pushes a long name past the limit.
-    const QString stem = info.fileName().left(64);
+    const QString stem = info.fileName().left(temporaryStemLength);
     const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
     return joinPath(info.path(), QStringLiteral(".%1.part-%2").arg(stem, suffix));
 }
@@ -140,6 +146,17 @@ QSet<QString>& claimedPaths() {
     static QSet<QString> claimed;
     return claimed;
 }
+
+// The temporary files of the writes still running, by canonical path: the
+// sweep for leftovers must not take one from under its job.
+QSet<QString>& liveTemporaryFiles() {
+    static QSet<QString> live;
+    return live;
+}
+
+// Folders and files the sweep for leftovers looks at before it lets the
+// event loop run again.
+constexpr int sweepEntriesPerTurn = 512;
 
 bool nothingAt(const QString& path) {
     const QFileInfo info(path);
@@ -289,6 +306,61 @@ QString numberedFileName(const QString& name, int number) {
     return cutToBytes(base, room) + suffix;
 }
 
+bool isTemporaryFileName(const QString& fileName) {
+    // "." the stem "." "part-" and a random 64-bit number in base 36.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..{1,%1}\\.part-[0-9a-z]{1,13}$").arg(temporaryStemLength),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
+    QStringList removed;
+    // An empty or relative setting would make the sweep run through the working folder.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) co_return removed;
+    // The folder itself may be a link: the writes go where it leads.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir()) co_return removed;
+    // No link is listed, so the walk never leaves the folder; it goes as deep as a
+    // received name can, and no deeper.
+    const QDir::Filters filters =
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    std::vector<std::pair<QString, qsizetype>> pending{{root, 0}};
+    int seen = 0;
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        for (const QFileInfo& entry : QDir(current).entryInfoList(filters)) {
+            if (++seen % sweepEntriesPerTurn == 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (entry.isSymLink()) continue;
+            if (entry.isDir()) {
+                if (depth + 1 < maxOfferedNameDepth) {
+                    pending.emplace_back(entry.absoluteFilePath(), depth + 1);
+                }
+                continue;
+            }
+            // Checked again now: the event loop may have run since the folder was listed.
+            const QString path = entry.absoluteFilePath();
+            const QFileInfo now(path);
+            if (!now.isFile() || now.isSymLink() || !isTemporaryFileName(entry.fileName()) ||
+                liveTemporaryFiles().contains(path)) {
+                continue;
+            }
+            QFile file(path);
+            if (file.remove()) {
+                logger.info(QStringLiteral("Removed leftover temporary file %1").arg(path));
+                removed.append(path);
+            } else {
+                logger.warning(
+                    QStringLiteral("Could not remove leftover temporary file %1").arg(path),
+                    file.errorString());
+            }
+        }
+    }
+    co_return removed;
+}
+
 QString relativeToUploadDir(const QString& path, const QString& folder) {
     const QString prefix = folder + QDir::separator();
     return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
@@ -309,6 +381,8 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
         end();
         throw FileSaverError(error);
     }
+    temporaryPath_ = QFileInfo(file_.fileName()).canonicalFilePath();
+    liveTemporaryFiles().insert(temporaryPath_);
     lastReport_ = clock_();
 }
 
@@ -385,6 +459,7 @@ void FileWriteJob::moveIntoPlace() {
 
 void FileWriteJob::end() {
     ended_ = true;
+    liveTemporaryFiles().remove(temporaryPath_);
     if (destination_ == Destination::claimed) releaseClaim(path_);
 }
 

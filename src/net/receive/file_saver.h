@@ -94,6 +94,17 @@ void releaseClaim(const QString& path);
 // would push past maxNamePartBytes loses the end of its base instead.
 QString numberedFileName(const QString& name, int number);
 
+// Whether `fileName` has the form of a write's hidden temporary file
+// (".<name>.part-<random>").
+bool isTemporaryFileName(const QString& fileName);
+
+// Removes the temporary files that writes cut short by a crash or a kill left
+// in `folder` and its sub-folders, except those of writes still running, and
+// logs each one; returns their paths. Links are neither followed nor removed.
+// Lets the event loop run now and then, so a large folder does not freeze the
+// window.
+QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder);
+
 // The name kept in the received-files history: the path relative to
 // `folder` when it lies below it (platform separator), else the path itself.
 QString relativeToUploadDir(const QString& path, const QString& folder);
@@ -145,6 +156,7 @@ private:
     Destination destination_;
     Clock clock_;
     QFile file_;
+    QString temporaryPath_;  // canonical, while the job runs
     qint64 count_ = 0;
     qint64 lastReport_ = 0;
     bool ended_ = false;
