@@ -9,6 +9,7 @@
 #include "log/logger.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "quit_signal_watcher.h"
 #include "store/persistence_service.h"
 #include "util/blocking_wait.h"
 
@@ -48,5 +49,11 @@ int main(int argc, char** argv) {
         log.severe(QStringLiteral("The interface could not be loaded"));
         return 1;
     }
+    // A logout or `kill` ends the program as its tray's quit entry does.
+    QuitSignalWatcher quitSignals;
+    QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &program, [&](int number) {
+        log.info(QStringLiteral("Quitting on signal %1").arg(number));
+        program.quit();
+    });
     return app.exec();
 }

@@ -35,6 +35,7 @@
 #include "platform/firewall_rules.h"
 #include "platform/platform.h"
 #include "platform/qprocess_runner.h"
+#include "receive/file_saver.h"
 #include "send/receivers_view_model.h"
 #include "send/scan_controller.h"
 #include "send/send_tab_view_model.h"
@@ -90,6 +91,12 @@ bool startsHidden(const QStringList& arguments) {
 
 constexpr int autoStartSyncDelayMs = 3000;
 
+// Each removal is logged as it happens; the list is of use to nobody here.
+QCoro::Task<> removeLeftovers(QString receiveFolder) {
+    auto removing = removeLeftoverTemporaryFiles(std::move(receiveFolder));
+    co_await std::move(removing);
+}
+
 // The rest of start-up, once the first frame is up. A server that cannot
 // start becomes a toast; the home shell then offers a restart. `afterFirstScan` runs once the
 // first scan is over.
@@ -98,6 +105,10 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
                             std::function<void()> afterFirstScan) {
     container.changeTab(HomeTab::send);
     container.networkStateProvider().refresh();
+    // What uploads cut short by a crash or a kill left behind; the writes of this
+    // run's server are spared, so the server need not wait for it.
+    startDetached(removeLeftovers(container.settingsProvider().value().uploadPath),
+                  QStringLiteral("Init"), QStringLiteral("Removing leftover temporary files"));
     try {
         co_await container.serverProvider().startServerFromSettings();
     } catch (const std::exception& e) {
@@ -229,6 +240,10 @@ Program::Program(PersistenceService& persistence, QStringList arguments,
 Program::~Program() {
     // Open connections are cut and waiting handlers end before the holders go.
     blockingWait(m_parts->container.serverProvider().stopServer());
+}
+
+void Program::quit() {
+    m_parts->lifecycle.quit();
 }
 
 StateContainer& Program::container() {

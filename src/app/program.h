@@ -33,6 +33,9 @@ public:
     // could not be loaded.
     bool load();
 
+    // As the tray's quit entry: the other devices are told, then the event loop ends.
+    void quit();
+
     StateContainer& container();
     QQuickWindow* window() const;
     // The Inbox tab's view model, and the platform hooks the program gives it (its share sheet

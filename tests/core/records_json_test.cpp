@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "records/cross_file.h"
 #include "records/device.h"
@@ -380,6 +384,61 @@ TEST(RecordJson, DeepNestingIsRefusedWhileParsing) {
             }
         }
     }
+}
+
+// The tree is built by this program's own builder; it must read what the
+// library's parser reads, large objects included.
+TEST(RecordJson, ParsingGivesTheLibrarysTree) {
+    std::string many = "{";
+    for (int i = 0; i < 2000; ++i) {
+        many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[" + std::to_string(i) +
+                ",{\"a\":null}]";
+    }
+    many += ",\"k7\":\"again\"}";
+    const char* texts[] = {
+        R"({"b":1,"a":[true,false,null,-3,18446744073709551615,2.5,"t",{},[]],"c":{"x":{"y":"z"}}})",
+        R"({"a":1,"b":2,"a":3})",
+        R"([1,[2,[3]],{"k":"v"}])",
+        R"("only a text")",
+        "0",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseJson(text), Json::parse(text));
+    }
+    // Of a key given twice, the last value counts, at the first one's place; so too in an
+    // object with an index of its keys.
+    const Json big = parseJson(many);
+    EXPECT_EQ(big, Json::parse(many));
+    EXPECT_EQ(big.size(), 2000u);
+    EXPECT_EQ(big["k7"], "again");
+    EXPECT_EQ(std::next(big.begin(), 7).key(), "k7");
+    EXPECT_THROW(parseJson(R"({"a":1)"), RecordReadError);
+    EXPECT_THROW(parseJson(R"({"a":1} x)"), RecordReadError);
+}
+
+TEST(RecordJson, AStreamedMemberHandsOverEachEntryAndKeepsNone) {
+    std::vector<std::pair<std::string, Json>> taken;
+    const StreamedMember streamed{
+        .name = "files",
+        .take = [&](std::string key, Json entry) { taken.emplace_back(key, std::move(entry)); },
+    };
+    const Json rest =
+        parseJson(R"({"pairId":"p","files":{"f1":{"id":"f1","n":[1,{"x":2}]},"f2":3,"f3":{}},)"
+                  R"("other":{"files":{"kept":1}}})",
+                  streamed);
+    EXPECT_EQ(rest, Json::parse(R"({"pairId":"p","files":{},"other":{"files":{"kept":1}}})"));
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].first, "f1");
+    EXPECT_EQ(taken[0].second, Json::parse(R"({"id":"f1","n":[1,{"x":2}]})"));
+    EXPECT_EQ(taken[1], (std::pair<std::string, Json>("f2", 3)));
+    EXPECT_EQ(taken[2], (std::pair<std::string, Json>("f3", Json::object())));
+    // A member that is no object is kept as it is.
+    EXPECT_EQ(parseJson(R"({"files":[1]})", streamed), Json::parse(R"({"files":[1]})"));
+    // What the taker throws ends the parse.
+    const StreamedMember refusing{.name = "files",
+                                  .take = [](std::string, Json) { throw RecordReadError("no"); }};
+    EXPECT_THROW(parseJson(R"({"files":{"a":1}})", refusing), RecordReadError);
 }
 
 TEST(RecordJson, ValuesOutsideTheFieldsRangeFailTheRead) {

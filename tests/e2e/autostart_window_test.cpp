@@ -32,6 +32,26 @@ TEST_F(AutoStartWindow, StartUpWritesTheEntryWhenTheSettingIsOn) {
             .toUtf8()));
 }
 
+// A program moved or rebuilt elsewhere left an entry that would start nothing, or the old one.
+TEST_F(AutoStartWindow, StartUpRewritesAnEntryThatStartsAnotherExecutable) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
+    {
+        QFile entry(entryPath());
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
+    }
+    startProgram();
+    const QByteArray wanted = autostartEntryText(QCoreApplication::applicationName(),
+                                                 QCoreApplication::applicationFilePath())
+                                  .toUtf8();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile entry(entryPath());
+            return entry.open(QIODevice::ReadOnly) && entry.readAll() == wanted;
+        },
+        hangGuardMs));
+}
+
 TEST_F(AutoStartWindow, StartUpRemovesTheEntryWhenTheSettingIsOff) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
     {

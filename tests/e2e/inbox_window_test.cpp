@@ -111,6 +111,34 @@ protected:
     }
 };
 
+// An upload cut short by a crash or a kill leaves its hidden temporary file in the receive
+// folder; the next start removes it, and nothing else there.
+TEST_F(InboxWindow, StartUpRemovesWhatAnUploadCutShortLeftInTheReceiveFolder) {
+    QString folder;
+    const QStringList kept{"a.txt", ".hidden-notes", "sub/.b.jpg.part-notrandom!"};
+    const QStringList leftovers{".a.txt.part-1a2b3c", "sub/.b.jpg.part-3w5e11264sgsf"};
+    ASSERT_NO_FATAL_FAILURE(startProgram([&](PersistenceService& store) {
+        folder = store.getUploadPath();
+        for (const QString& name : kept + leftovers) {
+            const QString path = QDir(folder).filePath(name);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+    }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QString& name : leftovers)
+                if (QFileInfo::exists(QDir(folder).filePath(name))) return false;
+            return true;
+        },
+        hangGuardMs));
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+    }
+}
+
 TEST_F(InboxWindow, APeersUploadShowsItsProgressAndStopsAtTheCancelButton) {
     ASSERT_NO_FATAL_FAILURE(startInbox());
     ASSERT_NO_FATAL_FAILURE(pairFrom(QStringLiteral("Peer"), QStringLiteral("127.0.0.2")));

@@ -1,7 +1,10 @@
 // A second start of the whole program against a first one that runs here.
 // ctest runs this in a network namespace of its own.
 
+#include <csignal>
 #include <memory>
+
+#include <sys/types.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -107,6 +110,34 @@ TEST(SingleInstance, AListenerWithAnotherCertificateDoesNotStopTheStart) {
     program->kill();
     program->waitForFinished(5000);
 }
+
+// What a session logout or `kill` sends ends the program as its tray's quit entry does: the
+// other devices are told, the server stops, and the exit code is 0.
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, EndsTheProgramAsAQuit) {
+    ProgramHome h;
+    auto program = h.start();
+    QByteArray output;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            output += program->readAll();
+            return output.contains("Server started.") || program->state() == QProcess::NotRunning;
+        },
+        30000))
+        << output.toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+    ::kill(pid_t(program->processId()), GetParam());
+    ASSERT_TRUE(program->waitForFinished(20000)) << output.toStdString();
+    output += program->readAll();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Quitting on signal " + QByteArray::number(GetParam())))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Server stopped.")) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 }  // namespace
 }  // namespace quendrel

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "client/client_connection.h"
 #include "client/http_client.h"
 #include "net/discovery/discovery_node.h"
+#include "send/upload_body.h"
 #include "server/https_server.h"
 #include "support/raw_https_server.h"
 #include "util/blocking_wait.h"
@@ -66,6 +69,55 @@ TEST(ClientConnection, AnAnswerThatClosesTheConnectionMakesTheNextRequestConnect
     blockingWait(client->send(infoRequest(server.port(), fingerprint, nullptr)));
     ASSERT_EQ(server.connections().size(), 3u);
     EXPECT_TRUE(server.connections()[2]->head.toLower().contains("connection: close"));
+}
+
+// An offer and two files, one after another on the shared connection, as a send session
+// sends them; the status of each, or 0 for a failure with its text.
+QCoro::Task<std::vector<std::pair<int, QString>>> sendSession(
+    std::shared_ptr<const HttpClient> client, int port, QString fingerprint,
+    std::shared_ptr<ClientConnection> shared) {
+    std::vector<std::pair<int, QString>> outcomes;
+    for (int i = 0; i < 3; ++i) {
+        ClientRequest request{
+            .method = "POST",
+            .url = buildUrlFor(i == 0 ? ApiRoute::preUpload : ApiRoute::upload, "127.0.0.1", port),
+            .peer = PeerCheck::pinnedTo(fingerprint),
+            .connection = shared,
+        };
+        if (i == 0) {
+            request.body = Json{{"offer", 1}};
+        } else {
+            request.body = UploadBody::fromBytes(QByteArray(1000 * i, char('a' + i)));
+        }
+        try {
+            const ClientResponse answer = co_await client->send(std::move(request));
+            outcomes.emplace_back(answer.status, QString());
+        } catch (const RequestError& e) {
+            outcomes.emplace_back(0, QString::fromUtf8(e.what()));
+        }
+    }
+    co_return outcomes;
+}
+
+// A receiver that closes the connection after every answer without saying so: the next
+// request finds the kept connection dead before any of its answer came, and goes once more
+// on a new one.
+TEST(ClientConnection, ARequestOnAConnectionClosedUnannouncedIsSentAgainOnANewOne) {
+    testing::RawHttpsServer server(testing::testIdentity(1));
+    server.setAnswer(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+    const auto client = createHttpClient(2s, testing::testIdentity(2), 5s);
+    const auto shared = std::make_shared<ClientConnection>();
+    const auto outcomes = blockingWait(
+        sendSession(client, server.port(), testing::testIdentity(1).certificateHash, shared));
+    for (const auto& [status, error] : outcomes) EXPECT_EQ(status, 200) << error.toStdString();
+    // Each request arrived whole once.
+    EXPECT_EQ(server.completeRequests(), 3);
+    std::vector<qint64> bodies;
+    for (const auto& connection : server.connections()) {
+        if (connection->requestComplete) bodies.push_back(connection->bodyBytes);
+    }
+    EXPECT_EQ(bodies, (std::vector<qint64>{11, 1000, 2000}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <sys/resource.h>
 
+#include "support/log_capture.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
@@ -146,19 +147,65 @@ INSTANTIATE_TEST_SUITE_P(
                           NameCase{"", "file"}),
         ::testing::Bool()));
 
-class ControlCharacterTest : public FileSaverTest,
-                             public ::testing::WithParamInterface<const char16_t*> {};
+struct SafeNameCase {
+    QString offered;
+    QString written;  // relative to the receive folder
+};
 
-TEST_P(ControlCharacterTest, NameIsRefused) {
-    const QString name = QString::fromUtf16(GetParam());
-    EXPECT_THROW(blockingWait(resolveDestinationPath(name, true, inbox)), FileSaverError);
-    EXPECT_THROW(blockingWait(resolveDestinationPath(name, false, inbox)), FileSaverError);
-    EXPECT_TRUE(entries(inbox).isEmpty());
+class SafeNameTest : public FileSaverTest, public ::testing::WithParamInterface<SafeNameCase> {};
+
+// A name the file system would refuse, or that would break lists and
+// scripts, is written under a safe name rather than failing.
+TEST_P(SafeNameTest, NameIsMadeSafe) {
+    const SafeNameCase& c = GetParam();
+    EXPECT_EQ(safeOfferedName(c.offered).toStdString(), c.written.toStdString());
+    // Claimed first: once the file is there, the free name would be another.
+    for (bool overwrite : {false, true}) {
+        const QString path = blockingWait(resolveDestinationPath(c.offered, overwrite, inbox));
+        EXPECT_EQ(path.toStdString(), inInbox(c.written).toStdString());
+        if (!overwrite) releaseClaim(path);
+    }
+    QFile file(inInbox(c.written));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ControlCharacterTest,
-                         ::testing::Values(u"a\u0001b", u"a\nb.txt", u"sub\u001f/x.txt", u"x\u007f",
-                                           u"tab\there"));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SafeNameTest,
+    ::testing::Values(SafeNameCase{QString::fromUtf16(u"a\u0001b"), "a_b"},
+                      SafeNameCase{QString::fromUtf16(u"a\nb.txt"), "a_b.txt"},
+                      SafeNameCase{QString::fromUtf16(u"sub\u001f/x.txt"), "sub_/x.txt"},
+                      SafeNameCase{QString::fromUtf16(u"x\u007f\u0085"), "x__"},
+                      SafeNameCase{QString::fromUtf16(u"tab\there"), "tab_here"},
+                      // 255 bytes is the most a name may take; the extension stays.
+                      SafeNameCase{QString(300, u'n') + ".txt", QString(251, u'n') + ".txt"},
+                      SafeNameCase{QString(255, u'n'), QString(255, u'n')},
+                      SafeNameCase{QString(256, u'n'), QString(255, u'n')},
+                      // Two-byte characters are never cut in half.
+                      SafeNameCase{QString(200, u'\u00e9') + ".jpg",
+                                   QString(125, u'\u00e9') + ".jpg"},
+                      // Four-byte ones neither (two UTF-16 units each).
+                      SafeNameCase{QString::fromUtf16(u"\U0001F600").repeated(70),
+                                   QString::fromUtf16(u"\U0001F600").repeated(63)},
+                      // What follows the last dot is too long to be an extension.
+                      SafeNameCase{"a." + QString(300, u'x'), "a." + QString(253, u'x')},
+                      // Folders are shortened as well.
+                      SafeNameCase{QString(260, u'd') + "/x.txt", QString(255, u'd') + "/x.txt"}));
+
+TEST_F(FileSaverTest, NumberedLongNamesKeepTheirCounterAndExtension) {
+    const QString name = QString(251, u'n') + ".txt";
+    const QString second = numberedFileName(name, 2);
+    EXPECT_EQ(second, QString(249, u'n') + "-2.txt");
+    EXPECT_EQ(numberedFileName(name, 100), QString(247, u'n') + "-100.txt");
+    EXPECT_EQ(numberedFileName(".env" + QString(260, u'x'), 2).toUtf8().size(), 255);
+    EXPECT_TRUE(numberedFileName(".env" + QString(260, u'x'), 2).endsWith("-2"));
+
+    writeFile(inInbox(name), "old");
+    const QString path = blockingWait(findFreePath(inbox, name));
+    EXPECT_EQ(path, inInbox(second));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    releaseClaim(path);
+}
 
 TEST_F(FileSaverTest, SymlinkedSubFolderOutsideIsRefused) {
     const QString outside = dir.filePath(QStringLiteral("outside"));
@@ -276,6 +323,109 @@ TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
     // Both names were let go again: the next claim skips the files themselves only.
     EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a.txt"))),
               inInbox(QStringLiteral("a-3.txt")));
+}
+
+// --- leftovers of writes cut short ----------------------------------------
+
+// The temporary file a job writes, while it runs.
+QString temporaryFileOf(const QString& folder) {
+    for (const QString& name : entries(folder)) {
+        if (name.startsWith(u'.')) return name;
+    }
+    return {};
+}
+
+// What a crash or a kill mid-upload leaves is exactly what a job writes to: for names of any
+// length and script, that name is taken for a leftover and removed at start, while the
+// temporary file of a job still running stays.
+TEST_F(FileSaverTest, TheTemporaryFilesOfStoppedWritesAreRemovedAndThoseOfRunningOnesKept) {
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("file"),
+                            QStringLiteral(".hidden"), QStringLiteral("Привет мир 😀.jpg"),
+                            QString(200, u'x') + QStringLiteral(".mov")};
+    QStringList leftovers;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        FileWriteJob job(inInbox(name), {});
+        job.write("partial");
+        const QString temporary = temporaryFileOf(inbox);
+        ASSERT_TRUE(isTemporaryFileName(temporary)) << temporary.toStdString();
+        EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(inbox)).isEmpty());
+        EXPECT_EQ(readAll(inInbox(temporary)), "partial");
+        leftovers << temporary;
+    }
+    // As a killed process leaves them: no job got to remove its file.
+    QStringList expected;
+    for (const QString& name : leftovers) {
+        writeFile(inInbox(name), "partial");
+        expected << inInbox(name);
+    }
+    expected.sort();
+    testing::LogCapture log;
+    QStringList removed = blockingWait(removeLeftoverTemporaryFiles(inbox));
+    removed.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(entries(inbox).isEmpty());
+    QStringList lines;
+    for (const QString& path : expected) lines << "Removed leftover temporary file " + path;
+    QStringList logged = log.of("FileSaver", LogLevel::info);
+    logged.sort();
+    EXPECT_EQ(logged, lines);
+}
+
+// Only the saver's own form of name is removed, in the folder and the sub-folders a received
+// name can make; nothing else there, and nothing a link leads to.
+TEST_F(FileSaverTest, TheSweepForLeftoversTouchesOnlyTemporaryFilesOfTheReceiveFolder) {
+    const QStringList leftovers{".a.txt.part-1a2b3c", "sub/.b.jpg.part-3w5e11264sgsf",
+                                "sub/.hidden/deeper/.c.part-0", "..dots.part-z9"};
+    const QStringList kept{"a.txt",
+                           "a.txt.part-1a2b3c",
+                           ".a.txt.part-",
+                           ".a.txt.part-AB",
+                           ".a.txt.part-1a.txt",
+                           ".part-1a2b3c",
+                           ".a.part-1a2b3c4d5e6f7g",
+                           "sub/notes.md"};
+    for (const QString& name : leftovers + kept) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(inInbox(name)).path()));
+        writeFile(inInbox(name), "x");
+    }
+    // A folder named like a leftover is no file of a write.
+    ASSERT_TRUE(QDir().mkpath(inInbox(".d.part-1")));
+    // Links out of the folder, to a folder and to a file, each holding or named as a leftover.
+    QTemporaryDir outside;
+    writeFile(outside.filePath(".e.part-1"), "x");
+    ASSERT_TRUE(QFile::link(outside.path(), inInbox("out")));
+    ASSERT_TRUE(QFile::link(outside.filePath(".e.part-1"), inInbox(".f.part-1")));
+    // Deeper than any received name can reach: no write of the program's was there.
+    const QString tooDeep = QStringList(maxOfferedNameDepth, QStringLiteral("d")).join(u'/');
+    ASSERT_TRUE(QDir().mkpath(inInbox(tooDeep)));
+    writeFile(inInbox(tooDeep + "/.g.part-1"), "x");
+
+    QStringList removed = blockingWait(removeLeftoverTemporaryFiles(inbox));
+    removed.sort();
+    QStringList expected;
+    for (const QString& name : leftovers) expected << inInbox(name);
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(inInbox(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(inInbox(".d.part-1")).isDir());
+    EXPECT_TRUE(QFileInfo(inInbox(".f.part-1")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside.filePath(".e.part-1")));
+    EXPECT_TRUE(QFile::exists(inInbox(tooDeep + "/.g.part-1")));
+}
+
+// The receive folder may itself be a link: the writes go where it leads, and so does the sweep.
+// A folder that is not there, or no folder at all, has nothing to sweep.
+TEST_F(FileSaverTest, TheSweepForLeftoversFollowsTheReceiveFolderItselfOnly) {
+    writeFile(inInbox(".a.part-1"), "x");
+    const QString linked = dir.filePath("Linked");
+    ASSERT_TRUE(QFile::link(inbox, linked));
+    EXPECT_EQ(blockingWait(removeLeftoverTemporaryFiles(linked)),
+              QStringList{QFileInfo(inbox).canonicalFilePath() + "/.a.part-1"});
+    for (const QString& folder : {dir.filePath("missing"), QString(), QStringLiteral("Inbox")}) {
+        EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(folder)).isEmpty());
+    }
 }
 
 // How a job is stopped: an explicit abort, or dropped without finish().

@@ -658,13 +658,34 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"C:\\x\\y", "x/y", {"link", "x", "x/y"}},
                       HostileName{"a\x01"
                                   "b",
-                                  nullptr,
-                                  {"link"}},
+                                  "a_b",
+                                  {"a_b", "link"}},
                       HostileName{"link/escape.txt", nullptr, {"link"}},
                       // The override would show "photoexe.jpg".
                       HostileName{"photo\u202egpj.exe", "photogpj.exe", {"link", "photogpj.exe"}},
                       HostileName{
                           "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}}));
+
+// A peer may offer any name its own system allows; the ones this file system
+// refuses are made safe when offered, so that their files land.
+TEST_F(ReceiveTest, NamesTheFileSystemRefusesLandUnderSafeNames) {
+    const QString longName = QString(300, u'n') + ".txt";
+    const QString shortened = QString(251, u'n') + ".txt";
+    writeFile(inInbox(shortened), "old");
+    const Json session =
+        accepted({{"f1", "tab\there.txt", 1}, {"f2", longName, 1}, {"f3", longName, 1}}, false);
+    EXPECT_EQ(fx.session()->files.find("f1")->desiredName, "tab_here.txt");
+    EXPECT_EQ(fx.session()->files.find("f2")->desiredName, shortened);
+    for (const char* id : {"f1", "f2", "f3"}) {
+        const Reply reply = fx.send(upload(session, id, id));
+        EXPECT_EQ(reply.status, 200) << id << ": " << reply.body.toStdString();
+    }
+    EXPECT_EQ(readAll(inInbox("tab_here.txt")), "f1");
+    EXPECT_EQ(readAll(inInbox(shortened)), "old");
+    EXPECT_EQ(readAll(inInbox(QString(249, u'n') + "-2.txt")), "f2");
+    EXPECT_EQ(readAll(inInbox(QString(249, u'n') + "-3.txt")), "f3");
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+}
 
 TEST_F(ReceiveTest, TwoFilesOfOneNameGetNumberedNames) {
     writeFile(inInbox("photo.jpg"), "old");

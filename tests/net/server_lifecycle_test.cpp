@@ -20,6 +20,7 @@ using testing::Call;
 
 using testing::jsonBody;
 using testing::peerA;
+using testing::peerB;
 using testing::PendingReply;
 using testing::preUploadBody;
 using testing::ReceiverFixture;
@@ -219,11 +220,89 @@ TEST(ServerLimits, AJsonBodyBeyondTheLimitIsMalformed) {
     ReceiverFixture fx;
     fx.pair(peerA);
     QByteArray huge = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a", 1}}));
-    huge.insert(1, "\"pad\": \"" + QByteArray(RouteHandlers::maxJsonBodyBytes, 'x') + "\", ");
+    huge.insert(1, "\"pad\": \"" + QByteArray(RouteHandlers::maxOfferBodyBytes, 'x') + "\", ");
     const Reply reply = fx.send({.route = "pre-upload", .body = huge, .as = &peerA});
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.message(), "Request body malformed");
     EXPECT_FALSE(fx.session().has_value());
+}
+
+// An offer written out by hand: building it as a tree would take longer than reading it.
+QByteArray offerOfFiles(int count) {
+    QByteArray text =
+        "{\"pairId\":\"" + ReceiverFixture::pairIdOf(peerA).toUtf8() + "\",\"files\":{";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(32, '0');
+        if (i > 0) text += ',';
+        text += '"' + id + "\":{\"id\":\"" + id + "\",\"fileName\":\"DCIM/Camera/IMG_20240612_" +
+                QByteArray::number(i) + "_HDR.jpg\",\"size\":3000000,\"fileType\":\"image/jpeg\"," +
+                "\"timestamp\":1718000000000,\"alias\":\"Pixel of Someone\"}";
+    }
+    return text + "}}";
+}
+
+// A gallery's "select all".
+TEST(ServerLimits, AnOfferOfAHundredThousandFilesOpensItsSession) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const QByteArray offer = offerOfFiles(100'000);
+    ASSERT_GT(offer.size(), 16 * 1024 * 1024);
+    const Reply reply = fx.send({.route = "pre-upload", .body = offer, .as = &peerA});
+    ASSERT_EQ(reply.status, 200) << reply.body.left(200).toStdString();
+    EXPECT_EQ(reply.json()["files"].size(), 100'000u);
+    ASSERT_TRUE(fx.session().has_value());
+    EXPECT_EQ(fx.session()->files.size(), 100'000);
+    EXPECT_EQ(fx.session()->files.keys().last(),
+              QByteArray::number(99'999).rightJustified(32, '0'));
+}
+
+TEST(ServerLimits, AnOfferOfMoreFilesThanTheCapIsMalformed) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const Reply reply = fx.send({.route = "pre-upload",
+                                 .body = offerOfFiles(int(RouteHandlers::maxOfferedFiles) + 1),
+                                 .as = &peerA});
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.message(), "Request body malformed");
+    EXPECT_FALSE(fx.session().has_value());
+}
+
+// Only a paired device's offer may be large: the bodies of every other route, and all that a
+// caller who is not paired sends, are small.
+TEST(ServerLimits, SmallBodiesHaveASmallCap) {
+    ReceiverFixture fx;
+    fx.pair(peerA);
+    const auto padded = [](const QByteArray& body, qint64 size) {
+        QByteArray text = body;
+        return text.insert(1, "\"pad\":\"" + QByteArray(size, 'x') + "\",");
+    };
+    const qint64 over = RouteHandlers::maxSmallJsonBodyBytes;
+    struct Case {
+        const char* route;
+        QByteArray body;
+        const testing::Peer* as;
+    };
+    const Case cases[] = {
+        {"hello", jsonBody(toJson(peerA.description())), &peerA},
+        {"pair", jsonBody(toJson(PairDto{.info = peerB.description(), .pairId = "p"})), &peerB},
+        {"notify", jsonBody(toJson(NotifyDto{.pairId = ReceiverFixture::pairIdOf(peerA)})), &peerA},
+        {"pre-upload",
+         jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a.txt", 1}})), &peerB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        const Reply reply = fx.send({.route = c.route, .body = padded(c.body, over), .as = c.as});
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.message(), "Request body malformed");
+    }
+    EXPECT_EQ(fx.dialogs.count(FakeDialogService::Kind::pairingRequest), 0);
+    // The same offer from the paired device is read.
+    const Reply offer = fx.send(
+        {.route = "pre-upload",
+         .body = padded(
+             jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a.txt", 1}})), over),
+         .as = &peerA});
+    EXPECT_EQ(offer.status, 200);
 }
 
 TEST(ServerLimits, UploadTokensAreNeverLogged) {

@@ -10,7 +10,7 @@ namespace quendrel {
 
 // Start with the system on Linux desktops: an entry in the user's autostart folder
 // ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) that runs this executable with
-// "/startup". A present entry is left as it is, even when it names another executable.
+// "/startup". A present entry is kept when its Exec is that, and written anew otherwise.
 class DesktopEntryAutoStart : public AutoStart {
 public:
     // `configHome` gives the folder the autostart folder lies in; by default the one the

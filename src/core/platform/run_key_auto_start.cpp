@@ -13,12 +13,13 @@ RunKeyAutoStart::RunKeyAutoStart(std::unique_ptr<RunKeyRegistry> registry, QStri
 QCoro::Task<bool> RunKeyAutoStart::applyAutoStart(bool enable) {
     try {
         const std::unique_ptr<RunKey> key = m_registry->openRunKey();
-        const bool present = key->stringValue(m_appName).has_value();
+        const std::optional<QString> present = key->stringValue(m_appName);
+        const QString wanted = QLatin1Char('"') + m_executablePath + QStringLiteral("\" /startup");
         if (present && !enable) {
             key->deleteValue(m_appName);
-        } else if (!present && enable) {
-            key->setStringValue(
-                m_appName, QLatin1Char('"') + m_executablePath + QStringLiteral("\" /startup"));
+        } else if (enable && present != wanted) {
+            // A value left by a moved or rebuilt program would start nothing, or the old one.
+            key->setStringValue(m_appName, wanted);
         }
         co_return true;
     } catch (const std::exception& e) {

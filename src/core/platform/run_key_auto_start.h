@@ -10,7 +10,8 @@
 namespace quendrel {
 
 // Start with the system on Windows: a value named after the application under the user's Run
-// key, holding the quoted executable path and "/startup". A present value is not rewritten.
+// key, holding the quoted executable path and "/startup". A present value that holds anything
+// else is rewritten.
 class RunKeyAutoStart : public AutoStart {
 public:
     RunKeyAutoStart(std::unique_ptr<RunKeyRegistry> registry, QString appName,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -38,7 +40,20 @@ inline constexpr int maxJsonDepth = 64;
 
 // Parses JSON text, failing with RecordReadError on malformed input and on
 // nesting deeper than maxJsonDepth. Every Json made from outside text comes
-// from here.
+// from here. Time grows with the text's length alone, however many keys an
+// object has; of duplicate keys the last value counts, at the first one's
+// place.
 Json parseJson(std::string_view text);
+
+// One member of the top-level object whose entries (when it is an object)
+// go to `take`, each as soon as it is complete, instead of into the result,
+// where the member stays as an empty object. An offer of many files is
+// read this way, so that its text is never held twice over as a tree.
+// Whatever `take` throws ends the parse.
+struct StreamedMember {
+    std::string_view name;
+    std::function<void(std::string key, Json entry)> take;
+};
+Json parseJson(std::string_view text, const StreamedMember& streamed);
 
 }  // namespace quendrel

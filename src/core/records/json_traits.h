@@ -133,7 +133,13 @@ template <class V>
 struct JsonTraits<OrderedMap<V>> {
     static Json toJson(const OrderedMap<V>& v) {
         Json out = Json::object();
-        for (const auto& [key, value] : v) out[key.toStdString()] = JsonTraits<V>::toJson(value);
+        // The keys are unique already: appended without looking each one up
+        // among those before it, which would cost n² for a map of n.
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(size_t(v.size()));
+        for (const auto& [key, value] : v) {
+            members.Container::emplace_back(key.toStdString(), JsonTraits<V>::toJson(value));
+        }
         return out;
     }
     static OrderedMap<V> fromJson(const Json& j) {

@@ -49,6 +49,7 @@ void ClientExchange::begin() {
         if (QSslSocket* open =
                 m_request.connection->take(m_request.host, m_request.port, &fingerprint)) {
             open->setParent(this);
+            m_reused = true;
             watch(open);
             m_peerFingerprint = fingerprint;
             startSending();
@@ -233,7 +234,7 @@ void ClientExchange::finishSendingIfDone() {
 void ClientExchange::onReadyRead() {
     if (m_phase == Phase::done || m_phase == Phase::connecting) return;
     try {
-        m_reader.feed(m_socket->readAll());
+        feed(m_socket->readAll());
     } catch (const RequestError& e) {
         fail(e);
         return;
@@ -243,13 +244,18 @@ void ClientExchange::onReadyRead() {
 
 void ClientExchange::onClosed() {
     try {
-        m_reader.feed(m_socket->readAll());
+        feed(m_socket->readAll());
         m_reader.finishAtClose();
     } catch (const RequestError& e) {
         fail(e);
         return;
     }
     answerArrived();
+}
+
+void ClientExchange::feed(const QByteArray& bytes) {
+    if (!bytes.isEmpty()) m_answerStarted = true;
+    m_reader.feed(bytes);
 }
 
 void ClientExchange::answerArrived() {
@@ -273,7 +279,7 @@ void ClientExchange::onSocketError(QAbstractSocket::SocketError error) {
     // answered.
     if (m_phase != Phase::connecting) {
         try {
-            m_reader.feed(m_socket->readAll());
+            feed(m_socket->readAll());
         } catch (const RequestError&) {
         }
         if (m_reader.isComplete()) {
@@ -343,6 +349,8 @@ void ClientExchange::onDeadline() {
 
 void ClientExchange::fail(RequestError error) {
     if (m_phase == Phase::done) return;
+    m_outcome->mayRetry =
+        m_reused && !m_answerStarted && error.kind() == RequestError::Kind::connection;
     m_outcome->error = std::make_exception_ptr(std::move(error));
     end();
 }

@@ -52,6 +52,10 @@ public:
         bool finished = false;
         std::optional<ClientResponse> response;
         std::exception_ptr error;
+        // It failed on a connection an earlier request had left open, before
+        // a byte of its answer came: the peer closed that connection while it
+        // was idle, and the request may go once more on a new one.
+        bool mayRetry = false;
         std::coroutine_handle<> waiter;
     };
 
@@ -64,6 +68,7 @@ public:
             if (m_outcome->error) std::rethrow_exception(m_outcome->error);
             return std::move(*m_outcome->response);
         }
+        bool mayRetry() const { return m_outcome->mayRetry; }
 
     private:
         std::shared_ptr<Outcome> m_outcome;
@@ -103,6 +108,7 @@ private:
     void reportProgress();
     void finishSendingIfDone();
     void answerArrived();
+    void feed(const QByteArray& bytes);
 
     void arm(std::chrono::milliseconds limit);
     void rearm();
@@ -121,6 +127,8 @@ private:
     ResponseReader m_reader;
     QString m_peerFingerprint;
     bool m_answerRead = false;
+    bool m_reused = false;         // on a connection an earlier request left open
+    bool m_answerStarted = false;  // a byte of the answer has come
 
     qint64 m_writtenBytes = 0;  // handed to the socket: head, body so far
     qint64 m_queuedBody = 0;

@@ -30,6 +30,9 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 struct ByteStreamBody {
     std::function<QCoro::Task<std::optional<QByteArray>>()> nextChunk;
     qint64 length = 0;
+    // Starts the stream again from its first byte, for a request that is
+    // sent once more; false, or none, when it cannot.
+    std::function<bool()> rewind;
 };
 
 // No body, a JSON message (sent as application/json), or a byte stream.

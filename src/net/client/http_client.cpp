@@ -113,7 +113,19 @@ QCoro::Task<ClientResponse> run(ClientSettings settings, ClientRequest request) 
         throw preparationError(QStringLiteral("This device's certificate cannot be used: ") +
                                settings.identityError);
     PreparedRequest prepared = prepare(std::move(request));
-    ClientResponse response = co_await ClientExchange::start(settings, std::move(prepared));
+    PreparedRequest again = prepared;
+    ClientExchange::Awaiter first = ClientExchange::start(settings, std::move(prepared));
+    try {
+        ClientResponse response = co_await first;
+        co_return response;
+    } catch (const RequestError&) {
+        // A peer may close a kept connection without saying so, or its idle
+        // limit may end it just as the next request goes out: such a request
+        // never reached it whole, and goes once more on a new connection.
+        const bool rewound = !again.stream || (again.stream->rewind && again.stream->rewind());
+        if (!first.mayRetry() || !rewound) throw;
+    }
+    ClientResponse response = co_await ClientExchange::start(settings, std::move(again));
     co_return response;
 }
 

@@ -113,8 +113,11 @@ QCoro::Task<bool> HttpDiscovery::checkServerAlive(int port) {
     const QString url = buildUrlFor(ApiRoute::info, QStringLiteral("127.0.0.1"), port) +
                         QStringLiteral("?deviceId=") + ownFingerprint();
     const std::shared_ptr<const HttpClient> client = shortClient();
-    // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
-    ClientRequest request{.method = "GET", .url = url, .peer = PeerCheck::acceptAny()};
+    // Pinned to this device's own certificate: another program on the port
+    // could answer 412 just as well. Built before the co_await: g++ 12
+    // destroys a temporary inside that expression twice.
+    ClientRequest request{
+        .method = "GET", .url = url, .peer = PeerCheck::pinnedTo(ownFingerprint())};
     try {
         const ClientResponse answer = co_await client->send(std::move(request));
         co_return answer.status == 412;

@@ -35,8 +35,8 @@ public:
     // As requestInfo, after introducing this device; failures are logged.
     QCoro::Task<std::optional<Device>> requestHello(QString ip, int port);
     RegisterDto ownHelloDto() const;
-    // True only when the server on this port answers as this device does to
-    // its own fingerprint (412).
+    // True only when the server on this port presents this device's own
+    // certificate and answers as this device does to its own fingerprint (412).
     QCoro::Task<bool> checkServerAlive(int port);
 
 private:

@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <qcoro/qcorotimer.h>
 
 #include "log/logger.h"
 #include "util/monotonic_clock.h"
@@ -25,11 +29,37 @@ const Logger logger{QStringLiteral("FileSaver")};
 
 constexpr qint64 progressIntervalMs = 100;
 
-bool hasControlCharacter(const QString& name) {
-    for (QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+// A tab or line break in a file name is legal here, but it breaks every list
+// and script that shows the name, and other systems refuse it.
+bool isControlCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+// An extension longer than this is taken for part of the name: cutting a
+// long name keeps the extension, and no real one comes near it.
+constexpr qsizetype maxExtensionBytes = 32;
+
+qsizetype utf8Size(const QString& text) {
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` whose UTF-8 form fits `maxBytes`, never
+// splitting a character.
+QString cutToBytes(const QString& text, qsizetype maxBytes) {
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const char16_t u = text[end].unicode();
+        const qsizetype size = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes + size > maxBytes) break;
+        bytes += size;
+        end += units;
     }
-    return false;
+    return text.left(end);
 }
 
 // The marks that change how the characters around them are ordered on the
@@ -101,10 +131,12 @@ QString createSubFolders(const QString& folder, const QStringList& subFolders,
     return current;
 }
 
+// Short enough that the suffix never pushes a long name past the limit.
+constexpr qsizetype temporaryStemLength = 64;
+
 QString temporaryPathFor(const QString& path) {
     const QFileInfo info(path);
-    // Short enough that the suffix never pushes a long name past the limit.
-    const QString stem = info.fileName().left(64);
+    const QString stem = info.fileName().left(temporaryStemLength);
     const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
     return joinPath(info.path(), QStringLiteral(".%1.part-%2").arg(stem, suffix));
 }
@@ -115,6 +147,17 @@ QSet<QString>& claimedPaths() {
     static QSet<QString> claimed;
     return claimed;
 }
+
+// The temporary files of the writes still running, by canonical path: the
+// sweep for leftovers must not take one from under its job.
+QSet<QString>& liveTemporaryFiles() {
+    static QSet<QString> live;
+    return live;
+}
+
+// Folders and files the sweep for leftovers looks at before it lets the
+// event loop run again.
+constexpr int sweepEntriesPerTurn = 512;
 
 bool nothingAt(const QString& path) {
     const QFileInfo info(path);
@@ -149,20 +192,35 @@ void checkOfferedNameBounds(const QString& name) {
     }
 }
 
-QStringList safeNameParts(const QString& name) {
-    if (hasControlCharacter(name)) {
-        throw FileSaverError(QStringLiteral("The name contains a control character"));
+QString fitNamePart(const QString& part, qsizetype maxBytes) {
+    if (utf8Size(part) <= maxBytes) return part;
+    const qsizetype dot = part.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? part.mid(dot) : QString();
+    const qsizetype extensionBytes = utf8Size(extension);
+    if (extension.isEmpty() || extensionBytes > maxExtensionBytes || extensionBytes >= maxBytes) {
+        return cutToBytes(part, maxBytes);
     }
+    return cutToBytes(part.left(dot), maxBytes - extensionBytes) + extension;
+}
+
+QStringList safeNameParts(const QString& name) {
     checkOfferedNameBounds(name);
     QString visible = name;
     visible.removeIf(isDirectionMark);
+    for (QChar& c : visible) {
+        if (isControlCharacter(c)) c = u'_';
+    }
     QStringList parts;
     for (const QString& part : visible.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
-        parts.append(part);
+        parts.append(fitNamePart(part));
     }
     if (parts.isEmpty()) parts.append(QString::fromLatin1(fallbackFileName));
     return parts;
+}
+
+QString safeOfferedName(const QString& name) {
+    return safeNameParts(name).join(u'/');
 }
 
 bool offeredNameExists(const QString& folder, const QString& offeredName) {
@@ -238,9 +296,70 @@ QString numberedFileName(const QString& name, int number) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     const QRegularExpressionMatch match = numberPattern.match(base);
     if (match.hasMatch()) base = match.captured(1);
-    QString result = base + u'-' + QString::number(number);
-    if (!extension.isEmpty()) result += u'.' + extension;
-    return result;
+    QString suffix = u'-' + QString::number(number);
+    if (!extension.isEmpty()) suffix += u'.' + extension;
+    const qsizetype room = maxNamePartBytes - utf8Size(suffix);
+    if (room < 0) {
+        // Only an extension too long to be one: the number goes at the end.
+        const QString counter = u'-' + QString::number(number);
+        return cutToBytes(name, maxNamePartBytes - utf8Size(counter)) + counter;
+    }
+    return cutToBytes(base, room) + suffix;
+}
+
+bool isTemporaryFileName(const QString& fileName) {
+    // "." the stem "." "part-" and a random 64-bit number in base 36.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..{1,%1}\\.part-[0-9a-z]{1,13}$").arg(temporaryStemLength),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
+    QStringList removed;
+    // An empty or relative setting would make the sweep run through the working folder.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) co_return removed;
+    // The folder itself may be a link: the writes go where it leads.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir()) co_return removed;
+    // No link is listed, so the walk never leaves the folder; it goes as deep as a
+    // received name can, and no deeper.
+    const QDir::Filters filters =
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    std::vector<std::pair<QString, qsizetype>> pending{{root, 0}};
+    int seen = 0;
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        for (const QFileInfo& entry : QDir(current).entryInfoList(filters)) {
+            if (++seen % sweepEntriesPerTurn == 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (entry.isSymLink()) continue;
+            if (entry.isDir()) {
+                if (depth + 1 < maxOfferedNameDepth) {
+                    pending.emplace_back(entry.absoluteFilePath(), depth + 1);
+                }
+                continue;
+            }
+            // Checked again now: the event loop may have run since the folder was listed.
+            const QString path = entry.absoluteFilePath();
+            const QFileInfo now(path);
+            if (!now.isFile() || now.isSymLink() || !isTemporaryFileName(entry.fileName()) ||
+                liveTemporaryFiles().contains(path)) {
+                continue;
+            }
+            QFile file(path);
+            if (file.remove()) {
+                logger.info(QStringLiteral("Removed leftover temporary file %1").arg(path));
+                removed.append(path);
+            } else {
+                logger.warning(
+                    QStringLiteral("Could not remove leftover temporary file %1").arg(path),
+                    file.errorString());
+            }
+        }
+    }
+    co_return removed;
 }
 
 QString relativeToUploadDir(const QString& path, const QString& folder) {
@@ -265,6 +384,8 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
         end();
         throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
+    temporaryPath_ = QFileInfo(file_.fileName()).canonicalFilePath();
+    liveTemporaryFiles().insert(temporaryPath_);
     lastReport_ = clock_();
 }
 
@@ -345,6 +466,7 @@ void FileWriteJob::moveIntoPlace() {
 
 void FileWriteJob::end() {
     ended_ = true;
+    liveTemporaryFiles().remove(temporaryPath_);
     if (destination_ == Destination::claimed) releaseClaim(path_);
 }
 

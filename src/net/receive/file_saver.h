@@ -43,18 +43,31 @@ inline constexpr qsizetype maxOfferedNameLength = 1024;
 // folder created and checked.
 inline constexpr qsizetype maxOfferedNameDepth = 32;
 
+// The longest file or folder name, in bytes of its UTF-8 form, that the
+// common file systems take.
+inline constexpr qsizetype maxNamePartBytes = 255;
+
 // Throws FileSaverError when the offered name is longer or deeper than the
 // bounds above.
 void checkOfferedNameBounds(const QString& name);
+
+// `part` cut to at most `maxBytes` bytes of UTF-8, never inside a
+// character: the text before the extension is shortened and the extension
+// kept (unless it is too long to be one).
+QString fitNamePart(const QString& part, qsizetype maxBytes = maxNamePartBytes);
 
 // The parts of an offered name that may be used below the receive folder: it
 // is split on "/" and "\" alike (a Windows peer sends backslashes, and one in
 // a file name here would be a surprise), and empty parts, ".", "..", and
 // drives ("C:") are dropped. The marks that reorder text direction are
 // dropped too, so that a name cannot show another extension than it has.
-// The last part is the file name, the others are sub-folders. Throws
-// FileSaverError for a name with a control character, or beyond the bounds.
+// Control characters become "_" and a part too long for the file system is
+// shortened (fitNamePart), so that any name a peer can offer lands. The
+// last part is the file name, the others are sub-folders. Throws
+// FileSaverError for a name beyond the bounds.
 QStringList safeNameParts(const QString& name);
+// The safe parts joined by "/": the name the file is written under.
+QString safeOfferedName(const QString& name);
 
 // Whether a file of the offered name is already in the folder, the name read
 // as the writing reads it: a name that is refused, or whose sub-folders lead
@@ -85,8 +98,20 @@ QCoro::Task<QString> findFreePath(QString folder, QString name);
 void releaseClaim(const QString& path);
 
 // "photo-7.JPG", 2 → "photo-2.jpg": counts from the name without its own
-// trailing number; the extension is lower-cased.
+// trailing number; the extension is lower-cased. A name that the number
+// would push past maxNamePartBytes loses the end of its base instead.
 QString numberedFileName(const QString& name, int number);
+
+// Whether `fileName` has the form of a write's hidden temporary file
+// (".<name>.part-<random>").
+bool isTemporaryFileName(const QString& fileName);
+
+// Removes the temporary files that writes cut short by a crash or a kill left
+// in `folder` and its sub-folders, except those of writes still running, and
+// logs each one; returns their paths. Links are neither followed nor removed.
+// Lets the event loop run now and then, so a large folder does not freeze the
+// window.
+QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder);
 
 // The name kept in the received-files history: the path relative to
 // `folder` when it lies below it (platform separator), else the path itself.
@@ -139,6 +164,7 @@ private:
     Destination destination_;
     Clock clock_;
     QFile file_;
+    QString temporaryPath_;  // canonical, while the job runs
     qint64 count_ = 0;
     qint64 lastReport_ = 0;
     bool ended_ = false;

@@ -37,13 +37,21 @@ ByteStreamBody UploadBody::fromFile(const QString& path, qint64 size) {
             RequestError::Kind::other,
             QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file->errorString());
     }
-    return ByteStreamBody{.nextChunk = [file] { return readPiece(file); }, .length = size};
+    return ByteStreamBody{.nextChunk = [file] { return readPiece(file); },
+                          .length = size,
+                          .rewind = [file] { return file->seek(0); }};
 }
 
 ByteStreamBody UploadBody::fromBytes(QByteArray bytes) {
     const qint64 length = bytes.size();
-    auto left = std::make_shared<std::optional<QByteArray>>(std::move(bytes));
-    return ByteStreamBody{.nextChunk = [left] { return givePieceOnce(left); }, .length = length};
+    auto left = std::make_shared<std::optional<QByteArray>>(bytes);
+    return ByteStreamBody{.nextChunk = [left] { return givePieceOnce(left); },
+                          .length = length,
+                          .rewind =
+                              [left, bytes] {
+                                  *left = bytes;
+                                  return true;
+                              }};
 }
 
 }  // namespace quendrel

@@ -31,9 +31,11 @@ void ConnectionRequest::abandonBody(const QString& reason) {
 QCoro::Task<QByteArray> ConnectionRequest::readBody(qint64 maxBytes) {
     if (contentLength && *contentLength > maxBytes) throw tooLong(maxBytes);
     QByteArray whole;
+    // Grown by doubling, a large body would take up to twice its size.
+    if (contentLength) whole.reserve(*contentLength);
     while (std::optional<QByteArray> piece = co_await readChunk()) {
         if (whole.size() + piece->size() > maxBytes) throw tooLong(maxBytes);
-        if (whole.isEmpty()) {
+        if (whole.isEmpty() && !contentLength) {
             whole = std::move(*piece);
         } else {
             whole.append(*piece);

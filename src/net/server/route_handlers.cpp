@@ -70,15 +70,49 @@ HttpAnswer serverGone() {
 }
 
 template <Record T>
-QCoro::Task<std::optional<T>> readJsonBody(std::shared_ptr<HttpRequest> request) {
+QCoro::Task<std::optional<T>> readJsonBody(std::shared_ptr<HttpRequest> request,
+                                           qint64 maxBytes = RouteHandlers::maxSmallJsonBodyBytes) {
     QByteArray body;
     try {
-        body = co_await request->readBody(RouteHandlers::maxJsonBodyBytes);
+        body = co_await request->readBody(maxBytes);
     } catch (const RequestBodyError&) {
         co_return std::nullopt;
     }
     try {
         co_return fromJsonText<T>(std::string_view(body.constData(), size_t(body.size())));
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+// An offer's files are read one by one as the text is parsed, so that the
+// tree of one file at a time is all that stands beside the records.
+QCoro::Task<std::optional<PreUploadRequestDto>> readOfferBody(std::shared_ptr<HttpRequest> request,
+                                                              qint64 maxBytes) {
+    QByteArray body;
+    try {
+        body = co_await request->readBody(maxBytes);
+    } catch (const RequestBodyError&) {
+        co_return std::nullopt;
+    }
+    try {
+        OrderedMap<FileDto> files;
+        const StreamedMember streamed{
+            .name = "files",
+            .take =
+                [&files](std::string key, Json entry) {
+                    if (files.size() >= RouteHandlers::maxOfferedFiles) {
+                        throw RecordReadError("Too many files");
+                    }
+                    files.insert(QString::fromStdString(key), JsonTraits<FileDto>::fromJson(entry));
+                },
+        };
+        const Json rest =
+            parseJson(std::string_view(body.constData(), size_t(body.size())), streamed);
+        body = QByteArray();
+        PreUploadRequestDto offer = fromJson<PreUploadRequestDto>(rest);
+        offer.files = std::move(files);
+        co_return offer;
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
@@ -173,6 +207,14 @@ std::optional<ReceiveSessionState> RouteHandlers::currentSession() const {
     const std::optional<ServerState> state = m_context.getStateOrNull();
     if (!state) return std::nullopt;
     return state->session;
+}
+
+bool RouteHandlers::fromPairedDevice(const HttpRequest& request) const {
+    if (!request.peerFingerprint) return false;
+    const QList<FavoriteDevice>& favorites = ref().favoritesProvider().value();
+    return std::any_of(favorites.begin(), favorites.end(), [&](const FavoriteDevice& d) {
+        return d.pairId && d.fingerprint == *request.peerFingerprint;
+    });
 }
 
 bool RouteHandlers::stillSending(const QString& sessionId) const {
@@ -502,8 +544,8 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePreUpload(std::shared_ptr<HttpReque
     const HttpAnswer busy = jsonResponse(409, QStringLiteral("Blocked by another session"));
     if (currentSession()) co_return busy;
 
-    const std::optional<PreUploadRequestDto> body =
-        co_await readJsonBody<PreUploadRequestDto>(request);
+    const qint64 limit = fromPairedDevice(*request) ? maxOfferBodyBytes : maxSmallJsonBodyBytes;
+    const std::optional<PreUploadRequestDto> body = co_await readOfferBody(request, limit);
     if (!alive) co_return serverGone();
     if (!body) co_return malformed();
 
@@ -582,7 +624,9 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePreUpload(std::shared_ptr<HttpReque
             .file = file,
             .status = FileStatus::queue,
             .token = randomUuid(),
-            .desiredName = file.fileName,
+            // Made safe now, so that a name the file system would refuse
+            // lands under a name it takes instead of failing at upload.
+            .desiredName = safeOfferedName(file.fileName),
         };
         answer.files.insert(file.id, *receiving.token);
         session.files.insert(file.id, std::move(receiving));

@@ -33,8 +33,16 @@ class StateContainer;
 class RouteHandlers : public QObject {
     Q_OBJECT
 public:
-    // JSON bodies are small; an offer of thousands of files stays far below.
-    static constexpr qint64 maxJsonBodyBytes = 4 * 1024 * 1024;
+    // A device's description, a pairing request or a notice: a few hundred
+    // bytes. Every JSON body from a caller that is not paired has this cap,
+    // so that all of them together hold little of the server.
+    static constexpr qint64 maxSmallJsonBodyBytes = 64 * 1024;
+    // An offer takes about 300 bytes a file: room for a gallery's "select
+    // all" of well over 100,000 files, from a paired device only.
+    static constexpr qint64 maxOfferBodyBytes = 64 * 1024 * 1024;
+    // With the cap above, this bounds what reading one offer takes: every
+    // file costs its record beside its text (about 200 MiB at the most).
+    static constexpr qsizetype maxOfferedFiles = 200'000;
 
     // Tells the sender of the open session that this device ended it; nobody
     // waits for the answer.
@@ -65,6 +73,8 @@ public:
 
 private:
     StateContainer& ref() const { return *m_context.ref; }
+    // The caller's certificate is that of a paired device.
+    bool fromPairedDevice(const HttpRequest& request) const;
     // The session with this id is open and receiving files.
     bool stillSending(const QString& sessionId) const;
     void addLog(const QString& text) const;

@@ -54,11 +54,54 @@ TEST_F(DesktopEntry, EnablingWritesAnEntryThatStartsThisExecutableHidden) {
               "X-GNOME-Autostart-enabled=true\n");
 }
 
-TEST_F(DesktopEntry, APresentEntryIsNotRewritten) {
+// An entry that starts this executable as the program writes it is kept with whatever else the
+// user set in it; one that starts anything else (a moved or rebuilt program) is written anew.
+TEST_F(DesktopEntry, APresentEntryIsRewrittenOnlyWhenItStartsSomethingElse) {
+    struct Case {
+        const char* name;
+        QByteArray present;
+        bool rewritten;
+    };
+    const QByteArray own = "Exec=\"/opt/Quendrel App/bin/quendrel\" /startup\n";
+    const std::vector<Case> cases{
+        {"this executable, other keys of the user's",
+         "[Desktop Entry]\nName=Mine\n" + own + "X-GNOME-Autostart-Delay=10\n", false},
+        {"another executable", "[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n", true},
+        {"this executable without /startup",
+         "[Desktop Entry]\nExec=\"/opt/Quendrel App/bin/quendrel\"\n", true},
+        {"this executable with more arguments",
+         "[Desktop Entry]\nExec=\"/opt/Quendrel App/bin/quendrel\" /startup --x\n", true},
+        {"no Exec key", "[Desktop Entry]\nName=Quendrel\n", true},
+        {"this Exec in another group only", "[Desktop Action x]\n" + own, true},
+        {"an empty file", "", true},
+    };
     ASSERT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
-    writeText(entry(), "[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
-    EXPECT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
-    EXPECT_EQ(readAll(entry()), "[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
+    const QByteArray fresh = readAll(entry());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(entry(), c.present);
+        EXPECT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
+        EXPECT_EQ(readAll(entry()), c.rewritten ? fresh : c.present);
+    }
+}
+
+// An entry that is a link is replaced by a file of its own: what it pointed at stays untouched,
+// and a link to nothing counts as an entry to rewrite.
+TEST_F(DesktopEntry, AStaleEntryThatIsALinkIsReplacedNotWrittenThrough) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("shared.desktop");
+    writeText(target, "[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
+    ASSERT_TRUE(QDir().mkpath(config.filePath("autostart")));
+    for (const QString& pointedAt : {target, elsewhere.filePath("gone.desktop")}) {
+        SCOPED_TRACE(pointedAt.toStdString());
+        QFile::remove(entry());
+        ASSERT_TRUE(QFile::link(pointedAt, entry()));
+        EXPECT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
+        EXPECT_FALSE(QFileInfo(entry()).isSymLink());
+        EXPECT_EQ(readAll(entry()), autostartEntryText("Quendrel", exe).toUtf8());
+    }
+    EXPECT_EQ(readAll(target), "[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("gone.desktop")));
 }
 
 TEST_F(DesktopEntry, DisablingRemovesTheEntry) {
@@ -199,10 +242,20 @@ TEST_F(RunKeyTest, DisablingDeletesThePresentValue) {
     EXPECT_TRUE(registry.values.empty());
 }
 
-TEST_F(RunKeyTest, AValueNamingAnotherPathIsKept) {
-    registry.values["Quendrel"] = QStringLiteral("\"D:\\old.exe\" /startup");
-    EXPECT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
-    EXPECT_EQ(registry.writes, 0);
+// A value that starts anything but this executable with "/startup" (a moved or rebuilt
+// program) is written anew.
+TEST_F(RunKeyTest, AValueNamingAnotherPathOrArgumentsIsRewritten) {
+    for (const QString& stale :
+         {QStringLiteral("\"D:\\old.exe\" /startup"),
+          QStringLiteral("\"C:\\Program Files\\Quendrel\\quendrel.exe\""),
+          QStringLiteral("\"C:\\Program Files\\Quendrel\\quendrel.exe\" /startup /x"), QString()}) {
+        SCOPED_TRACE(stale.toStdString());
+        registry.values["Quendrel"] = stale;
+        registry.writes = 0;
+        EXPECT_TRUE(blockingWait(autoStart.applyAutoStart(true)));
+        EXPECT_EQ(registry.writes, 1);
+        EXPECT_EQ(std::get<QString>(registry.values.at("Quendrel")), expected);
+    }
 }
 
 TEST_F(RunKeyTest, ANumberUnderTheNameCountsAsAbsent) {

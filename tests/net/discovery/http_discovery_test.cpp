@@ -90,6 +90,12 @@ TEST(HttpDiscovery, TheSelfCheckTakesOnlyThisDevicesOwnAnswer) {
     EXPECT_TRUE(blockingWait(discoveryOf(self).checkServerAlive(self.port())));
     EXPECT_FALSE(blockingWait(discoveryOf(self).checkServerAlive(other.port())));
     EXPECT_FALSE(blockingWait(discoveryOf(self).checkServerAlive(closedPort())));
+
+    // Another program on the port that answers as this device would, with another certificate:
+    // refused before any request is sent, so it is not taken for this device's own server.
+    ScriptedPeer impostor(Json{{"message", "Self-discovered"}}, 412);
+    EXPECT_FALSE(blockingWait(discoveryOf(self).checkServerAlive(impostor.server.port())));
+    EXPECT_EQ(impostor.server.completeRequests(), 0);
 }
 
 TEST(HttpDiscovery, AHelloIntroducesBothDevicesToEachOther) {
