@@ -33,8 +33,10 @@ timed() {
     local label=$1
     shift
     local report="$scratch/time.txt"
-    /usr/bin/time -o "$report" -f "%U %S %e" "$@" >"$scratch/$label.log" 2>&1 || {
-        echo "$label failed; see $scratch/$label.log" >&2
+    # The label names the log file too, so a label with a slash (".ci/run") still makes one.
+    local log="$scratch/${label//\//_}.log"
+    /usr/bin/time -o "$report" -f "%U %S %e" "$@" >"$log" 2>&1 || {
+        echo "$label failed; see $log" >&2
         keep=1
         trap - EXIT
         exit 1
@@ -47,7 +49,7 @@ timed() {
 # compiled <label>: how many units the build that just ran compiled.
 compiled() {
     local n
-    n=$(grep -c 'Building CXX object' "$scratch/$1.log" || true)
+    n=$(grep -c 'Building CXX object' "$scratch/${1//\//_}.log" || true)
     printf "%-28s %7d units compiled\n" "$1" "$n"
 }
 
