@@ -150,9 +150,10 @@ public:
         }
         return m_state->reply.has_value();
     }
-    // The answer; an empty one (status 0) when the connection ended first.
-    Reply get() const {
-        waitUntil([&] { return done() || m_state->client->isClosed(); }, 10000);
+    // The answer; an empty one (status 0) when the connection ended first or none came within
+    // `waitMs`.
+    Reply get(int waitMs = 10000) const {
+        waitUntil([&] { return done() || m_state->client->isClosed(); }, waitMs);
         done();
         return m_state->reply.value_or(Reply{});
     }

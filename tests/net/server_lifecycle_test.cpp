@@ -241,13 +241,18 @@ QByteArray offerOfFiles(int count) {
     return text + "}}";
 }
 
+// Reading and answering a 100,000-file offer takes some seconds, many more in the sanitizer
+// build; these tests are about what is accepted, not how fast.
+constexpr int largeOfferWaitMs = 110'000;  // inside ctest's 120 s per test
+
 // A gallery's "select all".
 TEST(ServerLimits, AnOfferOfAHundredThousandFilesOpensItsSession) {
     ReceiverFixture fx;
     fx.pair(peerA);
     const QByteArray offer = offerOfFiles(100'000);
     ASSERT_GT(offer.size(), 16 * 1024 * 1024);
-    const Reply reply = fx.send({.route = "pre-upload", .body = offer, .as = &peerA});
+    const Reply reply =
+        fx.start({.route = "pre-upload", .body = offer, .as = &peerA}).get(largeOfferWaitMs);
     ASSERT_EQ(reply.status, 200) << reply.body.left(200).toStdString();
     EXPECT_EQ(reply.json()["files"].size(), 100'000u);
     ASSERT_TRUE(fx.session().has_value());
@@ -259,9 +264,10 @@ TEST(ServerLimits, AnOfferOfAHundredThousandFilesOpensItsSession) {
 TEST(ServerLimits, AnOfferOfMoreFilesThanTheCapIsMalformed) {
     ReceiverFixture fx;
     fx.pair(peerA);
-    const Reply reply = fx.send({.route = "pre-upload",
-                                 .body = offerOfFiles(int(RouteHandlers::maxOfferedFiles) + 1),
-                                 .as = &peerA});
+    const Reply reply = fx.start({.route = "pre-upload",
+                                  .body = offerOfFiles(int(RouteHandlers::maxOfferedFiles) + 1),
+                                  .as = &peerA})
+                            .get(largeOfferWaitMs);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.message(), "Request body malformed");
     EXPECT_FALSE(fx.session().has_value());
