@@ -25,6 +25,12 @@ const Logger logger{QStringLiteral("FileSaver")};
 
 constexpr qint64 progressIntervalMs = 100;
 
+// Compiled once: every received file's name is split on it.
+const QRegularExpression& nameSeparators() {
+    static const QRegularExpression pattern(QStringLiteral("[/\\\\]"));
+    return pattern;
+}
+
 bool hasControlCharacter(const QString& name) {
     for (QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
@@ -138,7 +144,7 @@ void checkOfferedNameBounds(const QString& name) {
     // Empty parts are dropped; only the parts that make folders count.
     if (separators >= maxOfferedNameDepth) {
         qsizetype parts = 0;
-        for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        for (const QString& part : name.split(nameSeparators())) {
             if (!part.isEmpty() && part != u"." && part != u"..") ++parts;
         }
         if (parts > maxOfferedNameDepth) {
@@ -156,7 +162,7 @@ QStringList safeNameParts(const QString& name) {
     QString visible = name;
     visible.removeIf(isDirectionMark);
     QStringList parts;
-    for (const QString& part : visible.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+    for (const QString& part : visible.split(nameSeparators())) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
         parts.append(part);
     }

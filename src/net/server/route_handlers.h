@@ -72,11 +72,19 @@ private:
     void showToast(const QString& text) const;
     void finishSessionLater(const QString& sessionId, const QString& senderAlias, int finished);
     QCoro::Task<> followUpAnnounce(QString ip, int port);
+    // Whether every file of the session is done.
+    bool allDone(const ReceiveSessionState& session);
 
     RouteHandlerContext m_context;
     PeerHooks m_hooks;
     CancelNotice m_notifyCancel;
     PinAttempts m_pinAttempts;
+    // How many files of the session, from its first, allDone found done.
+    struct DoneScan {
+        QString sessionId;
+        qsizetype files = 0;
+    };
+    DoneScan m_doneScan;
 };
 
 // Registers the eight routes on the router, in the protocol's order. The
