@@ -132,8 +132,13 @@ struct JsonTraits<std::set<QString>> {
 template <class V>
 struct JsonTraits<OrderedMap<V>> {
     static Json toJson(const OrderedMap<V>& v) {
+        // The keys are already unique: appended, not looked up, since finding a key in an
+        // ordered JSON object walks it, and an offer of 10,000 files took a walk per file.
         Json out = Json::object();
-        for (const auto& [key, value] : v) out[key.toStdString()] = JsonTraits<V>::toJson(value);
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(static_cast<size_t>(v.size()));
+        for (const auto& [key, value] : v)
+            members.emplace_back(key.toStdString(), JsonTraits<V>::toJson(value));
         return out;
     }
     static OrderedMap<V> fromJson(const Json& j) {
