@@ -1,6 +1,7 @@
 #include "receive/file_saver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -121,9 +122,10 @@ QSet<QString>& claimedPaths() {
     return claimed;
 }
 
+// One look that sees a link, broken or not, without following it.
 bool nothingAt(const QString& path) {
-    const QFileInfo info(path);
-    return !info.exists() && !info.isSymLink();
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0;
 }
 
 bool isFree(const QString& path) {
