@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Program to program on loopback, each side the headless peer with a home of
 # its own, against curl uploading the same bytes to nginx over TLS:
-#   - one 1 GiB file: both rates and their ratio (target >= 0.8), and the
-#     peak memory of sender and receiver (target < 150 MiB each);
+#   - one 1 GiB file: both rates and their ratio (target >= 1.0), and the
+#     peak memory of sender and receiver (target < 50 MiB each);
 #   - 1,000 files of 10 KiB in one session against curl sending them over
-#     one connection (target ratio >= 0.5);
+#     one connection (target ratio >= 1.0);
 #   - 10,000 files of 1 KiB in one session: the last thousand against the
-#     first thousand (target <= 1.5 x), so no per-file cost grows with the
-#     history or the session.
+#     first thousand (target <= 1.1 x), so no per-file cost grows with the
+#     history or the session;
+#   - how late the event loop answers (loop_probe.py: GET /info every 20 ms
+#     over one kept-alive connection) in the receiver while the 1 GiB file
+#     comes and in the sender while it sends the 10,000 files (target: never
+#     more than 50 ms). The window's own figures (selecting 10,000 files, its
+#     loop while it sends) are not measured here.
 #
 #   bench/transfer.sh BUILD_DIR
 #
@@ -87,7 +92,12 @@ head -c "$size" /dev/urandom >"$work/big.bin"
 serve_receiver big
 pair_sender
 settle
+python3 "$here/loop_probe.py" "$work/big.log" "$work/cert.pem" "$work/key.pem" "$work/big.loop" &
+probe=$!
+pids+=("$probe")
 read -r big_ms sender_peak < <(send_files "$work/big.send" "$work/big.bin")
+kill -TERM "$probe"
+wait "$probe" || true
 cmp "$work/big.bin" "$work/big/Inbox/big.bin"
 receiver_peak=$(awk '/VmHWM/ {print $2}' "/proc/$receiver_pid/status")
 stop_receiver
@@ -136,7 +146,13 @@ PY
 serve_receiver tiny
 pair_sender
 settle
+# The sender's own server answers the probe until the sender ends.
+rm -f "$work/tiny.send"
+python3 "$here/loop_probe.py" "$work/tiny.send" "$work/cert.pem" "$work/key.pem" "$work/tiny.loop" &
+probe=$!
+pids+=("$probe")
 read -r tiny_ms _ < <(send_files "$work/tiny.send" "$work/tiny"/*.bin)
+wait "$probe" || true
 stop_receiver
 [ "$(ls "$work/tiny/Inbox" | wc -l)" = 10000 ] || { echo "not every tiny file arrived"; exit 1; }
 
@@ -167,16 +183,23 @@ for line in open(f"{work}/tiny.send"):
 first = starts[1000] - starts[0]
 last = end - starts[9000]
 
+def loop(name):
+    count, worst, p99, median, when = open(f"{work}/{name}.loop").read().split()
+    return (f"{float(worst):8.1f} ms  (at {when}; 99 % within {p99} ms, median {median} ms, "
+            f"{count} asked)")
+
 print(f"1 GiB, program to program:      {ours_big / mib:8.1f} MiB/s")
 print(f"1 GiB, curl to nginx:           {their_big / mib:8.1f} MiB/s")
-print(f"ratio:                          {ours_big / their_big:8.2f}  (target >= 0.8)")
-print(f"peak memory, sender:            {sender_peak / 1024:8.1f} MiB  (target < 150)")
-print(f"peak memory, receiver:          {receiver_peak / 1024:8.1f} MiB  (target < 150)")
+print(f"ratio:                          {ours_big / their_big:8.2f}  (target >= 1.0)")
+print(f"peak memory, sender:            {sender_peak / 1024:8.1f} MiB  (target < 50)")
+print(f"peak memory, receiver:          {receiver_peak / 1024:8.1f} MiB  (target < 50)")
+print(f"receiver's loop, worst answer:  {loop('big')}")
 print(f"1,000 x 10 KiB, program:        {small_ms / 1000:8.2f} s")
 print(f"1,000 x 10 KiB, curl to nginx:  {their_small_ms / 1000:8.2f} s")
-print(f"ratio:                          {their_small_ms / small_ms:8.2f}  (target >= 0.5)")
+print(f"ratio:                          {their_small_ms / small_ms:8.2f}  (target >= 1.0)")
 print(f"10,000 x 1 KiB, whole session:  {tiny_ms / 1000:8.2f} s")
 print(f"  first thousand:               {first:8.2f} s")
 print(f"  last thousand:                {last:8.2f} s")
-print(f"  last / first:                 {last / first:8.2f}  (target <= 1.5)")
+print(f"  last / first:                 {last / first:8.2f}  (target <= 1.1)")
+print(f"sender's loop, worst answer:    {loop('tiny')}")
 PY

@@ -217,6 +217,60 @@ TEST(ReceiveHistoryNotifier, SameNameReplacesAndGoesFirst) {
     EXPECT_EQ(fx.store.open()->getReceiveHistory(), list);
 }
 
+TEST(ReceiveHistoryNotifier, ANewNameWritesOneRowAndCopiesNoList) {
+    ContainerFixture fx;
+    ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();
+    PreferencesStore& store = fx.persistence->store();
+    // The oldest entry moves only when the list outgrows its room, not with every entry.
+    int moves = 0;
+    const Shared<HistoryEntry>* oldest = nullptr;
+    for (int i = 0; i < 300; ++i) {
+        blockingWait(history.addEntry("P", QStringLiteral("f%1").arg(i), i, FileType::other, "fp"));
+        moves += &history.value().last() != oldest;
+        oldest = &history.value().last();
+    }
+    EXPECT_LT(moves, 30);
+    const std::vector<ListRow> before = store.readList("files");
+    const qint64 commits = store.commitCount();
+    int changes = 0;
+    QObject::connect(&history, &HolderBase::changed, [&] { ++changes; });
+
+    blockingWait(history.addEntry("P", "new.txt", 1, FileType::text, "fp"));
+
+    // One row in front, the others as they were, in one commit.
+    const std::vector<ListRow> after = store.readList("files");
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(store.commitCount(), commits + 1);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i + 1].id, before[i].id);
+        EXPECT_EQ(after[i + 1].pos, before[i].pos);
+    }
+    EXPECT_LT(after[0].pos, before[0].pos);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(history.value().size(), 301);
+    EXPECT_EQ(history.value()[0]->fileName, "new.txt");
+    EXPECT_EQ(history.value()[1]->fileName, "f299");
+    // The holder and the store share one list, so the next entry grows it without copying it.
+    EXPECT_TRUE(history.value().isSharedWith(fx.persistence->getReceiveHistory()));
+    EXPECT_EQ(fx.store.open()->getReceiveHistory(), history.value());
+
+    // A failed write leaves both as they were and tells nobody.
+    const HistoryList held = history.value();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fx.store.storePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(blockingWait(history.addEntry("P", "lost.txt", 1, FileType::text, "fp")),
+                 StoreError);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(history.value(), held);
+    EXPECT_EQ(fx.persistence->getReceiveHistory(), held);
+    EXPECT_EQ(changes, 1);
+    blockingWait(history.addEntry("P", "later.txt", 1, FileType::text, "fp"));
+    EXPECT_EQ(history.value().size(), 302);
+    EXPECT_EQ(fx.store.open()->getReceiveHistory(), history.value());
+}
+
 TEST(ReceiveHistoryNotifier, RemovingDeletesOnlyInsideTheReceiveFolder) {
     ContainerFixture fx;
     ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();

@@ -485,6 +485,26 @@ TEST_F(ReceiveTest, TheLastFileEndsTheSessionAfterItsAnswer) {
     EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 2 files");
 }
 
+TEST_F(ReceiveTest, FilesInAnyOrderEndTheSessionWithTheLastOne) {
+    fx.window.visible = false;
+    const Json session = accepted({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}, {"f3", "c.txt", 1}});
+    for (const char* id : {"f2", "f3"}) {
+        EXPECT_EQ(fx.send(upload(session, id, "x")).status, 200);
+        EXPECT_EQ(fx.session()->status, SessionStatus::sending) << id;
+    }
+    EXPECT_EQ(fx.send(upload(session, "f1", "x")).status, 200);
+    ASSERT_TRUE(fx.lastSession().has_value());
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+
+    // The next session counts its own files from its first.
+    const Json next = accepted({{"g1", "d.txt", 1}, {"g2", "e.txt", 1}});
+    EXPECT_EQ(fx.send(upload(next, "g1", "x")).status, 200);
+    EXPECT_EQ(fx.session()->status, SessionStatus::sending);
+    EXPECT_EQ(fx.send(upload(next, "g2", "x")).status, 200);
+    EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+}
+
 TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
     writeFile(inInbox("b.txt"), "original");
     const Json session = accepted({{"f1", "a.txt", 5}, {"f2", "b.txt", 8}}, true);

@@ -115,6 +115,9 @@ public:
         return out;
     }
 
+    // The entry at `index` in insertion order (0 <= index < size()).
+    const Entry& entryAt(qsizetype index) const { return at(static_cast<size_t>(index)); }
+
     const_iterator begin() const { return const_iterator(&m_blocks, 0); }
     const_iterator end() const { return const_iterator(&m_blocks, m_size); }
 

@@ -34,6 +34,14 @@ protected:
         emit changed();
     }
 
+    // Changes the value in place, for a long list that a new value would cost
+    // a copy of; `change` tells whether it changed anything. When it throws,
+    // it leaves the value as it found it and watchers hear nothing.
+    template <class F>
+    void edit(F&& change) {
+        if (std::forward<F>(change)(m_value)) emit changed();
+    }
+
 private:
     T m_value;
 };

@@ -11,11 +11,10 @@ LogsNotifier::LogsNotifier(QObject* parent) : QObject(parent) {}
 void LogsNotifier::addLog(const QString& text) {
     const QString line = printableText(cutText(text, maxEntryLength));
     logger_.info(line);
-    // Built aside and swapped in, so the value never holds more than maxEntries.
-    QList<LogEntry> next = entries_;
-    next.append(LogEntry{QDateTime::currentDateTime(), line});
-    if (next.size() > maxEntries) next.remove(0, next.size() - maxEntries);
-    entries_ = std::move(next);
+    // Changed in place: a copy of every line for each new one cost more than the line itself.
+    // A watcher holding the old list keeps it as it was.
+    entries_.append(LogEntry{QDateTime::currentDateTime(), line});
+    if (entries_.size() > maxEntries) entries_.remove(0, entries_.size() - maxEntries);
     emit changed();
 }
 

@@ -47,6 +47,26 @@ QCoro::Task<> ReceiveHistoryNotifier::addEntry(std::optional<QString> alias, QSt
         .unread = true,
     };
     const bool replacing = m_nameCounts.value(fileName) > 0;
+    const HistoryList& stored = m_persistence.getReceiveHistory();
+    if (!replacing && (value().isSharedWith(stored) || (value().isEmpty() && stored.isEmpty()))) {
+        // The usual case, a new name: one row is written and the list grows in place, so the
+        // ten-thousandth file of a session costs what the first did. The store's list is the
+        // only other holder of this one, and lets go of it while it grows.
+        const Shared<HistoryEntry> added(std::move(entry));
+        edit([&](HistoryList& list) {
+            list = {};
+            try {
+                m_persistence.prependReceiveHistory(added);
+            } catch (...) {
+                list = m_persistence.getReceiveHistory();
+                throw;
+            }
+            list = m_persistence.getReceiveHistory();
+            return true;
+        });
+        m_nameCounts[fileName] = 1;
+        co_return;
+    }
     HistoryList next;
     if (replacing) {
         next.reserve(value().size());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -72,6 +74,26 @@ public:
         }
         const std::vector<qint64> ids = m_store.editList(m_key, edit);
         applyPlan(plan, ids, next);
+    }
+
+    // Makes `record` followed by the stored list the stored list: one row
+    // written, whatever the length. The list grows in place, so it costs no
+    // copy of the others when nobody else holds records(). On failure
+    // nothing changes.
+    void prepend(const E& record) {
+        if (!m_rows.empty() && m_rows.front().pos < std::numeric_limits<qint64>::min() + 2 * gap) {
+            QList<E> next = m_records;  // no room left in front: renumbered
+            next.prepend(record);
+            write(next);
+            return;
+        }
+        const qint64 pos = m_rows.empty() ? gap : m_rows.front().pos - gap;
+        ListEdit edit;
+        edit.insertedRows.emplace_back(pos,
+                                       QByteArray::fromStdString(toJsonText(recordOf(record))));
+        const std::vector<qint64> ids = m_store.editList(m_key, edit);
+        m_rows.push_front(RowRef{ids.front(), pos});
+        m_records.prepend(record);
     }
 
     // Forgets the cached rows after the store was cleared.
@@ -314,7 +336,7 @@ private:
 
     PreferencesStore& m_store;
     QString m_key;
-    std::vector<RowRef> m_rows;        // the readable rows, in the order of m_records
+    std::deque<RowRef> m_rows;         // the readable rows, in the order of m_records
     std::vector<RowRef> m_unreadable;  // rows kept as they are, in stored order
     QList<E> m_records;
 };

@@ -167,6 +167,10 @@ QCoro::Task<> PersistenceService::setReceiveHistory(HistoryList value) {
     co_return;
 }
 
+void PersistenceService::prependReceiveHistory(const Shared<HistoryEntry>& entry) {
+    m_history.prepend(entry);
+}
+
 WindowGeometry PersistenceService::getWindowGeometry() const {
     WindowGeometry geometry;
     const auto width = read(setting::windowWidth);

@@ -179,6 +179,9 @@ public:
     QCoro::Task<> setFavorites(QList<FavoriteDevice> value);
     const HistoryList& getReceiveHistory() const { return m_history.records(); }
     QCoro::Task<> setReceiveHistory(HistoryList value);
+    // Puts `entry` first in the stored history, writing that one entry. Held
+    // by nobody else, getReceiveHistory() grows in place.
+    void prependReceiveHistory(const Shared<HistoryEntry>& entry);
 
     WindowGeometry getWindowGeometry() const;
     QCoro::Task<> storeWindowX(double value) { return write(setting::windowX, value); }

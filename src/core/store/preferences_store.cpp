@@ -29,10 +29,14 @@ CREATE TABLE IF NOT EXISTS list_rows (
 CREATE INDEX IF NOT EXISTS list_rows_order ON list_rows (key, pos, id);
 )";
 
-// Frees a prepared statement when it goes out of scope.
+// A cached prepared statement, made ready for its next use when it goes out
+// of scope.
 struct Statement {
     sqlite3_stmt* handle;
-    ~Statement() { sqlite3_finalize(handle); }
+    ~Statement() {
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+    }
     operator sqlite3_stmt*() const { return handle; }
 };
 
@@ -70,13 +74,13 @@ void restrictToOwner(const QString& path) {
 class PreferencesStore::Transaction {
 public:
     explicit Transaction(PreferencesStore& store) : m_store(store) {
-        m_store.exec("BEGIN IMMEDIATE");
+        m_store.step("BEGIN IMMEDIATE");
     }
     ~Transaction() {
         if (!m_done) sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
-        m_store.exec("COMMIT");
+        m_store.step("COMMIT");
         m_done = true;
         ++m_store.m_commitCount;
     }
@@ -89,6 +93,7 @@ private:
 PreferencesStore::PreferencesStore(const QString& path) : m_path(path) {}
 
 PreferencesStore::~PreferencesStore() {
+    for (const auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
     if (m_db) sqlite3_close_v2(m_db);
 }
 
@@ -331,12 +336,25 @@ void PreferencesStore::exec(const char* sql) {
     }
 }
 
+// Each statement is compiled once: a received file's history entry runs the
+// same few statements, and compiling them took longer than running them.
 sqlite3_stmt* PreferencesStore::prepare(const char* sql) const {
+    if (const auto it = m_statements.find(sql); it != m_statements.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         fail(QStringLiteral("Cannot prepare a statement on"));
     }
+    m_statements.emplace(sql, stmt);
     return stmt;
+}
+
+void PreferencesStore::step(const char* sql) {
+    Statement stmt{prepare(sql)};
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        throw StoreError(QStringLiteral("Preferences store %1: %2")
+                             .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))
+                             .toStdString());
+    }
 }
 
 void PreferencesStore::fail(const QString& what) const {

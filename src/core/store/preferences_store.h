@@ -86,6 +86,10 @@ private:
     void loadEntries();
     void writeEntry(const QString& key, Kind kind, const Value& value);
     void exec(const char* sql);
+    // Runs one statement that gives no rows, from the cache.
+    void step(const char* sql);
+    // The statement for `sql`, a string literal, compiled on first use and
+    // kept until the store closes.
     sqlite3_stmt* prepare(const char* sql) const;
     [[noreturn]] void fail(const QString& what) const;
 
@@ -95,6 +99,7 @@ private:
     sqlite3* m_db = nullptr;
     std::map<QString, Value> m_entries;
     qint64 m_commitCount = 0;
+    mutable std::map<const char*, sqlite3_stmt*> m_statements;
 };
 
 }  // namespace quendrel

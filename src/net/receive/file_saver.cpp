@@ -1,6 +1,7 @@
 #include "receive/file_saver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,12 @@ namespace {
 const Logger logger{QStringLiteral("FileSaver")};
 
 constexpr qint64 progressIntervalMs = 100;
+
+// Compiled once: every received file's name is split on it.
+const QRegularExpression& nameSeparators() {
+    static const QRegularExpression pattern(QStringLiteral("[/\\\\]"));
+    return pattern;
+}
 
 // A tab or line break in a file name is legal here, but it breaks every list
 // and script that shows the name, and other systems refuse it.
@@ -159,9 +166,10 @@ QSet<QString>& liveTemporaryFiles() {
 // event loop run again.
 constexpr int sweepEntriesPerTurn = 512;
 
+// One look that sees a link, broken or not, without following it.
 bool nothingAt(const QString& path) {
-    const QFileInfo info(path);
-    return !info.exists() && !info.isSymLink();
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0;
 }
 
 bool isFree(const QString& path) {
@@ -182,7 +190,7 @@ void checkOfferedNameBounds(const QString& name) {
     // Empty parts are dropped; only the parts that make folders count.
     if (separators >= maxOfferedNameDepth) {
         qsizetype parts = 0;
-        for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        for (const QString& part : name.split(nameSeparators())) {
             if (!part.isEmpty() && part != u"." && part != u"..") ++parts;
         }
         if (parts > maxOfferedNameDepth) {
@@ -211,7 +219,7 @@ QStringList safeNameParts(const QString& name) {
         if (isControlCharacter(c)) c = u'_';
     }
     QStringList parts;
-    for (const QString& part : visible.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+    for (const QString& part : visible.split(nameSeparators())) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
         parts.append(fitNamePart(part));
     }

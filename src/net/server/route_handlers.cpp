@@ -168,12 +168,18 @@ ReceiveFailure failureOf(const std::exception& error) {
 
 const char* const senderStoppedText = "The sender stopped sending";
 
-bool allDone(const ReceiveSessionState& session) {
-    return std::all_of(session.files.begin(), session.files.end(),
-                       [](const auto& entry) { return isDone(entry.second.status); });
-}
-
 }  // namespace
+
+// A done file stays done, so the files before the first one that was not done at the last look
+// need no second look: each file's end costs one step, not a walk over the session.
+bool RouteHandlers::allDone(const ReceiveSessionState& session) {
+    if (m_doneScan.sessionId != session.sessionId) m_doneScan = {session.sessionId, 0};
+    qsizetype& done = m_doneScan.files;
+    while (done < session.files.size() && isDone(session.files.entryAt(done).second.status)) {
+        ++done;
+    }
+    return done == session.files.size();
+}
 
 RouteHandlers::RouteHandlers(RouteHandlerContext context, PeerHooks hooks,
                              CancelNotice notifyCancel, std::chrono::milliseconds stallLimit,

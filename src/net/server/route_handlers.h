@@ -98,6 +98,8 @@ private:
     void checkStall();
     void endStalledSession(const ReceiveSessionState& session);
     QCoro::Task<> followUpAnnounce(QString ip, int port);
+    // Whether every file of the session is done.
+    bool allDone(const ReceiveSessionState& session);
 
     RouteHandlerContext m_context;
     PeerHooks m_hooks;
@@ -111,6 +113,12 @@ private:
     // each failed file failed, by file id.
     QHash<QString, std::weak_ptr<HttpRequest>> m_runningUploads;
     QHash<QString, ReceiveFailure> m_failures;
+    // How many files of the session, from its first, allDone found done.
+    struct DoneScan {
+        QString sessionId;
+        qsizetype files = 0;
+    };
+    DoneScan m_doneScan;
 };
 
 // Registers the eight routes on the router, in the protocol's order. The
