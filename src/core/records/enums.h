@@ -22,6 +22,9 @@ enum class SessionStatus {
     canceledByReceiver
 };
 
+// Why a received file did not land, in the words the person is told.
+enum class ReceiveFailure { folderNotWritable, diskFull, nameTooLong, senderStopped, notSaved };
+
 enum class SaveToResult { gallery, downloads };
 
 enum class ThemeMode { system, light, dark };
@@ -53,6 +56,14 @@ struct EnumInfo<SessionStatus> {
     static constexpr std::array names{"waiting",          "sending",
                                       "finished",         "finishedWithErrors",
                                       "canceledBySender", "canceledByReceiver"};
+};
+
+template <>
+struct EnumInfo<ReceiveFailure> {
+    static constexpr const char* typeName = "ReceiveFailure";
+    static constexpr std::array names{"folderNotWritable", "diskFull", "nameTooLong",
+                                      "senderStopped", "notSaved"};
+    static constexpr ReceiveFailure fallback = ReceiveFailure::notSaved;
 };
 
 template <>

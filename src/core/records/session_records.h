@@ -24,6 +24,8 @@ struct ReceivingFile {
     std::optional<QString> desiredName;
     std::optional<QString> path;
     std::optional<QString> errorMessage;
+    // Set with a failed status: the person is told this, not the file system's own text.
+    std::optional<ReceiveFailure> failure;
 
     static constexpr const char* recordName = "ReceivingFile";
     static const auto& fields() {
@@ -34,6 +36,7 @@ struct ReceivingFile {
             field("desiredName", &ReceivingFile::desiredName),
             field("path", &ReceivingFile::path),
             field("errorMessage", &ReceivingFile::errorMessage),
+            field("failure", &ReceivingFile::failure),
         };
         return f;
     }

@@ -42,4 +42,23 @@ QString describeReceiveFailure(ReceiveFailure failure) {
     return texts.notSaved();
 }
 
+std::optional<SessionFailures> sessionFailures(const ReceiveSessionState& session) {
+    std::optional<SessionFailures> failures;
+    for (const auto& entry : session.files) {
+        const ReceivingFile& file = entry.second;
+        if (file.status != FileStatus::failed) continue;
+        if (!failures)
+            failures = SessionFailures{.cause = file.failure.value_or(ReceiveFailure::notSaved)};
+        ++failures->count;
+    }
+    return failures;
+}
+
+QString describeSessionFailures(const QString& senderName, const SessionFailures& failures) {
+    return currentTranslations().uploadNotices().peerFilesFailed(
+        {.name = senderName,
+         .n = failures.count,
+         .reason = describeReceiveFailure(failures.cause)});
+}
+
 }  // namespace quendrel

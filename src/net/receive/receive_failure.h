@@ -1,23 +1,31 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
-namespace quendrel {
+#include "records/enums.h"
+#include "records/session_records.h"
 
-// Why a received file did not land, in the words the person is told: the
-// file system's own error texts mean little to them and are not translated.
-enum class ReceiveFailure {
-    folderNotWritable,
-    diskFull,
-    nameTooLong,
-    senderStopped,
-    notSaved,
-};
+namespace quendrel {
 
 // The kind of failure a file system error number stands for.
 ReceiveFailure receiveFailureOfErrno(int errorNumber);
 
 // The reason as the current locale says it.
 QString describeReceiveFailure(ReceiveFailure failure);
+
+// The failed files of a receive session: how many, and why the first of them failed.
+struct SessionFailures {
+    int count = 0;
+    ReceiveFailure cause = ReceiveFailure::notSaved;
+    bool operator==(const SessionFailures&) const = default;
+};
+
+// Nothing when no file of the session failed.
+std::optional<SessionFailures> sessionFailures(const ReceiveSessionState& session);
+
+// "‹name›: ‹n› files failed (‹reason›)", as the current locale says it.
+QString describeSessionFailures(const QString& senderName, const SessionFailures& failures);
 
 }  // namespace quendrel

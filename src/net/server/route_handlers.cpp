@@ -264,13 +264,11 @@ void RouteHandlers::closeSession(const QString& sessionId) {
     });
     m_stallTimer.stop();
     m_runningUploads.clear();
-    m_failures.clear();
     ref().progressProvider().removeSessionProgress(sessionId);
 }
 
 void RouteHandlers::watchSession() {
     m_runningUploads.clear();
-    m_failures.clear();
     m_lastActivity = monotonicMs();
     m_stallTimer.start(m_stallLimit);
 }
@@ -307,13 +305,13 @@ void RouteHandlers::endStalledSession(const ReceiveSessionState& session) {
             if (ReceivingFile* file = s.files.find(key)) {
                 file->status = FileStatus::failed;
                 file->errorMessage = reason;
+                file->failure = ReceiveFailure::senderStopped;
             }
         }
         s.status = SessionStatus::finishedWithErrors;
         s.endTime = nowMs();
     });
     for (const QString& key : unfinished) {
-        m_failures.insert(key, ReceiveFailure::senderStopped);
         publishProgress(id, key, 1.0);
         // A file being written says so itself once its body gives up.
         if (!m_runningUploads.contains(key)) {
@@ -770,9 +768,9 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
             if (ReceivingFile* file = s.files.find(key)) {
                 file->status = FileStatus::failed;
                 file->errorMessage = *failure;
+                file->failure = cause;
             }
         });
-        m_failures.insert(key, cause);
         addLog(QStringLiteral("[TCP] Failed to save file %1: %2").arg(offered.fileName, *failure));
     }
     publishProgress(id, key, 1.0);
@@ -814,23 +812,17 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleUpload(std::shared_ptr<HttpRequest>
 }
 
 void RouteHandlers::finishSessionLater(const ReceiveSessionState& ended) {
-    int finished = 0;
-    int failed = 0;
-    std::optional<ReceiveFailure> firstCause;
-    for (const auto& [key, file] : ended.files) {
-        if (file.status == FileStatus::finished) ++finished;
-        if (file.status != FileStatus::failed) continue;
-        ++failed;
-        if (!firstCause) firstCause = m_failures.value(key, ReceiveFailure::notSaved);
-    }
-    const TranslationsUploadNotices& texts = currentTranslations().uploadNotices();
+    const int finished =
+        static_cast<int>(std::count_if(ended.files.begin(), ended.files.end(), [](const auto& e) {
+            return e.second.status == FileStatus::finished;
+        }));
     const QString alias = ended.sender.alias;
     // A file that failed is never counted as uploaded: the message is then about the failures.
-    const bool anyFailed = failed > 0;
-    const QString message =
-        anyFailed ? texts.peerFilesFailed(
-                        {.name = alias, .n = failed, .reason = describeReceiveFailure(*firstCause)})
-                  : texts.peerUploadedFiles({.name = alias, .n = finished});
+    const std::optional<SessionFailures> failures = sessionFailures(ended);
+    const bool anyFailed = failures.has_value();
+    const QString message = anyFailed ? describeSessionFailures(alias, *failures)
+                                      : currentTranslations().uploadNotices().peerUploadedFiles(
+                                            {.name = alias, .n = finished});
     const QString sessionId = ended.sessionId;
     QTimer::singleShot(0, this, [this, sessionId, message, anyFailed] {
         closeSession(sessionId);

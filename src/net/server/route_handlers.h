@@ -109,10 +109,8 @@ private:
     QTimer m_stallTimer;
     // On the monotonic clock, when the open session last received anything.
     qint64 m_lastActivity = 0;
-    // Of the open session: the uploads whose bodies are being read, and why
-    // each failed file failed, by file id.
+    // Of the open session: the uploads whose bodies are being read, by file id.
     QHash<QString, std::weak_ptr<HttpRequest>> m_runningUploads;
-    QHash<QString, ReceiveFailure> m_failures;
     // How many files of the session, from its first, allDone found done.
     struct DoneScan {
         QString sessionId;

@@ -169,12 +169,24 @@ void InboxTabVm::refreshCard() {
     // Read in place: this runs on every progress tick of an upload.
     const ReceiveSessionState* session = server && server->session ? &*server->session : nullptr;
     if (session) {
+        if (session->sessionId != m_cardSessionId) {
+            m_cardSessionId = session->sessionId;
+            m_failureDismissed = false;
+        }
         m_card = receiveCardFigures(
             *session, m_container.progressProvider().sessionProgress(session->sessionId),
             m_container.favoritesProvider().value());
     }
-    m_hasSession = session != nullptr;
+    // The server closes an ended session at once; its failures outlive it on the card.
+    m_failureShown = m_card.failures && !m_failureDismissed;
+    const bool dismissed = m_card.failures && m_failureDismissed;
+    m_hasSession = m_failureShown || (session && !dismissed);
     emit sessionChanged();
+}
+
+QString InboxTabVm::cardFailure() const {
+    if (!m_failureShown) return {};
+    return describeSessionFailures(m_card.senderName, *m_card.failures);
 }
 
 QString InboxTabVm::selectionTitle() const {
@@ -257,6 +269,12 @@ QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
 }
 
 void InboxTabVm::cancelIncomingTransfer() {
+    // The session of a failure card has ended: closing the card stops nothing.
+    if (m_failureShown) {
+        m_failureDismissed = true;
+        refreshCard();
+        return;
+    }
     const std::optional<ServerState>& server = m_container.serverProvider().value();
     if (!server || !server->session) return;
     const SessionStatus status = server->session->status;

@@ -43,8 +43,12 @@ class InboxTabVm : public QObject {
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
-    // The receive session's card; figures are those of the last session while none runs.
+    // The receive session's card; figures are those of the last session while none runs. A
+    // session that ended with failed files keeps its card, saying so, until it is closed or the
+    // next session starts.
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(bool cardFailed READ cardFailed NOTIFY sessionChanged)
+    Q_PROPERTY(QString cardFailure READ cardFailure NOTIFY sessionChanged)
     Q_PROPERTY(QString cardSender READ cardSender NOTIFY sessionChanged)
     Q_PROPERTY(QString cardCurrent READ cardCurrent NOTIFY sessionChanged)
     Q_PROPERTY(QString cardPercent READ cardPercent NOTIFY sessionChanged)
@@ -73,6 +77,8 @@ public:
     QString selectionTitle() const;
     const QStringList& selectedIds() const { return m_selectedIds; }
     bool hasSession() const { return m_hasSession; }
+    bool cardFailed() const { return m_failureShown; }
+    QString cardFailure() const;
     QString cardSender() const { return m_card.senderName; }
     QString cardCurrent() const { return m_card.current; }
     QString cardPercent() const { return QString::number(m_card.percent) + u'%'; }
@@ -157,6 +163,10 @@ private:
     bool m_passwordSet = false;
     bool m_hasSession = false;
     ReceiveCardFigures m_card;
+    // The session m_card is of, and whether its failures were closed by the person.
+    QString m_cardSessionId;
+    bool m_failureDismissed = false;
+    bool m_failureShown = false;
     InboxActionContext m_hooks;
     std::function<void()> m_hideSnackBar;
 };

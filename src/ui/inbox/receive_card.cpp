@@ -40,6 +40,8 @@ ReceiveCardFigures receiveCardFigures(const ReceiveSessionState& session,
         QString::number(card.done + 1) + QStringLiteral(" of ") + QString::number(card.fileCount);
     card.bytesText =
         formatFileSize(card.received) + QStringLiteral(" of ") + formatFileSize(card.total);
+    if (session.status == SessionStatus::finishedWithErrors)
+        card.failures = sessionFailures(session);
     return card;
 }
 

@@ -4,12 +4,15 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
+#include "receive/receive_failure.h"
 #include "records/favorite_device.h"
 #include "records/session_records.h"
 
 namespace quendrel {
 
-// What the card of a running receive session shows.
+// What the card of a receive session shows.
 struct ReceiveCardFigures {
     QString senderName;    // the paired device's name for the sender, else the sender's alias
     QString current;       // desiredName of the first file that is sending, or ""
@@ -21,6 +24,8 @@ struct ReceiveCardFigures {
     int percent = 0;       // round(fraction * 100), halves away from zero
     QString positionText;  // (done + 1) + " of " + n
     QString bytesText;     // formatFileSize(received) + " of " + formatFileSize(total)
+    // Once the session has ended with failed files: how many and why.
+    std::optional<SessionFailures> failures;
     bool operator==(const ReceiveCardFigures&) const = default;
 };
 

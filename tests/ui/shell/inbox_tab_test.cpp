@@ -492,6 +492,56 @@ TEST(InboxTab, TheReceiveCardShowsTheUploadAndItsCancelStopsIt) {
     ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
 }
 
+// A session that ends with failed files leaves its card saying so in place of the progress,
+// until its button closes it; one that ends well takes its card away as before.
+TEST(InboxTab, TheReceiveCardOfAFailedSessionStaysUntilClosed) {
+    InboxScreen s;
+    const auto end = [&](const char* id, SessionStatus status, FileStatus fileStatus) {
+        ReceiveSessionState session{
+            .sessionId = QString::fromLatin1(id),
+            .status = SessionStatus::sending,
+            .sender =
+                Device{.fingerprint = QStringLiteral("phone"), .alias = QStringLiteral("Phone")},
+        };
+        session.files.insert(QStringLiteral("one"),
+                             ReceivingFile{.file = FileDto{.id = QStringLiteral("one"),
+                                                           .fileName = QStringLiteral("one.bin"),
+                                                           .size = 1000},
+                                           .status = FileStatus::sending});
+        s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>&) {
+            return std::optional<ServerState>(ServerState{.port = 1, .session = session});
+        });
+        EXPECT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() > 40; }));
+        EXPECT_TRUE(s.h.shownItem("receiveProgress"));
+        s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>& now) {
+            std::optional<ServerState> next = now;
+            next->session->status = status;
+            ReceivingFile* file = next->session->files.find(QStringLiteral("one"));
+            file->status = fileStatus;
+            if (fileStatus == FileStatus::failed) file->failure = ReceiveFailure::senderStopped;
+            return next;
+        });
+        s.h.fx.container->serverProvider().closeReceiveSession();
+    };
+
+    end("s1", SessionStatus::finishedWithErrors, FileStatus::failed);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() > 40; }));
+    EXPECT_EQ(s.text("cardSender"), "Phone");
+    EXPECT_EQ(s.text("cardFailure"), "Phone: 1 file failed (the sender stopped sending)");
+    for (const char* gone :
+         {"receiveProgress", "cardCurrent", "cardPercent", "cardPosition", "cardBytes"}) {
+        EXPECT_FALSE(s.h.shownItem(gone)) << gone;
+    }
+    s.h.click(s.h.shownItem("cancelReceiveButton"));
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
+    EXPECT_EQ(s.h.dialogs.count(Kind::infoSnackBar), 0);
+
+    end("s2", SessionStatus::finished, FileStatus::finished);
+    ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
+    EXPECT_FALSE(s.h.shownItem("cardFailure"));
+}
+
 // The rows are laid out before the header is made, and the header grows as the upload's card
 // opens; in a list and in a grid the chips and the card stay in sight.
 TEST(InboxTab, TheHeaderStaysInSightAsTheViewFillsAndTheCardOpens) {

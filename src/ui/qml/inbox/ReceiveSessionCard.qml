@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quendrel
 
 // The upload a peer is making to this device: who sends, the file under way, the progress and
-// a button that cancels it. Nothing while no upload runs; it grows and shrinks over 500 ms.
+// a button that cancels it. An upload that ended with failed files leaves the card saying so
+// until its button closes it. Nothing while no upload runs; it grows and shrinks over 500 ms.
 Item {
     id: card
     objectName: "receiveSessionCard"
@@ -55,11 +56,24 @@ Item {
                     id: cancelButton
                     objectName: "cancelReceiveButton"
                     contentItem: Icon { name: "close"; color: Theme.onSurface }
-                    AppToolTip { text: Texts.cancel; visible: cancelButton.hovered }
+                    AppToolTip {
+                        text: Inbox.cardFailed ? Texts.closeLabel : Texts.cancel
+                        visible: cancelButton.hovered
+                    }
                     onClicked: Inbox.cancelIncomingTransfer()
                 }
             }
+            Label {
+                objectName: "cardFailure"
+                visible: Inbox.cardFailed
+                Layout.fillWidth: true
+                text: Inbox.cardFailure
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.error
+            }
             RowLayout {
+                visible: !Inbox.cardFailed
                 Layout.fillWidth: true
                 Label {
                     objectName: "cardCurrent"
@@ -79,10 +93,12 @@ Item {
             }
             ProgressBar {
                 objectName: "receiveProgress"
+                visible: !Inbox.cardFailed
                 Layout.fillWidth: true
                 value: Inbox.cardFraction
             }
             RowLayout {
+                visible: !Inbox.cardFailed
                 Layout.fillWidth: true
                 Label {
                     objectName: "cardPosition"

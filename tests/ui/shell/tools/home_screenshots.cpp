@@ -227,6 +227,8 @@ int main(int argc, char** argv) {
         // The Inbox with files received, as a grid or a list, and a few files selected.
         bool grid = false;
         bool selecting = false;
+        // The upload ends with two of its files failed, and its card stays to say so.
+        bool failed = false;
     };
     const Shot shots[] = {
         {"home-narrow-light", {620, 860}, false},
@@ -294,6 +296,24 @@ int main(int argc, char** argv) {
          true,
          true},
         {"send-400-light", {400, 860}, false, false, AppLocale::en, HomeTab::send},
+        {"inbox-failed-narrow-light",
+         {620, 860},
+         false,
+         false,
+         AppLocale::en,
+         HomeTab::inbox,
+         false,
+         false,
+         true},
+        {"inbox-failed-narrow-dark",
+         {620, 860},
+         true,
+         false,
+         AppLocale::en,
+         HomeTab::inbox,
+         false,
+         false,
+         true},
         {"locale-ar-inbox", {620, 860}, false, false, AppLocale::ar, HomeTab::inbox},
         {"locale-ar-devices", {620, 860}, false, false, AppLocale::ar, HomeTab::devices},
     };
@@ -305,6 +325,20 @@ int main(int argc, char** argv) {
         if (shot.tab == HomeTab::inbox) {
             blockingWait(harness.fx.container->settingsProvider().setGridView(shot.grid));
             populateInbox(*harness.fx.container);
+            if (shot.failed) {
+                ServerNotifier& server = harness.fx.container->serverProvider();
+                server.setState([](const std::optional<ServerState>& now) {
+                    std::optional<ServerState> next = now;
+                    next->session->status = SessionStatus::finishedWithErrors;
+                    for (const char* id : {"f2", "f3"}) {
+                        ReceivingFile* file = next->session->files.find(QLatin1String(id));
+                        file->status = FileStatus::failed;
+                        file->failure = ReceiveFailure::senderStopped;
+                    }
+                    return next;
+                });
+                server.closeReceiveSession();
+            }
             harness.home.changeTab(int(*shot.tab));
             if (shot.selecting) {
                 quendrel::testing::spin(200);
