@@ -69,15 +69,22 @@ HttpAnswer serverGone() {
     return plainResponse(500, QByteArrayLiteral("Internal Server Error"));
 }
 
-template <Record T>
-QCoro::Task<std::optional<T>> readJsonBody(std::shared_ptr<HttpRequest> request,
-                                           qint64 maxBytes = RouteHandlers::maxSmallJsonBodyBytes) {
-    QByteArray body;
+// The whole body, or nothing when it broke off or went past `maxBytes`.
+QCoro::Task<std::optional<QByteArray>> readWholeBody(std::shared_ptr<HttpRequest> request,
+                                                     qint64 maxBytes) {
     try {
-        body = co_await request->readBody(maxBytes);
+        co_return co_await request->readBody(maxBytes);
     } catch (const RequestBodyError&) {
         co_return std::nullopt;
     }
+}
+
+template <Record T>
+QCoro::Task<std::optional<T>> readJsonBody(std::shared_ptr<HttpRequest> request,
+                                           qint64 maxBytes = RouteHandlers::maxSmallJsonBodyBytes) {
+    const std::optional<QByteArray> read = co_await readWholeBody(std::move(request), maxBytes);
+    if (!read) co_return std::nullopt;
+    const QByteArray& body = *read;
     try {
         co_return fromJsonText<T>(std::string_view(body.constData(), size_t(body.size())));
     } catch (const std::exception&) {
@@ -89,12 +96,9 @@ QCoro::Task<std::optional<T>> readJsonBody(std::shared_ptr<HttpRequest> request,
 // tree of one file at a time is all that stands beside the records.
 QCoro::Task<std::optional<PreUploadRequestDto>> readOfferBody(std::shared_ptr<HttpRequest> request,
                                                               qint64 maxBytes) {
-    QByteArray body;
-    try {
-        body = co_await request->readBody(maxBytes);
-    } catch (const RequestBodyError&) {
-        co_return std::nullopt;
-    }
+    std::optional<QByteArray> read = co_await readWholeBody(std::move(request), maxBytes);
+    if (!read) co_return std::nullopt;
+    QByteArray body = std::move(*read);
     try {
         OrderedMap<FileDto> files;
         const StreamedMember streamed{

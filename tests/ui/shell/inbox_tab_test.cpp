@@ -492,22 +492,27 @@ TEST(InboxTab, TheReceiveCardShowsTheUploadAndItsCancelStopsIt) {
     ASSERT_TRUE(waitUntil([&] { return s.h.item("receiveSessionCard")->height() < 1; }));
 }
 
+// A session from "Phone" sending its one file, one.bin of 1000 bytes.
+ReceiveSessionState phoneSendingOneFile(const QString& sessionId) {
+    ReceiveSessionState session{
+        .sessionId = sessionId,
+        .status = SessionStatus::sending,
+        .sender = Device{.fingerprint = QStringLiteral("phone"), .alias = QStringLiteral("Phone")},
+    };
+    session.files.insert(QStringLiteral("one"),
+                         ReceivingFile{.file = FileDto{.id = QStringLiteral("one"),
+                                                       .fileName = QStringLiteral("one.bin"),
+                                                       .size = 1000},
+                                       .status = FileStatus::sending});
+    return session;
+}
+
 // A session that ends with failed files leaves its card saying so in place of the progress,
 // until its button closes it; one that ends well takes its card away as before.
 TEST(InboxTab, TheReceiveCardOfAFailedSessionStaysUntilClosed) {
     InboxScreen s;
     const auto end = [&](const char* id, SessionStatus status, FileStatus fileStatus) {
-        ReceiveSessionState session{
-            .sessionId = QString::fromLatin1(id),
-            .status = SessionStatus::sending,
-            .sender =
-                Device{.fingerprint = QStringLiteral("phone"), .alias = QStringLiteral("Phone")},
-        };
-        session.files.insert(QStringLiteral("one"),
-                             ReceivingFile{.file = FileDto{.id = QStringLiteral("one"),
-                                                           .fileName = QStringLiteral("one.bin"),
-                                                           .size = 1000},
-                                           .status = FileStatus::sending});
+        const ReceiveSessionState session = phoneSendingOneFile(QString::fromLatin1(id));
         s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>&) {
             return std::optional<ServerState>(ServerState{.port = 1, .session = session});
         });
@@ -553,17 +558,7 @@ TEST(InboxTab, TheHeaderStaysInSightAsTheViewFillsAndTheCardOpens) {
                       QStringLiteral("Phone"));
         }
         ASSERT_TRUE(waitUntil([&] { return s.shown("senderChip").size() == 1; }));
-        ReceiveSessionState session{
-            .sessionId = QStringLiteral("s1"),
-            .status = SessionStatus::sending,
-            .sender =
-                Device{.fingerprint = QStringLiteral("phone"), .alias = QStringLiteral("Phone")},
-        };
-        session.files.insert(QStringLiteral("one"),
-                             ReceivingFile{.file = FileDto{.id = QStringLiteral("one"),
-                                                           .fileName = QStringLiteral("one.bin"),
-                                                           .size = 1000},
-                                           .status = FileStatus::sending});
+        const ReceiveSessionState session = phoneSendingOneFile(QStringLiteral("s1"));
         s.h.fx.container->serverProvider().setState([&](const std::optional<ServerState>&) {
             return std::optional<ServerState>(ServerState{.port = 1, .session = session});
         });
