@@ -11,10 +11,12 @@
 #   - how late the event loop answers (loop_probe.py: GET /info every 20 ms
 #     over one kept-alive connection) in the receiver while the 1 GiB file
 #     comes and in the sender while it sends the 10,000 files (target: never
-#     more than 50 ms). The window's own figures (selecting 10,000 files, its
-#     loop while it sends) are not measured here.
+#     more than 50 ms);
+#   - the window (send_select_bench, offscreen): 10,000 files dropped on it
+#     until its Send tab shows them (target: within 2 s), and how late its
+#     event loop was meanwhile. Its loop while it sends them is not measured.
 #
-#   bench/transfer.sh BUILD_DIR
+#   bench/transfer.sh BUILD_DIR   (`make bench` builds what it starts)
 #
 # It runs in a network namespace of its own with only loopback up.
 set -euo pipefail
@@ -203,3 +205,12 @@ print(f"  last thousand:                {last:8.2f} s")
 print(f"  last / first:                 {last / first:8.2f}  (target <= 1.1)")
 print(f"sender's loop, worst answer:    {loop('tiny')}")
 PY
+
+# The window: 10,000 files dropped on it until its Send tab shows them, and how late its event
+# loop was meanwhile (target: within 2 s, never more than 50 ms late).
+select_bench="$build/bench/send_select_bench"
+if [ -x "$select_bench" ]; then
+    "$select_bench" 10000 2>/dev/null
+else
+    echo "window: build send_select_bench for the selection figures ($select_bench)"
+fi
