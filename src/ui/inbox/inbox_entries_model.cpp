@@ -154,6 +154,14 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
     if (count() != countBefore) emit countChanged();
 }
 
+void InboxEntriesModel::prependRow(Row row) {
+    beginInsertRows({}, 0, 0);
+    m_rows.prepend(std::move(row));
+    m_subtitles.prepend(std::nullopt);
+    endInsertRows();
+    emit countChanged();
+}
+
 void InboxEntriesModel::setUploadPath(const QString& path) {
     if (path == m_uploadPath) return;
     m_uploadPath = path;

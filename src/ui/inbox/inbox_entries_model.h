@@ -50,6 +50,8 @@ public:
     int count() const { return static_cast<int>(m_rows.size()); }
     const QList<Row>& rows() const { return m_rows; }
     void setRows(QList<Row> rows);
+    // A file arrived and goes first: one row inserted, nothing compared.
+    void prependRow(Row row);
     // Where received files lie, whether pictures show, the generic word of the type label; each
     // change refreshes the rows that show it.
     void setUploadPath(const QString& path);

@@ -32,6 +32,11 @@ namespace {
 
 const QString loggerName = QStringLiteral("Inbox");
 
+// The same record, not merely an equal one.
+bool sameRecord(const Shared<HistoryEntry>& a, const Shared<HistoryEntry>& b) {
+    return &a.get() == &b.get();
+}
+
 }  // namespace
 
 InboxTabVm::InboxTabVm(StateContainer& container, DialogService& dialogs,
@@ -40,7 +45,8 @@ InboxTabVm::InboxTabVm(StateContainer& container, DialogService& dialogs,
     m_hooks.openPath = [](QString path) {
         if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
-    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, &InboxTabVm::rebuild);
+    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
+            &InboxTabVm::historyChanged);
     connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
         rebuild();
         refreshCard();
@@ -103,6 +109,66 @@ void InboxTabVm::followSettings() {
     }
 }
 
+void InboxTabVm::historyChanged() {
+    if (!showNewestEntry()) rebuild();
+}
+
+void InboxTabVm::rememberHistory() {
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    m_historySize = history.size();
+    m_historyFirst.reset();
+    m_historyLast.reset();
+    if (history.isEmpty()) return;
+    m_historyFirst = history.first();
+    m_historyLast = history.last();
+}
+
+// A file arrived: its row and its sender's chip are added to what is shown, at a cost that does
+// not grow with the history. The history only grows by a new record in front; a list one longer
+// whose second and last records are the ones shown before is the one shown plus that record.
+// Whatever else changed (rows to rename, another sender shown) is rebuilt.
+bool InboxTabVm::showNewestEntry() {
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    if (m_historySize == 0 || history.size() != m_historySize + 1 ||
+        !sameRecord(history.at(1), *m_historyFirst) ||
+        !sameRecord(history.last(), *m_historyLast)) {
+        return false;
+    }
+    const Shared<HistoryEntry>& added = history.first();
+    const QList<SenderGroup> groups =
+        addNewestEntry(m_groups, *added, m_container.favoritesProvider().value(),
+                       m_container.thisDeviceProvider().value().deviceType);
+    const GroupChoice choice = chooseShownGroup(groups, m_remembered);
+    const bool allSenders = choice.selectedGroupIndex == -1;
+    // Rows name their senders only while all are shown, and by the name on the chip.
+    if (allSenders != (m_selectedGroupIndex == -1)) return false;
+    std::optional<QString> alias;
+    if (allSenders) {
+        const auto ofSender = [&added](const SenderGroup& group) {
+            return group.fingerprint == added->fingerprint;
+        };
+        alias = std::find_if(groups.cbegin(), groups.cend(), ofSender)->alias;
+        // A sender renamed by its newest file renames its other rows too.
+        const auto before = std::find_if(m_groups.cbegin(), m_groups.cend(), ofSender);
+        if (before != m_groups.cend() && before->alias != *alias) return false;
+    }
+
+    m_groups = groups;
+    m_remembered = choice.remembered;
+    m_selectedGroupIndex = choice.selectedGroupIndex;
+    rememberHistory();
+    const bool shown = m_groups.size() < 2 || allSenders ||
+                       entryInGroup(*added, m_groups.at(m_selectedGroupIndex));
+    if (shown) {
+        m_shown.prepend(added);
+        m_entries.prependRow({added, alias, false});
+    }
+    refreshChips();
+    emit entriesChanged();
+    emit selectionChanged();
+    return true;
+}
+
 void InboxTabVm::rebuild() {
     const HistoryList& history = m_container.receiveHistoryProvider().value();
     const QList<FavoriteDevice>& favorites = m_container.favoritesProvider().value();
@@ -112,6 +178,10 @@ void InboxTabVm::rebuild() {
     m_remembered = choice.remembered;
     m_selectedGroupIndex = choice.selectedGroupIndex;
     m_shown = quendrel::shownEntries(history, m_groups, m_selectedGroupIndex);
+    // A list of its own: one shared with the history would make the history copy itself
+    // whenever a file is put in front of it, and so would this one.
+    if (m_shown.isSharedWith(history)) m_shown = HistoryList(history.cbegin(), history.cend());
+    rememberHistory();
 
     // Every sender is shown: each row names its sender.
     const bool allSenders = m_selectedGroupIndex == -1;
@@ -142,7 +212,12 @@ void InboxTabVm::rebuild() {
         rows.append({entry, alias, m_selectionMode && selected.contains(entry->id)});
     }
     m_entries.setRows(std::move(rows));
+    refreshChips();
+    emit entriesChanged();
+    emit selectionChanged();
+}
 
+void InboxTabVm::refreshChips() {
     const auto& t = currentTranslations();
     QList<SenderChipsModel::Chip> chips;
     if (m_groups.isEmpty() || m_groups.size() >= 2) {
@@ -160,8 +235,6 @@ void InboxTabVm::rebuild() {
                       .groupIndex = i});
     }
     m_chips.setChips(chips);
-    emit entriesChanged();
-    emit selectionChanged();
 }
 
 void InboxTabVm::refreshCard() {

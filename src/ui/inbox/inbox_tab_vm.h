@@ -139,6 +139,10 @@ signals:
 
 private:
     void rebuild();
+    void historyChanged();
+    bool showNewestEntry();
+    void rememberHistory();
+    void refreshChips();
     void refreshCard();
     void followSettings();
     void startSelection(const QString& id);
@@ -154,6 +158,11 @@ private:
     InboxEntriesModel m_entries;
     QList<SenderGroup> m_groups;
     HistoryList m_shown;
+    // The history the tab last showed, by its length and its first and last records, so that
+    // a file arriving in front of it is told from any other change at once.
+    qsizetype m_historySize = 0;
+    std::optional<Shared<HistoryEntry>> m_historyFirst;
+    std::optional<Shared<HistoryEntry>> m_historyLast;
     int m_selectedGroupIndex = -1;
     // The chosen sender, kept for as long as the program runs: the tab's items come and go, the
     // model stays.

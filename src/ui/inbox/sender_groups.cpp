@@ -85,6 +85,55 @@ QList<SenderGroup> buildSenderGroups(const HistoryList& history,
     return groups;
 }
 
+QList<SenderGroup> addNewestEntry(QList<SenderGroup> groups, const HistoryEntry& entry,
+                                  const QList<FavoriteDevice>& favorites,
+                                  DeviceType thisDeviceType) {
+    const int unread = entry.unread ? 1 : 0;
+    if (!entry.fingerprint) {
+        if (!groups.isEmpty() && !groups.last().fingerprint) {
+            groups.last().unreadCount += unread;
+        } else {
+            groups.append(SenderGroup{.fingerprint = std::nullopt,
+                                      .alias = deviceTypeName(DeviceType::thisDevice),
+                                      .deviceType = thisDeviceType,
+                                      .unreadCount = unread});
+        }
+        return groups;
+    }
+    // A sender's place among the paired ones: its first place in the paired list, -1 unpaired.
+    const auto pairedRank = [&favorites](const std::optional<QString>& fingerprint) {
+        if (!fingerprint) return qsizetype(-1);
+        for (qsizetype i = 0; i < favorites.size(); ++i) {
+            if (favorites[i].fingerprint == *fingerprint) return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype rank = pairedRank(entry.fingerprint);
+    const int at = indexOfSender(groups, entry.fingerprint);
+    if (rank >= 0 && at >= 0) {
+        groups[at].unreadCount += unread;
+        return groups;
+    }
+    SenderGroup group = at >= 0 ? groups.takeAt(at) : SenderGroup{.fingerprint = entry.fingerprint};
+    group.unreadCount += unread;
+    if (rank >= 0) {
+        const FavoriteDevice& paired = favorites[rank];
+        group.alias = paired.displayName();
+        group.deviceType = paired.deviceType;
+    } else {
+        // The newest file names an unpaired sender and puts it first after the paired ones.
+        group.alias = entry.alias.value_or(QStringLiteral("Unknown"));
+    }
+    qsizetype place = 0;
+    while (place < groups.size()) {
+        const qsizetype other = pairedRank(groups[place].fingerprint);
+        if (other < 0 || (rank >= 0 && other > rank)) break;
+        ++place;
+    }
+    groups.insert(place, std::move(group));
+    return groups;
+}
+
 GroupChoice chooseShownGroup(const QList<SenderGroup>& groups, const RememberedGroup& remembered) {
     int index = remembered.index;
     if (index >= 0) index = indexOfSender(groups, remembered.fingerprint);

@@ -23,10 +23,16 @@ struct SenderGroup {
 // The senders of the history in chip order: paired devices first, in the order of the paired
 // list and under the name the user gave them; then the other senders, the one with the newest
 // file first; then this device's own files, when there are any. An unpaired sender without an
-// alias is "Unknown". Linear in the history: it runs again for every arriving file.
+// alias is "Unknown". Linear in the history: an arriving file goes through addNewestEntry.
 QList<SenderGroup> buildSenderGroups(const HistoryList& history,
                                      const QList<FavoriteDevice>& favorites,
                                      DeviceType thisDeviceType);
+// The groups of a history after `entry` was put in front of it: what buildSenderGroups gives for
+// the longer history, made from the groups it gave before at the cost of the number of groups,
+// for the paired list they were built with.
+QList<SenderGroup> addNewestEntry(QList<SenderGroup> groups, const HistoryEntry& entry,
+                                  const QList<FavoriteDevice>& favorites,
+                                  DeviceType thisDeviceType);
 
 // The chosen sender, kept for the whole run so that it survives rebuilds of the tab. Only the
 // sign of `index` counts: the group is found again by its fingerprint.

@@ -180,6 +180,48 @@ TEST(SenderGroups, OwnFilesAloneMakeOneGroupInTheCurrentLanguage) {
     EXPECT_EQ(groups[0], group(std::nullopt, germanName, DeviceType::mac, 1));
 }
 
+TEST(SenderGroups, ANewestEntryChangesTheGroupsAsBuildingThemAnewWould) {
+    const HistoryList history{
+        entry("e1", "u1", "Laptop", true), entry("e2", std::nullopt, std::nullopt, false),
+        entry("e3", "p2", "Desk", false),  entry("e4", "u2", std::nullopt, true),
+        entry("e5", "p3", "Mac", true),    entry("e6", "u1", "Laptop before", true),
+    };
+    const QList<FavoriteDevice> favorites{
+        paired("p1", "Pixel", "My phone", DeviceType::android),
+        paired("p2", "Desk", std::nullopt, DeviceType::windows),
+        paired("p1", "Pixel again", std::nullopt, DeviceType::ios),
+        paired("p3", "Mac", std::nullopt, DeviceType::mac),
+    };
+    struct Case {
+        const char* name;
+        HistoryList history;
+        HistoryEntry added;
+    };
+    const HistoryList othersOnly{entry("e1", "u1", "Laptop", false)};
+    const std::vector<Case> cases{
+        {"a paired sender seen before", history, entry("n", "p2", "Other name", true)},
+        {"a paired sender seen before, read", history, entry("n", "p3", "Mac", false)},
+        {"a paired sender's first file goes before the later paired ones", history,
+         entry("n", "p1", "Phone", true)},
+        {"an unpaired sender's newer file moves it first and names it", history,
+         entry("n", "u2", "Now named", true)},
+        {"an unpaired sender without a name", history, entry("n", "u1", std::nullopt, true)},
+        {"an unpaired sender's first file", history, entry("n", "u9", "New", false)},
+        {"this device's files, seen before", history, entry("n", std::nullopt, "x", true)},
+        {"this device's first file", othersOnly, entry("n", std::nullopt, std::nullopt, true)},
+        {"the first file of all", {}, entry("n", "p3", "Mac", true)},
+        {"a paired sender after unpaired ones only", othersOnly, entry("n", "p2", "Desk", true)},
+    };
+    for (const Case& c : cases) {
+        HistoryList longer = c.history;
+        longer.prepend(c.added);
+        EXPECT_EQ(addNewestEntry(buildSenderGroups(c.history, favorites, DeviceType::linux),
+                                 c.added, favorites, DeviceType::linux),
+                  buildSenderGroups(longer, favorites, DeviceType::linux))
+            << c.name;
+    }
+}
+
 // ---- the group shown ----
 
 const QList<SenderGroup> threeGroups{group("A", "A", std::nullopt, 2),
