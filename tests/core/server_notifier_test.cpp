@@ -32,6 +32,32 @@ TEST(ServerNotifier, OnlyTheFirstPairingAnswerCounts) {
     EXPECT_EQ(channel->answer(), std::optional<bool>(true));
 }
 
+// A page answers as it closes, which can be after a second request arrived: that answer must
+// stay with the request the page was for.
+TEST(ServerNotifier, AnAnswerBoundToARequestNeverReachesALaterOne) {
+    ContainerFixture fx;
+    ServerNotifier& server = fx.container->serverProvider();
+    const auto waitFor = [&](std::shared_ptr<AnswerChannel> channel) {
+        server.setState([&](const auto&) {
+            return ServerState{.alias = "Desk", .port = 49284, .pairResponseHandler = channel};
+        });
+    };
+    const auto nobodyYet = server.pairRequestResponder();
+    auto first = std::make_shared<AnswerChannel>();
+    waitFor(first);
+    const auto answerFirst = server.pairRequestResponder();
+    auto second = std::make_shared<AnswerChannel>();
+    waitFor(second);
+
+    nobodyYet(true);
+    answerFirst(false);
+    EXPECT_EQ(first->answer(), std::optional<bool>(false));
+    EXPECT_EQ(second->answer(), std::nullopt);
+
+    server.pairRequestResponder()(true);
+    EXPECT_EQ(second->answer(), std::optional<bool>(true));
+}
+
 TEST(ServerNotifier, AnswerWithoutAWaitingRequestChangesNothing) {
     ContainerFixture fx;
     ServerNotifier& server = fx.container->serverProvider();

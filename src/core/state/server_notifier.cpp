@@ -40,6 +40,14 @@ void ServerNotifier::respondToPairRequest(bool accepted) {
     state->pairResponseHandler->send(accepted);
 }
 
+std::function<void(bool accepted)> ServerNotifier::pairRequestResponder() const {
+    const std::optional<ServerState>& state = value();
+    std::shared_ptr<AnswerChannel> channel = state ? state->pairResponseHandler : nullptr;
+    return [channel = std::move(channel)](bool accepted) {
+        if (channel) channel->send(accepted);
+    };
+}
+
 void ServerNotifier::closeReceiveSession() {
     const std::optional<ServerState>& state = value();
     if (!state || !state->session) return;

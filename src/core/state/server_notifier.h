@@ -35,6 +35,9 @@ public:
     // Hands the person's answer to the waiting pairing request; only the
     // first answer counts.
     void respondToPairRequest(bool accepted);
+    // What answers the pairing request waiting now, and never one that comes after it;
+    // it does nothing when none waits.
+    std::function<void(bool accepted)> pairRequestResponder() const;
 
     // Ends the open receive session at once.
     void closeReceiveSession();

@@ -237,7 +237,7 @@ QCoro::Task<std::optional<QVariant>> QmlDialogService::askOver(
 }
 
 QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
-    const PairingActions actions = m_pairing;
+    const PairingActions actions = m_pairing.forWaitingRequest();
     QPointer<PairingRequestVm> page =
         new PairingRequestVm(std::move(candidate), actions, *this, this);
     auto asking = askOver(QStringLiteral("pairingRequest"), QStringLiteral("pairing"), page);

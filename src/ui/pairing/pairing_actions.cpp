@@ -16,7 +16,14 @@ PairingActions PairingActions::of(StateContainer& container) {
             [&container](bool accepted) {
                 container.serverProvider().respondToPairRequest(accepted);
             },
+        .bindRespond = [&container] { return container.serverProvider().pairRequestResponder(); },
     };
+}
+
+PairingActions PairingActions::forWaitingRequest() const {
+    PairingActions bound = *this;
+    if (bindRespond) bound.respond = bindRespond();
+    return bound;
 }
 
 }  // namespace quendrel

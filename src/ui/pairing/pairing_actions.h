@@ -16,9 +16,15 @@ struct PairingActions {
     // Completes once the device is stored; throws when it could not be.
     std::function<QCoro::Task<>(FavoriteDevice)> store;
     std::function<void(bool accepted)> respond;
+    // What answers the request waiting at the time of the call, and no later one; unset,
+    // `respond` is used as it is.
+    std::function<std::function<void(bool accepted)>()> bindRespond;
 
     // Storing through the paired devices' holder, answering through the server's.
     static PairingActions of(StateContainer& container);
+    // These actions with `respond` bound to the request waiting now: a page that closes after a
+    // second request arrived (its closing declines) must not answer that one.
+    PairingActions forWaitingRequest() const;
 };
 
 }  // namespace quendrel

@@ -287,6 +287,32 @@ TEST(PairingRequestPage, closingEveryOverlayLeavesThePageAsDeclined) {
     EXPECT_TRUE(p.stored().isEmpty());
 }
 
+// Leaving a page declines, and the page may finish closing after the next device asked: that
+// decline is the first request's, and the next one still waits for its own page.
+TEST(PairingRequestPage, aPageThatClosesAfterTheNextRequestCameDeclinesOnlyItsOwn) {
+    testing::ContainerFixture fx;
+    DialogWindow w;
+    ASSERT_TRUE(w.ok());
+    fx.container->serverProvider();
+    const auto waitFor = [&](std::shared_ptr<AnswerChannel> channel) {
+        fx.server->setState([&](const std::optional<ServerState>&) {
+            return ServerState{.port = 53317, .pairResponseHandler = channel};
+        });
+    };
+    w.service().setPairingActions(PairingActions::of(*fx.container));
+    auto first = std::make_shared<AnswerChannel>();
+    waitFor(first);
+    QCoro::Task<> firstPage = w.service().pairingRequest(phone());
+    ASSERT_NE(w.openedView(), nullptr);
+
+    auto second = std::make_shared<AnswerChannel>();
+    waitFor(second);
+    w.service().closeAll();
+    ASSERT_TRUE(DialogWindow::waitFor([&] { return firstPage.isReady(); }));
+    EXPECT_EQ(first->answer(), false);
+    EXPECT_EQ(second->answer(), std::nullopt);
+}
+
 TEST(PairingRequestPage, withoutAWindowToShowItOnTheRequestIsDeclinedAtOnce) {
     QmlDialogService service;
     std::vector<bool> answers;
