@@ -35,8 +35,8 @@ void AppShell::quit() {
 
 QString AppShell::loadIconFont() {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(
-            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         if (id < 0) {
             Logger(QStringLiteral("Init"))
                 .warning(QStringLiteral("The Material icon font is missing"));

@@ -13,8 +13,6 @@ Item {
 
     // The part of the window's bottom edge that snack bars keep clear of (a bottom bar).
     property real bottomInset: 0
-    readonly property string iconFontFamily: iconFont.status === FontLoader.Ready
-                                             ? iconFont.name : "Material Icons"
 
     // The view opened last and the snack bar on screen, for tests and screenshots.
     property QtObject lastView: null
@@ -114,11 +112,6 @@ Item {
         if (bar)
             bar.open()
         return bar
-    }
-
-    FontLoader {
-        id: iconFont
-        source: "file:///usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
     }
 
     Component {
