@@ -243,7 +243,9 @@ QCoro::Task<> SettingsPageVm::changePassword() {
 
 QCoro::Task<> SettingsPageVm::changeDeviceName() {
     const QPointer<SettingsPageVm> self(this);
-    SettingsNotifier& settings = m_container.settingsProvider();
+    // The page may be gone once the dialog answers; what comes after reaches only these.
+    StateContainer& container = m_container;
+    SettingsNotifier& settings = container.settingsProvider();
     const QString current = settings.value().deviceName;
     const QString title = deviceNameTitle();
     auto asking = m_dialogs.textInput(title, current);
@@ -251,7 +253,7 @@ QCoro::Task<> SettingsPageVm::changeDeviceName() {
     if (!answer) co_return;
     const QString alias = answer->trimmed();
     if (alias.isEmpty()) co_return;
-    const bool running = m_container.serverProvider().value().has_value();
+    const bool running = container.serverProvider().value().has_value();
     // An unchanged name of a running server has nothing to tell the peers.
     if (alias == current && running) co_return;
     auto storing = settings.setAlias(alias);

@@ -140,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dismissed", false, std::nullopt, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The page may be gone by the time the person answers: the name they typed is still stored, and
+// nothing of the page is touched.
+TEST_F(SettingsPageVmTest, ANameAnsweredAfterThePageWentIsStillStored) {
+    blockingWait(f.settings().setAlias(QStringLiteral("Desk")));
+    f.startServer();
+    const int startsBefore = f.server->starts;
+    testing::Gate answered;
+    dialogs.holdAnswersAt(&answered);
+    dialogs.answerTextInput(QStringLiteral("Laptop"));
+    auto vm = makeVm();
+    QCoro::Task<> changing = vm->changeDeviceName();
+    vm.reset();
+    answered.open();
+    ASSERT_TRUE(waitUntil([&] { return changing.isReady(); }));
+    EXPECT_EQ(f.value().deviceName, QStringLiteral("Laptop"));
+    EXPECT_EQ(f.server->starts, startsBefore);
+}
+
 // --- port and discovery ---
 
 QCoro::Task<std::optional<int>> answerNoPort() {
