@@ -155,8 +155,9 @@ QSet<QString>& claimedPaths() {
     return claimed;
 }
 
-// The temporary files of the writes still running, by canonical path: the
-// sweep for leftovers must not take one from under its job.
+// The temporary files of the writes still running, by file name (the random
+// part of each makes it its own; a path would cost a look at the disk per
+// received file): the sweep for leftovers must not take one from under its job.
 QSet<QString>& liveTemporaryFiles() {
     static QSet<QString> live;
     return live;
@@ -304,12 +305,11 @@ QString numberedFileName(const QString& name, int number) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     const QRegularExpressionMatch match = numberPattern.match(base);
     if (match.hasMatch()) base = match.captured(1);
-    QString suffix = u'-' + QString::number(number);
-    if (!extension.isEmpty()) suffix += u'.' + extension;
+    const QString counter = u'-' + QString::number(number);
+    const QString suffix = extension.isEmpty() ? counter : counter + u'.' + extension;
     const qsizetype room = maxNamePartBytes - utf8Size(suffix);
     if (room < 0) {
         // Only an extension too long to be one: the number goes at the end.
-        const QString counter = u'-' + QString::number(number);
         return cutToBytes(name, maxNamePartBytes - utf8Size(counter)) + counter;
     }
     return cutToBytes(base, room) + suffix;
@@ -353,7 +353,7 @@ QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
             const QString path = entry.absoluteFilePath();
             const QFileInfo now(path);
             if (!now.isFile() || now.isSymLink() || !isTemporaryFileName(entry.fileName()) ||
-                liveTemporaryFiles().contains(path)) {
+                liveTemporaryFiles().contains(entry.fileName())) {
                 continue;
             }
             QFile file(path);
@@ -392,8 +392,8 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
         end();
         throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
-    temporaryPath_ = QFileInfo(file_.fileName()).canonicalFilePath();
-    liveTemporaryFiles().insert(temporaryPath_);
+    temporaryName_ = QFileInfo(file_.fileName()).fileName();
+    liveTemporaryFiles().insert(temporaryName_);
     lastReport_ = clock_();
 }
 
@@ -474,7 +474,7 @@ void FileWriteJob::moveIntoPlace() {
 
 void FileWriteJob::end() {
     ended_ = true;
-    liveTemporaryFiles().remove(temporaryPath_);
+    liveTemporaryFiles().remove(temporaryName_);
     if (destination_ == Destination::claimed) releaseClaim(path_);
 }
 

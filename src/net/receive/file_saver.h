@@ -164,7 +164,7 @@ private:
     Destination destination_;
     Clock clock_;
     QFile file_;
-    QString temporaryPath_;  // canonical, while the job runs
+    QString temporaryName_;  // the temporary file's name, while the job runs
     qint64 count_ = 0;
     qint64 lastReport_ = 0;
     bool ended_ = false;

@@ -251,14 +251,13 @@ void InboxTabVm::refreshCard() {
             m_container.favoritesProvider().value());
     }
     // The server closes an ended session at once; its failures outlive it on the card.
-    m_failureShown = m_card.failures && !m_failureDismissed;
     const bool dismissed = m_card.failures && m_failureDismissed;
-    m_hasSession = m_failureShown || (session && !dismissed);
+    m_hasSession = cardFailed() || (session && !dismissed);
     emit sessionChanged();
 }
 
 QString InboxTabVm::cardFailure() const {
-    if (!m_failureShown) return {};
+    if (!cardFailed()) return {};
     return describeSessionFailures(m_card.senderName, *m_card.failures);
 }
 
@@ -343,7 +342,7 @@ QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
 
 void InboxTabVm::cancelIncomingTransfer() {
     // The session of a failure card has ended: closing the card stops nothing.
-    if (m_failureShown) {
+    if (cardFailed()) {
         m_failureDismissed = true;
         refreshCard();
         return;

@@ -77,7 +77,7 @@ public:
     QString selectionTitle() const;
     const QStringList& selectedIds() const { return m_selectedIds; }
     bool hasSession() const { return m_hasSession; }
-    bool cardFailed() const { return m_failureShown; }
+    bool cardFailed() const { return m_card.failures && !m_failureDismissed; }
     QString cardFailure() const;
     QString cardSender() const { return m_card.senderName; }
     QString cardCurrent() const { return m_card.current; }
@@ -175,7 +175,6 @@ private:
     // The session m_card is of, and whether its failures were closed by the person.
     QString m_cardSessionId;
     bool m_failureDismissed = false;
-    bool m_failureShown = false;
     InboxActionContext m_hooks;
     std::function<void()> m_hideSnackBar;
 };

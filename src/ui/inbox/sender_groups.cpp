@@ -19,6 +19,24 @@ int indexOfSender(const QList<SenderGroup>& groups, const std::optional<QString>
     return -1;
 }
 
+// This device's own files, listed last.
+SenderGroup ownFilesGroup(DeviceType thisDeviceType, int unread) {
+    return SenderGroup{.fingerprint = std::nullopt,
+                       .alias = deviceTypeName(DeviceType::thisDevice),
+                       .deviceType = thisDeviceType,
+                       .unreadCount = unread};
+}
+
+// A paired sender goes by the name the user gave it; another by the alias of its newest file.
+void nameSender(SenderGroup& group, const FavoriteDevice* paired, const HistoryEntry& newest) {
+    if (paired) {
+        group.alias = paired->displayName();
+        group.deviceType = paired->deviceType;
+    } else {
+        group.alias = newest.alias.value_or(QStringLiteral("Unknown"));
+    }
+}
+
 }  // namespace
 
 QList<SenderGroup> buildSenderGroups(const HistoryList& history,
@@ -48,12 +66,7 @@ QList<SenderGroup> buildSenderGroups(const HistoryList& history,
         if (at < 0) {
             const FavoriteDevice* paired = pairedByFingerprint.value(*entry.fingerprint, nullptr);
             SenderGroup group{.fingerprint = entry.fingerprint};
-            if (paired) {
-                group.alias = paired->displayName();
-                group.deviceType = paired->deviceType;
-            } else {
-                group.alias = entry.alias.value_or(QStringLiteral("Unknown"));
-            }
+            nameSender(group, paired, entry);
             at = bySender.size();
             groupOf.insert(*entry.fingerprint, at);
             bySender.append(std::move(group));
@@ -76,12 +89,7 @@ QList<SenderGroup> buildSenderGroups(const HistoryList& history,
         if (!placed[i]) groups.append(std::move(bySender[i]));
     }
 
-    if (ownFiles) {
-        groups.append(SenderGroup{.fingerprint = std::nullopt,
-                                  .alias = deviceTypeName(DeviceType::thisDevice),
-                                  .deviceType = thisDeviceType,
-                                  .unreadCount = ownUnread});
-    }
+    if (ownFiles) groups.append(ownFilesGroup(thisDeviceType, ownUnread));
     return groups;
 }
 
@@ -93,10 +101,7 @@ QList<SenderGroup> addNewestEntry(QList<SenderGroup> groups, const HistoryEntry&
         if (!groups.isEmpty() && !groups.last().fingerprint) {
             groups.last().unreadCount += unread;
         } else {
-            groups.append(SenderGroup{.fingerprint = std::nullopt,
-                                      .alias = deviceTypeName(DeviceType::thisDevice),
-                                      .deviceType = thisDeviceType,
-                                      .unreadCount = unread});
+            groups.append(ownFilesGroup(thisDeviceType, unread));
         }
         return groups;
     }
@@ -116,14 +121,8 @@ QList<SenderGroup> addNewestEntry(QList<SenderGroup> groups, const HistoryEntry&
     }
     SenderGroup group = at >= 0 ? groups.takeAt(at) : SenderGroup{.fingerprint = entry.fingerprint};
     group.unreadCount += unread;
-    if (rank >= 0) {
-        const FavoriteDevice& paired = favorites[rank];
-        group.alias = paired.displayName();
-        group.deviceType = paired.deviceType;
-    } else {
-        // The newest file names an unpaired sender and puts it first after the paired ones.
-        group.alias = entry.alias.value_or(QStringLiteral("Unknown"));
-    }
+    // The newest file names an unpaired sender and puts it first after the paired ones.
+    nameSender(group, rank >= 0 ? &favorites[rank] : nullptr, entry);
     qsizetype place = 0;
     while (place < groups.size()) {
         const qsizetype other = pairedRank(groups[place].fingerprint);

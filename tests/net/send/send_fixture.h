@@ -8,6 +8,7 @@
 #include "net/discovery/discovery_node.h"
 #include "state/receive_history_notifier.h"
 #include "state/send_notifier.h"
+#include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 
 namespace quendrel::testing {
@@ -110,6 +111,16 @@ struct SendFixture {
 
     QStringList inboxNames() {
         return QDir(inbox).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Waits until the receiver has no session open and nothing, not even a partial file, in its
+    // Inbox; false when that takes over 10 s.
+    bool receiverLeftNothing() {
+        return waitUntil(
+            [&] {
+                return !receiver.container->serverProvider().value()->session &&
+                       inboxNames().isEmpty();
+            },
+            10000);
     }
     QStringList historyNames() {
         QStringList names;

@@ -327,13 +327,7 @@ TEST(SendSession, ACancelMidFileLeavesNoPartialFile) {
         EXPECT_TRUE(cancelled);
         EXPECT_TRUE(fx.sessions().value().isEmpty());
         // The receiver's write ends once the sender's connection is cut.
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return !fx.receiver.container->serverProvider().value()->session &&
-                       fx.inboxNames().isEmpty();
-            },
-            10000))
-            << fx.inboxNames().join(',').toStdString();
+        EXPECT_TRUE(fx.receiverLeftNothing()) << fx.inboxNames().join(',').toStdString();
         const QStringList logs = fx.sender.logs();
         EXPECT_EQ(logs.filter("[TCP] Uploading after.txt").size(), 0);
         EXPECT_EQ(logs.filter("[TCP] Uploading finished").size(), 0);
@@ -401,13 +395,7 @@ TEST(SendSession, QuittingMidFileTellsTheReceiver) {
     EXPECT_TRUE(fx.sessions().value().isEmpty());
     EXPECT_TRUE(fx.sender.logs().contains("[TCP] Sending /CANCEL to Receiver, 127.0.0.1"));
     EXPECT_TRUE(fx.receiverGot("CANCEL"));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return !fx.receiver.container->serverProvider().value()->session &&
-                   fx.inboxNames().isEmpty();
-        },
-        10000))
-        << fx.inboxNames().join(',').toStdString();
+    EXPECT_TRUE(fx.receiverLeftNothing()) << fx.inboxNames().join(',').toStdString();
 }
 
 TEST(SendSession, AReceiverWhoseCertificateChangedGetsNoByte) {
