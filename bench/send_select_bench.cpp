@@ -14,7 +14,7 @@
 #include <QUrl>
 
 #include "send/selected_files_model.h"
-#include "ui/shell/home_harness.h"
+#include "support/home_harness.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)

@@ -10,7 +10,7 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build"}
 
 cmake --build "$build" --target language_screenshots
-tool="$build/tests/ui/language/language_screenshots"
+tool="$build/tests/ui/settings/language/language_screenshots"
 
 # xvfb-run is used when it is there, so the pictures come from a real X window.
 if command -v xvfb-run >/dev/null 2>&1 && [ "${QUENDREL_SCREENSHOTS_OFFSCREEN:-0}" != 1 ]; then

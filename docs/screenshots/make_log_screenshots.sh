@@ -5,4 +5,4 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 cmake --build "$build" --target log_screenshots
-xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/ui/log/log_screenshots" "$here"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/ui/settings/log/log_screenshots" "$here"

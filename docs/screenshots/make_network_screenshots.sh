@@ -10,7 +10,7 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build"}
 
 cmake --build "$build" --target network_screenshots
-tool="$build/tests/ui/settings_network/network_screenshots"
+tool="$build/tests/ui/settings/network/network_screenshots"
 
 if command -v xvfb-run >/dev/null 2>&1 && [ "${QUENDREL_SCREENSHOTS_OFFSCREEN:-0}" != 1 ]; then
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$tool" "$here"

@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "state/favorites_notifier.h"
 #include "support/event_loop.h"
+#include "support/home_harness.h"
 #include "translations.h"
-#include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {

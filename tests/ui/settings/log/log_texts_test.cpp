@@ -7,7 +7,7 @@
 
 #include "settings/log_texts.h"
 #include "settings/receive_folder_guard.h"
-#include "ui/log/log_fakes.h"
+#include "ui/settings/log/log_fakes.h"
 
 namespace quendrel {
 

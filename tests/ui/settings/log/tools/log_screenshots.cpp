@@ -14,9 +14,9 @@
 #include "state/logs_notifier.h"
 #include "state/network_state_notifier.h"
 #include "support/event_loop.h"
+#include "support/home_harness.h"
 #include "support/screenshot_tool.h"
-#include "ui/log/log_fakes.h"
-#include "ui/shell/home_harness.h"
+#include "ui/settings/log/log_fakes.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
 

@@ -17,8 +17,8 @@
 #include "state/selected_files_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/home_harness.h"
 #include "support/overlay_probe.h"
-#include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {

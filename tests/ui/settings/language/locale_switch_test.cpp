@@ -8,7 +8,7 @@
 
 #include "locale_settings.h"
 #include "support/event_loop.h"
-#include "ui/shell/home_harness.h"
+#include "support/home_harness.h"
 
 namespace quendrel {
 namespace {

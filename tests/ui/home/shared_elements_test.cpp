@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/home_harness.h"
+#include "support/home_harness.h"
 
 namespace quendrel {
 namespace {

@@ -15,7 +15,7 @@
 #include "state/receive_history_notifier.h"
 #include "state/selected_files_notifier.h"
 #include "support/event_loop.h"
-#include "ui/shell/home_harness.h"
+#include "support/home_harness.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {

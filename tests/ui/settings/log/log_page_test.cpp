@@ -14,9 +14,9 @@
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "store/persistence_service.h"
+#include "support/home_harness.h"
 #include "support/wheel.h"
-#include "ui/log/log_fakes.h"
-#include "ui/shell/home_harness.h"
+#include "ui/settings/log/log_fakes.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
 

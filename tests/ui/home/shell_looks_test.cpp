@@ -10,8 +10,8 @@
 
 #include "dialogs/qml_dialog_service.h"
 #include "support/event_loop.h"
+#include "support/home_harness.h"
 #include "support/overlay_probe.h"
-#include "ui/shell/home_harness.h"
 
 namespace quendrel {
 namespace {

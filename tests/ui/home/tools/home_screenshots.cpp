@@ -22,8 +22,8 @@
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/event_loop.h"
+#include "support/home_harness.h"
 #include "support/screenshot_tool.h"
-#include "ui/shell/home_harness.h"
 #include "util/blocking_wait.h"
 
 using namespace quendrel;

@@ -7,7 +7,7 @@
 #include "common/formatting.h"
 #include "common/web_pages.h"
 #include "platform/platform.h"
-#include "ui/shell/home_harness.h"
+#include "support/home_harness.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
 

@@ -3,7 +3,7 @@
 #include "state/progress_notifier.h"
 #include "state/send_notifier.h"
 #include "state/settings_notifier.h"
-#include "ui/receivers/receivers_harness.h"
+#include "ui/send/receivers_harness.h"
 #include "util/blocking_wait.h"
 
 namespace quendrel {
