@@ -11,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "server/https_server_notifier.h"
+#include "server_wiring.h"
 #include "state/server_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     overrides.makeServer = [](StateContainer& container) {
         HttpsServerOptions server;
         server.bindAddress = QHostAddress::LocalHost;
-        return std::make_unique<HttpsServerNotifier>(container, server);
+        return makeHttpsServer(container, server);
     };
     StateContainer container(overrides);
     ServerNotifier& server = container.serverProvider();

@@ -5,7 +5,7 @@
 #include "discovery/network_nearby_devices.h"
 #include "send/network_send_sessions.h"
 #include "send/pair_request.h"
-#include "server/https_server_notifier.h"
+#include "server_wiring.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/state_container.h"
@@ -15,8 +15,7 @@ namespace quendrel {
 
 void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOptions options) {
     overrides.makeServer = [options](StateContainer& container) {
-        return std::make_unique<HttpsServerNotifier>(
-            container, HttpsServerOptions{.bindAddress = options.bindAddress});
+        return makeHttpsServer(container, HttpsServerOptions{.bindAddress = options.bindAddress});
     };
     overrides.makeNearbyDevices = [options](StateContainer& container) {
         return std::make_unique<NetworkNearbyDevices>(container, options.multicast);

@@ -13,7 +13,7 @@
 
 #include "platform/window_control.h"
 #include "security/security_context.h"
-#include "server/https_server_notifier.h"
+#include "server_wiring.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
 #include "support/event_loop.h"
@@ -68,7 +68,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
     overrides.makeServer = [](StateContainer& c) {
         HttpsServerOptions options;
         options.bindAddress = QHostAddress::LocalHost;
-        return std::make_unique<HttpsServerNotifier>(c, options);
+        return makeHttpsServer(c, options);
     };
     StateContainer container(overrides);
     // Port 0: the system picks a free one, which the second start reads from the store.

@@ -284,7 +284,7 @@ TEST_F(ReceiveTest, TheRightPinOpensTheSession) {
 TEST_F(ReceiveTest, WrongPinsLockTheSenderOutForAWhile) {
     setPassword(fx, "1234");
     qint64 now = 0;
-    fx.handlers().pinAttempts().setClock([&] { return now; });
+    fx.receiveSession().pinAttempts().setClock([&] { return now; });
     const QString wrong = hashPassword(QStringLiteral("0000"));
     const std::vector<Offer> files{{"f1", "a.txt", 3}};
     // A person who mistypes a few times is not held up.
@@ -303,7 +303,7 @@ TEST_F(ReceiveTest, WrongPinsLockTheSenderOutForAWhile) {
     EXPECT_EQ(offer(files, pinHash).status, 429);
     now += PinAttempts::firstLockoutMs;
     EXPECT_EQ(offer(files, pinHash).status, 200);
-    fx.handlers().closeReceiveSession();
+    fx.receiveSession().closeReceiveSession();
     // The right answer forgets the wrong ones.
     EXPECT_EQ(offer(files, wrong).status, 423);
     EXPECT_EQ(offer(files, pinHash).status, 200);
@@ -739,7 +739,7 @@ TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
 TEST_F(ReceiveTest, TheReceiverCancelsAndTellsTheSender) {
     const Json session = accepted({{"f1", "a.txt", 1}});
     const QString id = QString::fromStdString(session["sessionId"]);
-    fx.handlers().cancelReceiveSession();
+    fx.receiveSession().cancelReceiveSession();
     EXPECT_FALSE(fx.session().has_value());
     ASSERT_EQ(fx.recorded.cancelNotices.size(), 1u);
     EXPECT_EQ(fx.recorded.cancelNotices.front().first.ip, "127.0.0.1");
@@ -776,7 +776,7 @@ TEST_F(ReceiveTest, ASenderThatNeverHearsOfTheCancelLeavesNoFileBehind) {
     PendingReply pending = fx.start(call);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
-    fx.handlers().cancelReceiveSession();
+    fx.receiveSession().cancelReceiveSession();
     pending.sendRest();
     const Reply reply = pending.get();
     EXPECT_EQ(reply.status, 500);

@@ -22,6 +22,7 @@
 #include "security/security_context.h"
 #include "server/https_server_notifier.h"
 #include "server/route_handlers.h"
+#include "server_wiring.h"
 #include "state/favorites_notifier.h"
 #include "state/logs_notifier.h"
 #include "state/progress_notifier.h"
@@ -73,7 +74,7 @@ struct RecordedHooks {
             .cancelSessionByReceiver = [this](const QString& id) { cancelledSends << id; },
         };
     }
-    RouteHandlers::CancelNotice notice() {
+    ReceiveSession::CancelNotice notice() {
         return [this](const Device& sender, const QString& id) {
             cancelNotices.emplace_back(sender, id);
         };
@@ -205,7 +206,7 @@ public:
         o.window = &window;
         o.dialogs = &dialogs;
         o.makeServer = [this, stallLimit](StateContainer& c) {
-            auto made = std::make_unique<HttpsServerNotifier>(
+            auto made = makeHttpsServer(
                 c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
                                       .hooks = recorded.hooks(),
                                       .notifyCancel = recorded.notice(),
@@ -234,6 +235,7 @@ public:
         return *notifier;
     }
     RouteHandlers& handlers() { return server().routeHandlers(); }
+    ReceiveSession& receiveSession() { return handlers().receiveSession(); }
     int port() { return server().value() ? server().value()->port : 0; }
     QString ownFingerprint() { return container->securityProvider().value().certificateHash; }
     std::optional<ReceiveSessionState> session() {

@@ -335,7 +335,7 @@ TEST(ShowRoute, AnotherComputerIsRefusedEvenWithTheToken) {
     request->path = "/korvit/quendrel/show";
     request->remoteIp = "192.168.1.20";
     request->query = {{"token", *fx.persistence->getInstanceToken()}};
-    const HttpAnswer answer = blockingWait(fx.handlers().handleShow(request));
+    const HttpAnswer answer = blockingWait(fx.handlers().show().handleShow(request));
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(answer.body, "{}");
     EXPECT_EQ(fx.window.shows, 0);

@@ -10,6 +10,7 @@
 #include "receiver_fixture.h"
 #include "server/https_server.h"
 #include "server/json_response.h"
+#include "server/request_body.h"
 #include "server/router.h"
 #include "state/receive_history_notifier.h"
 
@@ -220,7 +221,7 @@ TEST(ServerLimits, AJsonBodyBeyondTheLimitIsMalformed) {
     ReceiverFixture fx;
     fx.pair(peerA);
     QByteArray huge = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a", 1}}));
-    huge.insert(1, "\"pad\": \"" + QByteArray(RouteHandlers::maxOfferBodyBytes, 'x') + "\", ");
+    huge.insert(1, "\"pad\": \"" + QByteArray(ReceiveSession::maxOfferBodyBytes, 'x') + "\", ");
     const Reply reply = fx.send({.route = "pre-upload", .body = huge, .as = &peerA});
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.message(), "Request body malformed");
@@ -265,7 +266,7 @@ TEST(ServerLimits, AnOfferOfMoreFilesThanTheCapIsMalformed) {
     ReceiverFixture fx;
     fx.pair(peerA);
     const Reply reply = fx.start({.route = "pre-upload",
-                                  .body = offerOfFiles(int(RouteHandlers::maxOfferedFiles) + 1),
+                                  .body = offerOfFiles(int(ReceiveSession::maxOfferedFiles) + 1),
                                   .as = &peerA})
                             .get(largeOfferWaitMs);
     EXPECT_EQ(reply.status, 400);
@@ -282,7 +283,7 @@ TEST(ServerLimits, SmallBodiesHaveASmallCap) {
         QByteArray text = body;
         return text.insert(1, "\"pad\":\"" + QByteArray(size, 'x') + "\",");
     };
-    const qint64 over = RouteHandlers::maxSmallJsonBodyBytes;
+    const qint64 over = maxSmallJsonBodyBytes;
     struct Case {
         const char* route;
         QByteArray body;
@@ -364,7 +365,7 @@ TEST(ReceiverCancel, TheSenderIsToldOverTheShortClient) {
     o.persistence = persistence.get();
     o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux};
     o.makeServer = [](StateContainer& c) {
-        return std::make_unique<HttpsServerNotifier>(
+        return makeHttpsServer(
             c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
     };
     StateContainer container(o);

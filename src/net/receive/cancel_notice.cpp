@@ -4,7 +4,6 @@
 
 #include "client/api_route.h"
 #include "client/http_clients.h"
-#include "state/state_container.h"
 
 namespace quendrel {
 
@@ -20,11 +19,10 @@ QCoro::Task<> tellSender(std::shared_ptr<const HttpClient> client, ClientRequest
 }  // namespace
 
 std::function<void(const Device& sender, const QString& sessionId)> cancelNoticeOverShortClient(
-    StateContainer& container) {
-    StateContainer* owner = &container;
-    return [owner](const Device& sender, const QString& sessionId) {
-        auto client = createHttpClient(shortClientTimeout, owner->securityProvider().value(),
-                                       shortClientAnswerLimit);
+    ValueHolder<StoredSecurityContext>& security) {
+    ValueHolder<StoredSecurityContext>* holder = &security;
+    return [holder](const Device& sender, const QString& sessionId) {
+        auto client = createHttpClient(shortClientTimeout, holder->value(), shortClientAnswerLimit);
         ClientRequest request{
             .method = "POST",
             .url = buildUrl(sender, ApiRoute::cancel,

@@ -5,15 +5,16 @@
 #include <QString>
 
 #include "records/device.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
 
 namespace quendrel {
-
-class StateContainer;
 
 // Tells the sender of a receive session that this device ended it: a
 // "cancel" over the short client, pinned to the certificate the sender
 // paired with, that nobody waits for and whose failure changes nothing.
+// This device's certificate is read from `security` at each notice.
 std::function<void(const Device& sender, const QString& sessionId)> cancelNoticeOverShortClient(
-    StateContainer& container);
+    ValueHolder<StoredSecurityContext>& security);
 
 }  // namespace quendrel

@@ -7,13 +7,8 @@
 #include "log/logger.h"
 #include "receive/cancel_notice.h"
 #include "server/https_server.h"
-#include "server/route_handler_context.h"
 #include "server/router.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/send_notifier.h"
 #include "state/settings_notifier.h"
-#include "state/state_container.h"
 #include "store/persistence_service.h"
 
 namespace quendrel {
@@ -24,35 +19,14 @@ const Logger serverLog{QStringLiteral("Server")};
 
 }  // namespace
 
-HttpsServerNotifier::HttpsServerNotifier(StateContainer& container, HttpsServerOptions options,
-                                         QObject* parent)
-    : ServerNotifier(container.settingsProvider(), container.progressProvider(), parent),
-      m_container(container),
+HttpsServerNotifier::HttpsServerNotifier(const RouteServices& services,
+                                         ValueHolder<StoredSecurityContext>& security,
+                                         HttpsServerOptions options, QObject* parent)
+    : ServerNotifier(services.settings, services.progress, parent),
+      m_services(services),
+      m_security(security),
       m_options(std::move(options)) {
-    if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(container);
-    // The handlers learn of devices through the container's registry unless told otherwise.
-    StateContainer* owner = &container;
-    PeerHooks& hooks = m_options.hooks;
-    if (!hooks.isKnownAddress) {
-        hooks.isKnownAddress = [owner](const QString& ip) {
-            return owner->nearbyDevicesProvider().isKnownAddress(ip);
-        };
-    }
-    if (!hooks.requestDevice) {
-        hooks.requestDevice = [owner](QString ip, int port, bool announce) {
-            return owner->nearbyDevicesProvider().requestDevice(std::move(ip), port, announce);
-        };
-    }
-    if (!hooks.registerDevice) {
-        hooks.registerDevice = [owner](const Device& device) {
-            owner->nearbyDevicesProvider().registerDevice(device);
-        };
-    }
-    if (!hooks.cancelSessionByReceiver) {
-        hooks.cancelSessionByReceiver = [owner](const QString& sessionId) {
-            owner->sendSessionsProvider().cancelSessionByReceiver(sessionId);
-        };
-    }
+    if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(security);
 }
 
 HttpsServerNotifier::~HttpsServerNotifier() {
@@ -63,8 +37,8 @@ HttpsServerNotifier::~HttpsServerNotifier() {
 
 RouteHandlers& HttpsServerNotifier::routeHandlers() {
     if (!m_handlers) {
-        m_handlers = new RouteHandlers(makeRouteHandlerContext(m_container, *this), m_options.hooks,
-                                       m_options.notifyCancel, m_options.sessionStallLimit, this);
+        m_handlers = new RouteHandlers(*this, m_services, m_options.hooks, m_options.notifyCancel,
+                                       m_options.sessionStallLimit, this);
     }
     return *m_handlers;
 }
@@ -75,11 +49,11 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
         co_return std::nullopt;
     }
     QString name = alias.trimmed();
-    if (name.isEmpty()) name = m_container.persistenceProvider().defaultDeviceName();
+    if (name.isEmpty()) name = m_services.persistence.defaultDeviceName();
     if (port < 0 || port > 65535) port = setting::port.fallback;
 
     Router router;
-    const StoredSecurityContext security = m_container.securityProvider().value();
+    const StoredSecurityContext security = m_security.value();
     auto identity = std::make_shared<ServerIdentity>(
         ServerIdentity{.alias = name, .fingerprint = security.certificateHash, .port = port});
     registerRoutes(routeHandlers(), identity, router);
@@ -118,7 +92,7 @@ QCoro::Task<> HttpsServerNotifier::stopServer() {
 }
 
 void HttpsServerNotifier::cancelReceiveSession() {
-    routeHandlers().cancelReceiveSession();
+    routeHandlers().receiveSession().cancelReceiveSession();
 }
 
 void HttpsServerNotifier::closeRunningServer() {

@@ -7,14 +7,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "records/stored_security_context.h"
 #include "server/connection_limits.h"
 #include "server/peer_hooks.h"
 #include "server/route_handlers.h"
+#include "state/holder.h"
 #include "state/server_notifier.h"
 
 namespace quendrel {
-
-class StateContainer;
 
 struct HttpsServerOptions {
     // Every IPv4 interface; tests listen on the loopback address only.
@@ -22,7 +22,7 @@ struct HttpsServerOptions {
     PeerHooks hooks;
     // How a sender learns that this device cancelled its upload; by
     // default a request over the short client.
-    RouteHandlers::CancelNotice notifyCancel;
+    ReceiveSession::CancelNotice notifyCancel;
     // What connections may hold; tests shorten the time limits.
     ConnectionLimits limits;
     // How long a receive session may go without a byte; tests shorten it.
@@ -34,8 +34,9 @@ struct HttpsServerOptions {
 class HttpsServerNotifier : public ServerNotifier {
     Q_OBJECT
 public:
-    explicit HttpsServerNotifier(StateContainer& container, HttpsServerOptions options = {},
-                                 QObject* parent = nullptr);
+    // The key and certificate are read from `security` at each start.
+    HttpsServerNotifier(const RouteServices& services, ValueHolder<StoredSecurityContext>& security,
+                        HttpsServerOptions options = {}, QObject* parent = nullptr);
     ~HttpsServerNotifier() override;
 
     // None when a server already runs. Throws ServerError when it cannot
@@ -51,7 +52,8 @@ public:
 private:
     void closeRunningServer();
 
-    StateContainer& m_container;
+    RouteServices m_services;
+    ValueHolder<StoredSecurityContext>& m_security;
     HttpsServerOptions m_options;
     RouteHandlers* m_handlers = nullptr;  // a child, made on first use
     // Counts the stops, so that a start that was overtaken by one gives up.

@@ -14,6 +14,14 @@ HttpAnswer jsonResponse(int status, std::optional<QString> message,
                       QByteArray::fromStdString(json.dump())};
 }
 
+HttpAnswer malformedBody() {
+    return jsonResponse(400, QStringLiteral("Request body malformed"));
+}
+
+HttpAnswer serverGone() {
+    return plainResponse(500, QByteArrayLiteral("Internal Server Error"));
+}
+
 HttpAnswer plainResponse(int status, QByteArray text) {
     return HttpAnswer{status, QByteArrayLiteral("text/plain; charset=utf-8"), std::move(text)};
 }

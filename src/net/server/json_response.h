@@ -15,6 +15,13 @@ namespace quendrel {
 HttpAnswer jsonResponse(int status, std::optional<QString> message = std::nullopt,
                         std::optional<nlohmann::ordered_json> body = std::nullopt);
 
+// A body that could not be read as the record the route takes.
+HttpAnswer malformedBody();
+
+// The answer of a handler whose server went away while it waited; it goes
+// nowhere, as the connection is gone with the server.
+HttpAnswer serverGone();
+
 // The answers of the server itself, outside the routes.
 HttpAnswer plainResponse(int status, QByteArray text);
 

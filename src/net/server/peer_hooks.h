@@ -8,11 +8,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "records/device.h"
+#include "records/ordered_map.h"
+#include "records/session_records.h"
 
 namespace quendrel {
 
 // What the route handlers ask of the nearby-devices registry and of this
-// device's send sessions. The server holder fills every hook left empty
+// device's send sessions. The server's wiring fills every hook left empty
 // with the container's own; a hook still empty knows nothing and does
 // nothing.
 struct PeerHooks {
@@ -22,6 +24,8 @@ struct PeerHooks {
     std::function<QCoro::Task<std::optional<Device>>(QString ip, int port, bool announce)>
         requestDevice;
     std::function<void(const Device& device)> registerDevice;
+    // This device's send sessions as they are now.
+    std::function<const OrderedMap<SendSessionState>&()> sendSessions;
     // The receiver ended this device's send session with that id.
     std::function<void(const QString& sessionId)> cancelSessionByReceiver;
 };

@@ -1,0 +1,60 @@
+#include "server_wiring.h"
+
+#include "state/nearby_devices_notifier.h"
+#include "state/send_notifier.h"
+#include "state/state_container.h"
+
+namespace quendrel {
+
+namespace {
+
+void fillEmptyHooks(PeerHooks& hooks, StateContainer& container) {
+    StateContainer* owner = &container;
+    if (!hooks.isKnownAddress) {
+        hooks.isKnownAddress = [owner](const QString& ip) {
+            return owner->nearbyDevicesProvider().isKnownAddress(ip);
+        };
+    }
+    if (!hooks.requestDevice) {
+        hooks.requestDevice = [owner](QString ip, int port, bool announce) {
+            return owner->nearbyDevicesProvider().requestDevice(std::move(ip), port, announce);
+        };
+    }
+    if (!hooks.registerDevice) {
+        hooks.registerDevice = [owner](const Device& device) {
+            owner->nearbyDevicesProvider().registerDevice(device);
+        };
+    }
+    if (!hooks.sendSessions) {
+        hooks.sendSessions = [owner]() -> const OrderedMap<SendSessionState>& {
+            return owner->sendSessionsProvider().value();
+        };
+    }
+    if (!hooks.cancelSessionByReceiver) {
+        hooks.cancelSessionByReceiver = [owner](const QString& sessionId) {
+            owner->sendSessionsProvider().cancelSessionByReceiver(sessionId);
+        };
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<HttpsServerNotifier> makeHttpsServer(StateContainer& container,
+                                                     HttpsServerOptions options) {
+    fillEmptyHooks(options.hooks, container);
+    const RouteServices services{
+        .settings = container.settingsProvider(),
+        .favorites = container.favoritesProvider(),
+        .progress = container.progressProvider(),
+        .history = container.receiveHistoryProvider(),
+        .logs = container.logsProvider(),
+        .deviceInfo = container.deviceInfoProvider(),
+        .persistence = container.persistenceProvider(),
+        .window = container.windowControl(),
+        .dialogs = container.dialogService(),
+    };
+    return std::make_unique<HttpsServerNotifier>(services, container.securityProvider(),
+                                                 std::move(options));
+}
+
+}  // namespace quendrel
