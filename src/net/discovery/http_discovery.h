@@ -32,7 +32,7 @@ public:
     // announces itself or is scanned is asked.
     static constexpr qint64 maxAnswerBytes = 64 * 1024;
 
-    // What the lookups read, each when it starts.
+    // What the lookups read as they run.
     struct Holders {
         ValueHolder<StoredSecurityContext>& security;
         ServerNotifier& server;
