@@ -2,7 +2,9 @@
 // ctest runs this in a network namespace of its own.
 
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/types.h>
 
@@ -137,7 +139,10 @@ TEST_P(EndingSignal, EndsTheProgramAsAQuit) {
     EXPECT_TRUE(output.contains("Server stopped.")) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return std::string("SIG") + sigabbrev_np(info.param);
+                         });
 
 }  // namespace
 }  // namespace quendrel
