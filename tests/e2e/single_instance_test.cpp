@@ -18,6 +18,7 @@
 #include "server/https_server_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
+#include "support/base_overrides.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
 #include "util/blocking_wait.h"
@@ -62,10 +63,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
     ProgramHome h;
     auto store = h.openStore();
     CountingWindow window;
-    ContainerOverrides overrides;
-    overrides.persistence = store.get();
-    overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Test"};
-    overrides.dynamicColors = std::optional<DynamicColors>{};
+    ContainerOverrides overrides = testing::baseOverrides(*store, QStringLiteral("Test"));
     overrides.window = &window;
     overrides.makeServer = [](StateContainer& c) {
         HttpsServerOptions options;
