@@ -18,7 +18,16 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
         return makeHttpsServer(container, HttpsServerOptions{.bindAddress = options.bindAddress});
     };
     overrides.makeNearbyDevices = [options](StateContainer& container) {
-        return std::make_unique<NetworkNearbyDevices>(container, options.multicast);
+        return std::make_unique<NetworkNearbyDevices>(
+            NetworkNearbyDevices::Holders{
+                .security = container.securityProvider(),
+                .server = container.serverProvider(),
+                .settings = container.settingsProvider(),
+                .deviceInfo = container.deviceInfoProvider(),
+                .logs = container.logsProvider(),
+                .favorites = container.favoritesProvider(),
+            },
+            options.multicast);
     };
     overrides.makeSendSessions = [](StateContainer& container) {
         return std::make_unique<NetworkSendSessions>(container);
@@ -30,10 +39,29 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
 
 TransferNetwork::TransferNetwork(StateContainer& container)
     : m_container(&container),
-      m_scanner(container),
-      m_discovery(std::make_shared<HttpDiscovery>(container)) {}
+      m_discovery(std::make_shared<HttpDiscovery>(HttpDiscovery::Holders{
+          .security = container.securityProvider(),
+          .server = container.serverProvider(),
+          .settings = container.settingsProvider(),
+          .deviceInfo = container.deviceInfoProvider(),
+          .logs = container.logsProvider(),
+      })) {}
 
 TransferNetwork::~TransferNetwork() = default;
+
+// Made at its first use: the network state it reads is itself made over these hooks.
+NetworkScanner& TransferNetwork::scanner() {
+    if (!m_scanner) {
+        m_scanner.emplace(NetworkScanner::Holders{
+            .server = m_container->serverProvider(),
+            .settings = m_container->settingsProvider(),
+            .favorites = m_container->favoritesProvider(),
+            .networkState = m_container->networkStateProvider(),
+            .nearby = m_container->nearbyDevicesProvider(),
+        });
+    }
+    return *m_scanner;
+}
 
 QCoro::Task<std::optional<QList<QString>>> TransferNetwork::readLocalIps() {
     co_return getLocalIps();
@@ -47,7 +75,7 @@ QCoro::Task<> TransferNetwork::startSendSession(std::optional<FavoriteDevice> fa
 }
 
 QCoro::Task<> TransferNetwork::refreshAndAnnounce() {
-    co_await m_scanner.refreshAndAnnounce();
+    if (m_container) co_await scanner().refreshAndAnnounce();
 }
 
 QCoro::Task<> TransferNetwork::announceExit() {
@@ -55,7 +83,7 @@ QCoro::Task<> TransferNetwork::announceExit() {
 }
 
 QCoro::Task<> TransferNetwork::scanNetwork(bool skipSubnetScan) {
-    co_await m_scanner.scanNetwork(skipSubnetScan);
+    if (m_container) co_await scanner().scanNetwork(skipSubnetScan);
 }
 
 QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip, int port) {

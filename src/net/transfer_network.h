@@ -48,11 +48,11 @@ public:
     QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override;
     QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
-    NetworkScanner& scanner() { return m_scanner; }
+    NetworkScanner& scanner();
 
 private:
     QPointer<StateContainer> m_container;
-    NetworkScanner m_scanner;
+    std::optional<NetworkScanner> m_scanner;
     // Shared with the lookups it runs, which may outlive this object.
     std::shared_ptr<HttpDiscovery> m_discovery;
 };

@@ -248,9 +248,7 @@ TEST(ClearCacheAction, EmptiesTheImageCacheOnlyWhileItsOwnerIsThere) {
 
 TEST(ClearCacheAction, AContainerGoneMidClearingWaitsForItAndTouchesNothingAfter) {
     SlowGallery gallery;
-    ContainerFixture fx;
-    fx.gallery = &gallery;
-    fx.container = fx.make();
+    ContainerFixture fx{&gallery};
     fx.container->clearCache();
     fx.container.reset();
     EXPECT_TRUE(gallery.cleared);

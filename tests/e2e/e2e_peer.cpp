@@ -43,6 +43,7 @@
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
+#include "support/base_overrides.h"
 #include "transfer_network.h"
 #include "util/blocking_wait.h"
 
@@ -417,12 +418,9 @@ int main(int argc, char** argv) {
     }
 
     ScriptedDialogService dialogs(options);
-    ContainerOverrides overrides;
-    overrides.persistence = persistence.get();
-    overrides.deviceRawInfo =
-        DeviceInfo{.deviceType = options.windows ? DeviceType::windows : DeviceType::linux,
-                   .deviceModel = "Headless"};
-    overrides.dynamicColors = std::optional<DynamicColors>{};
+    ContainerOverrides overrides =
+        quendrel::testing::baseOverrides(*persistence, QStringLiteral("Headless"),
+                                         options.windows ? DeviceType::windows : DeviceType::linux);
     overrides.dialogs = &dialogs;
     installTransferNetwork(overrides, {.bindAddress = options.bind, .multicast = {}});
     StateContainer container(overrides);

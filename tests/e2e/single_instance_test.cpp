@@ -2,7 +2,9 @@
 // ctest runs this in a network namespace of its own.
 
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/types.h>
 
@@ -16,6 +18,7 @@
 #include "server_wiring.h"
 #include "state/state_container.h"
 #include "store/persistence_service.h"
+#include "support/base_overrides.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
 #include "util/blocking_wait.h"
@@ -60,10 +63,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
     ProgramHome h;
     auto store = h.openStore();
     CountingWindow window;
-    ContainerOverrides overrides;
-    overrides.persistence = store.get();
-    overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Test"};
-    overrides.dynamicColors = std::optional<DynamicColors>{};
+    ContainerOverrides overrides = testing::baseOverrides(*store, QStringLiteral("Test"));
     overrides.window = &window;
     overrides.makeServer = [](StateContainer& c) {
         HttpsServerOptions options;
@@ -137,7 +137,10 @@ TEST_P(EndingSignal, EndsTheProgramAsAQuit) {
     EXPECT_TRUE(output.contains("Server stopped.")) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return std::string("SIG") + sigabbrev_np(info.param);
+                         });
 
 }  // namespace
 }  // namespace quendrel

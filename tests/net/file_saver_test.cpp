@@ -19,6 +19,7 @@
 
 #include <sys/resource.h>
 
+#include "support/case_name.h"
 #include "support/log_capture.h"
 #include "util/blocking_wait.h"
 
@@ -80,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Names, NumberedFileNameTest,
                                            NumberCase{"a-1-2.txt", 2, "a-1-2.txt"},
                                            NumberCase{"a-1-2.txt", 3, "a-1-3.txt"},
                                            NumberCase{"photo-7.JPG", 2, "photo-2.jpg"},
-                                           NumberCase{"photo.jpg", 12, "photo-12.jpg"}));
+                                           NumberCase{"photo.jpg", 12, "photo-12.jpg"}),
+                         [](const auto& info) {
+                             return testing::caseName(info.param.name) + "_" +
+                                    std::to_string(info.param.number);
+                         });
 
 TEST_F(FileSaverTest, FreePathIsTheNameItselfInAnEmptyFolder) {
     const QString path = blockingWait(findFreePath(inbox, QStringLiteral("report.pdf")));
@@ -123,6 +128,7 @@ TEST_F(FileSaverTest, FreePathCreatesItsFolder) {
 struct NameCase {
     const char* name;
     const char* expected;  // relative to the receive folder
+    const char* what;
 };
 
 class ReceivedNameTest : public FileSaverTest,
@@ -139,15 +145,23 @@ TEST_P(ReceivedNameTest, LandsInsideTheReceiveFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ReceivedNameTest,
     ::testing::Combine(
-        ::testing::Values(NameCase{"x.txt", "x.txt"}, NameCase{"../../x.txt", "x.txt"},
-                          NameCase{"C:\\x.txt", "x.txt"}, NameCase{"C:\\x\\y", "x/y"},
-                          NameCase{"/etc/passwd", "etc/passwd"}, NameCase{"sub/x.txt", "sub/x.txt"},
-                          NameCase{"a\\b/./c//d.txt", "a/b/c/d.txt"},
-                          NameCase{"sub/../../x.txt", "sub/x.txt"}, NameCase{"..", "file"},
-                          NameCase{"", "file"}),
-        ::testing::Bool()));
+        ::testing::Values(NameCase{"x.txt", "x.txt", "plain"},
+                          NameCase{"../../x.txt", "x.txt", "parentSteps"},
+                          NameCase{"C:\\x.txt", "x.txt", "driveLetter"},
+                          NameCase{"C:\\x\\y", "x/y", "driveAndBackslashes"},
+                          NameCase{"/etc/passwd", "etc/passwd", "absolute"},
+                          NameCase{"sub/x.txt", "sub/x.txt", "subfolder"},
+                          NameCase{"a\\b/./c//d.txt", "a/b/c/d.txt", "mixedSeparators"},
+                          NameCase{"sub/../../x.txt", "sub/x.txt", "climbOutOfSubfolder"},
+                          NameCase{"..", "file", "parentOnly"}, NameCase{"", "file", "empty"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).what) +
+               (std::get<1>(info.param) ? "_overwriting" : "_keeping");
+    });
 
 struct SafeNameCase {
+    const char* name;
     QString offered;
     QString written;  // relative to the receive folder
 };
@@ -171,25 +185,28 @@ TEST_P(SafeNameTest, NameIsMadeSafe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SafeNameTest,
-    ::testing::Values(SafeNameCase{QString::fromUtf16(u"a\u0001b"), "a_b"},
-                      SafeNameCase{QString::fromUtf16(u"a\nb.txt"), "a_b.txt"},
-                      SafeNameCase{QString::fromUtf16(u"sub\u001f/x.txt"), "sub_/x.txt"},
-                      SafeNameCase{QString::fromUtf16(u"x\u007f\u0085"), "x__"},
-                      SafeNameCase{QString::fromUtf16(u"tab\there"), "tab_here"},
-                      // 255 bytes is the most a name may take; the extension stays.
-                      SafeNameCase{QString(300, u'n') + ".txt", QString(251, u'n') + ".txt"},
-                      SafeNameCase{QString(255, u'n'), QString(255, u'n')},
-                      SafeNameCase{QString(256, u'n'), QString(255, u'n')},
-                      // Two-byte characters are never cut in half.
-                      SafeNameCase{QString(200, u'\u00e9') + ".jpg",
-                                   QString(125, u'\u00e9') + ".jpg"},
-                      // Four-byte ones neither (two UTF-16 units each).
-                      SafeNameCase{QString::fromUtf16(u"\U0001F600").repeated(70),
-                                   QString::fromUtf16(u"\U0001F600").repeated(63)},
-                      // What follows the last dot is too long to be an extension.
-                      SafeNameCase{"a." + QString(300, u'x'), "a." + QString(253, u'x')},
-                      // Folders are shortened as well.
-                      SafeNameCase{QString(260, u'd') + "/x.txt", QString(255, u'd') + "/x.txt"}));
+    ::testing::Values(
+        SafeNameCase{"controlCharacter", QString::fromUtf16(u"a\u0001b"), "a_b"},
+        SafeNameCase{"lineBreak", QString::fromUtf16(u"a\nb.txt"), "a_b.txt"},
+        SafeNameCase{"controlInFolder", QString::fromUtf16(u"sub\u001f/x.txt"), "sub_/x.txt"},
+        SafeNameCase{"deleteAndNextLine", QString::fromUtf16(u"x\u007f\u0085"), "x__"},
+        SafeNameCase{"tab", QString::fromUtf16(u"tab\there"), "tab_here"},
+        // 255 bytes is the most a name may take; the extension stays.
+        SafeNameCase{"longNameKeepsExtension", QString(300, u'n') + ".txt",
+                     QString(251, u'n') + ".txt"},
+        SafeNameCase{"exactly255Bytes", QString(255, u'n'), QString(255, u'n')},
+        SafeNameCase{"over255Bytes", QString(256, u'n'), QString(255, u'n')},
+        // Two-byte characters are never cut in half.
+        SafeNameCase{"twoByteCharacters", QString(200, u'\u00e9') + ".jpg",
+                     QString(125, u'\u00e9') + ".jpg"},
+        // Four-byte ones neither (two UTF-16 units each).
+        SafeNameCase{"fourByteCharacters", QString::fromUtf16(u"\U0001F600").repeated(70),
+                     QString::fromUtf16(u"\U0001F600").repeated(63)},
+        // What follows the last dot is too long to be an extension.
+        SafeNameCase{"longExtension", "a." + QString(300, u'x'), "a." + QString(253, u'x')},
+        // Folders are shortened as well.
+        SafeNameCase{"longFolder", QString(260, u'd') + "/x.txt", QString(255, u'd') + "/x.txt"}),
+    testing::ByCaseName{});
 
 TEST_F(FileSaverTest, NumberedLongNamesKeepTheirCounterAndExtension) {
     const QString name = QString(251, u'n') + ".txt";
@@ -456,7 +473,9 @@ TEST_P(StoppedJobTest, ClaimedNameIsReleased) {
               path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "aborted" : "leftUnfinished");
+});
 
 // Lowers the process's file-size limit, so that writes past it fail (EFBIG
 // instead of a signal), and restores it.
@@ -603,7 +622,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, RelativeToUploadDirTest,
                                            RelativeCase{"/home/Inbox/a.txt", "a.txt"},
                                            RelativeCase{"/home/Other/a.txt", "/home/Other/a.txt"},
                                            RelativeCase{"/home/Inbox2/a.txt", "/home/Inbox2/a.txt"},
-                                           RelativeCase{"/home/Inbox", "/home/Inbox"}));
+                                           RelativeCase{"/home/Inbox", "/home/Inbox"}),
+                         [](const auto& info) { return testing::caseName(info.param.path); });
 
 }  // namespace
 }  // namespace quendrel

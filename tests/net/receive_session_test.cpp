@@ -14,6 +14,7 @@
 #include "state/progress_notifier.h"
 #include "state/receive_history_notifier.h"
 #include "state/settings_notifier.h"
+#include "support/case_name.h"
 
 namespace quendrel {
 namespace {
@@ -684,7 +685,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The override would show "photoexe.jpg".
                       HostileName{"photo\u202egpj.exe", "photogpj.exe", {"link", "photogpj.exe"}},
                       HostileName{
-                          "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}}));
+                          "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}}),
+    [](const auto& info) { return testing::caseName(info.param.offered); });
 
 // A peer may offer any name its own system allows; the ones this file system
 // refuses are made safe when offered, so that their files land.

@@ -9,6 +9,7 @@
 #include "state/progress_notifier.h"
 #include "state/send_notifier.h"
 #include "store/persistence_service.h"
+#include "support/case_name.h"
 
 namespace quendrel {
 namespace {
@@ -95,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, MalformedBodyTest,
     ::testing::Combine(::testing::Values("hello", "pair", "notify", "pre-upload"),
                        ::testing::Values("", "not json", "[]", "{\"alias\": 5}",
-                                         "{\"pairId\": \"x\", \"info\": {\"alias\": \"A\"}}")));
+                                         "{\"pairId\": \"x\", \"info\": {\"alias\": \"A\"}}")),
+    [](const auto& info) {
+        const std::string_view text(std::get<1>(info.param));
+        const std::string what = text.empty()   ? std::string("empty")
+                                 : text == "[]" ? std::string("array")
+                                                : testing::caseName(text);
+        return testing::caseName(std::get<0>(info.param)) + "_" + what;
+    });
 
 TEST(HelloRoute, RegistersTheCallerAndMovesItsPairedEntry) {
     ReceiverFixture fx;

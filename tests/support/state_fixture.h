@@ -10,6 +10,7 @@
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
+#include "support/base_overrides.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/store_fixture.h"
@@ -98,19 +99,18 @@ struct FakeServer : ServerNotifier {
 
 // A container over a throwaway store, with fakes that count what they are asked.
 struct ContainerFixture {
+    explicit ContainerFixture(Gallery* galleryInUse = nullptr) : gallery(galleryInUse) {}
+
     StoreFixture store;
     std::unique_ptr<PersistenceService> persistence = store.open();
     CountingImageCache imageCache;
     FakeTransfer transfer;
     FakeServer* server = nullptr;  // owned by the container
-    Gallery* gallery = nullptr;    // the container's own when not set before make()
+    Gallery* gallery = nullptr;    // the container's own unless one is given
     std::unique_ptr<StateContainer> container = make();
 
     std::unique_ptr<StateContainer> make(int refreshMs = 5000) {
-        ContainerOverrides o;
-        o.persistence = persistence.get();
-        o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Workstation"};
-        o.dynamicColors = std::optional<DynamicColors>{};
+        ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Workstation"));
         o.transfer = &transfer;
         o.imageCache = &imageCache;
         o.gallery = gallery;

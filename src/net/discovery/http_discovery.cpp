@@ -6,10 +6,6 @@
 #include "client/http_clients.h"
 #include "client/request_error.h"
 #include "records/record_json.h"
-#include "state/logs_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
 
 namespace quendrel {
 
@@ -35,14 +31,21 @@ std::optional<Device> deviceFromAnswer(const ClientResponse& answer, const QStri
 
 }  // namespace
 
-HttpDiscovery::HttpDiscovery(StateContainer& container) : m_container(&container) {}
+HttpDiscovery::HttpDiscovery(Holders holders)
+    : m_holders{
+          .security = &holders.security,
+          .server = &holders.server,
+          .settings = &holders.settings,
+          .deviceInfo = &holders.deviceInfo,
+          .logs = &holders.logs,
+      } {}
 
 QString HttpDiscovery::ownFingerprint() const {
-    return m_container->securityProvider().value().certificateHash;
+    return m_holders.security->value().certificateHash;
 }
 
 std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
-    const StoredSecurityContext& identity = m_container->securityProvider().value();
+    const StoredSecurityContext& identity = m_holders.security->value();
     if (!m_shortClient || m_clientFingerprint != identity.certificateHash) {
         m_shortClient =
             createHttpClient(shortClientTimeout, identity, shortClientAnswerLimit, maxAnswerBytes);
@@ -52,7 +55,7 @@ std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
 }
 
 QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int port, bool announce) {
-    if (!m_container) co_return std::nullopt;
+    if (!m_holders.alive()) co_return std::nullopt;
     QString url =
         buildUrlFor(ApiRoute::info, ip, port) + QStringLiteral("?deviceId=") + ownFingerprint();
     if (announce) url += QStringLiteral("&announce=true");
@@ -69,9 +72,9 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int po
 }
 
 RegisterDto HttpDiscovery::ownHelloDto() const {
-    const std::optional<ServerState>& server = m_container->serverProvider().value();
-    const SettingsState& settings = m_container->settingsProvider().value();
-    const DeviceInfo& info = m_container->deviceInfoProvider().value();
+    const std::optional<ServerState>& server = m_holders.server->value();
+    const SettingsState& settings = m_holders.settings->value();
+    const DeviceInfo& info = m_holders.deviceInfo->value();
     return RegisterDto{
         .alias = server ? server->alias : settings.deviceName,
         .deviceModel = info.deviceModel,
@@ -83,8 +86,8 @@ RegisterDto HttpDiscovery::ownHelloDto() const {
 }
 
 QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int port) {
-    if (!m_container) co_return std::nullopt;
-    m_container->logsProvider().addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
+    if (!m_holders.alive()) co_return std::nullopt;
+    m_holders.logs->addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
     const std::shared_ptr<const HttpClient> client = shortClient();
     ClientRequest request{
         .method = "POST",
@@ -92,7 +95,7 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int p
         .peer = PeerCheck::acceptAny(),
         .body = toJson(ownHelloDto()),
     };
-    const QPointer<StateContainer> container = m_container;
+    const QPointer<LogsNotifier> logs = m_holders.logs;
     QString failure;
     try {
         const ClientResponse answer = co_await client->send(std::move(request));
@@ -102,14 +105,13 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int p
     } catch (const std::exception& e) {
         failure = describeRequestError(e);
     }
-    if (!container) co_return std::nullopt;
-    container->logsProvider().addLog(
-        QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, failure));
+    if (!logs) co_return std::nullopt;
+    logs->addLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, failure));
     co_return std::nullopt;
 }
 
 QCoro::Task<bool> HttpDiscovery::checkServerAlive(int port) {
-    if (!m_container) co_return false;
+    if (!m_holders.alive()) co_return false;
     const QString url = buildUrlFor(ApiRoute::info, QStringLiteral("127.0.0.1"), port) +
                         QStringLiteral("?deviceId=") + ownFingerprint();
     const std::shared_ptr<const HttpClient> client = shortClient();

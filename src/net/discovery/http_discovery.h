@@ -9,8 +9,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "records/device.h"
+#include "records/device_info.h"
 #include "records/register_dto.h"
-#include "state/state_container.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
+#include "state/logs_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/view_holder.h"
 
 namespace quendrel {
 
@@ -26,7 +32,16 @@ public:
     // announces itself or is scanned is asked.
     static constexpr qint64 maxAnswerBytes = 64 * 1024;
 
-    explicit HttpDiscovery(StateContainer& container);
+    // What the lookups read as they run.
+    struct Holders {
+        ValueHolder<StoredSecurityContext>& security;
+        ServerNotifier& server;
+        SettingsNotifier& settings;
+        ViewHolder<DeviceInfo>& deviceInfo;
+        LogsNotifier& logs;
+    };
+
+    explicit HttpDiscovery(Holders holders);
 
     // The device at ip:port, or none for anything but a valid description
     // whose fingerprint is the one of the certificate that server presented.
@@ -43,8 +58,17 @@ private:
     std::shared_ptr<const HttpClient> shortClient();
     QString ownFingerprint() const;
 
-    // A pool may still run requests after the container is gone; they then find nothing.
-    QPointer<StateContainer> m_container;
+    // A pool may still run requests after the holders are gone; they then find nothing.
+    struct Watched {
+        QPointer<ValueHolder<StoredSecurityContext>> security;
+        QPointer<ServerNotifier> server;
+        QPointer<SettingsNotifier> settings;
+        QPointer<ViewHolder<DeviceInfo>> deviceInfo;
+        QPointer<LogsNotifier> logs;
+        bool alive() const { return security && server && settings && deviceInfo && logs; }
+    };
+
+    Watched m_holders;
     QString m_clientFingerprint;  // the identity the cached client presents
     std::shared_ptr<const HttpClient> m_shortClient;
 };

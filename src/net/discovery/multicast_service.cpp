@@ -6,7 +6,6 @@
 #include "state/logs_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
-#include "state/state_container.h"
 
 namespace quendrel {
 
@@ -16,31 +15,30 @@ const QString udp = QStringLiteral("[UDP] ");
 
 }  // namespace
 
-MulticastService::MulticastService(StateContainer& container, MulticastSocketOptions options,
-                                   QObject* parent)
-    : QObject(parent), m_container(container), m_options(options) {}
+MulticastService::MulticastService(Holders holders, MulticastSocketOptions options, QObject* parent)
+    : QObject(parent), m_holders(holders), m_options(options) {}
 
 MulticastService::~MulticastService() = default;
 
 QByteArray MulticastService::buildAnnouncement(bool exit) const {
-    const QString fingerprint = m_container.securityProvider().value().certificateHash;
+    const QString fingerprint = m_holders.security.value().certificateHash;
     if (exit) return quendrel::buildAnnouncement(fingerprint, std::nullopt);
-    const auto& server = m_container.serverProvider().value();
-    const int port = server ? server->port : m_container.settingsProvider().value().port;
+    const auto& server = m_holders.server.value();
+    const int port = server ? server->port : m_holders.settings.value().port;
     return quendrel::buildAnnouncement(fingerprint, port);
 }
 
 quint16 MulticastService::groupPort() const {
-    const SettingsState& settings = m_container.settingsProvider().value();
+    const SettingsState& settings = m_holders.settings.value();
     return static_cast<quint16>(settings.multicastPort.value_or(settings.port));
 }
 
 void MulticastService::addLog(const QString& text) const {
-    m_container.logsProvider().addLog(text);
+    m_holders.logs.addLog(text);
 }
 
 void MulticastService::sendAnnouncement(bool exit) {
-    const QString group = m_container.settingsProvider().value().multicastGroup;
+    const QString group = m_holders.settings.value().multicastGroup;
     const quint16 port = groupPort();
     const std::unique_ptr<QUdpSocket> socket = openSendingSocket(group, m_options);
     if (!socket) return;
@@ -64,8 +62,8 @@ bool MulticastService::stopListener() {
 
 void MulticastService::startListener() {
     const bool restarted = stopListener();
-    m_ownFingerprint = m_container.securityProvider().value().certificateHash;
-    const QString group = m_container.settingsProvider().value().multicastGroup;
+    m_ownFingerprint = m_holders.security.value().certificateHash;
+    const QString group = m_holders.settings.value().multicastGroup;
     const quint16 port = groupPort();
     m_socket = openListeningSocket(group, port, m_options);
     if (!m_socket) return;

@@ -9,19 +9,31 @@
 
 #include "discovery/announcement.h"
 #include "discovery/multicast_socket.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
 
 namespace quendrel {
 
-class StateContainer;
+class LogsNotifier;
+class ServerNotifier;
+class SettingsNotifier;
 
 // Tells the devices on this segment that this one exists or leaves, and
-// listens for theirs. Settings, identity and server are read from the
-// container at each operation, so a changed setting takes effect at the
-// next send or listener start.
+// listens for theirs. Settings, identity and server are read at each
+// operation, so a changed setting takes effect at the next send or listener
+// start.
 class MulticastService : public QObject {
     Q_OBJECT
 public:
-    explicit MulticastService(StateContainer& container, MulticastSocketOptions options = {},
+    // Read at each call and each datagram heard; they outlive the service.
+    struct Holders {
+        ValueHolder<StoredSecurityContext>& security;
+        ServerNotifier& server;
+        SettingsNotifier& settings;
+        LogsNotifier& logs;
+    };
+
+    explicit MulticastService(Holders holders, MulticastSocketOptions options = {},
                               QObject* parent = nullptr);
     ~MulticastService() override;
 
@@ -53,7 +65,7 @@ private:
     quint16 groupPort() const;
     void addLog(const QString& text) const;
 
-    StateContainer& m_container;
+    Holders m_holders;
     MulticastSocketOptions m_options;
     std::unique_ptr<QUdpSocket> m_socket;
     QString m_ownFingerprint;  // as read when the listener opened

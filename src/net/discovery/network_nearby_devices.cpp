@@ -8,7 +8,6 @@
 #include "state/favorites_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
-#include "state/state_container.h"
 #include "util/detached.h"
 
 namespace quendrel {
@@ -43,7 +42,8 @@ bool leftOut(const QSet<QString>& excluded, const NearbyDevicesNotifier& registr
 
 // The paired device with this fingerprint, if any, takes the alias and the address it was
 // found at. A store that cannot be written keeps the old address; the device is still found.
-QCoro::Task<> followPairedDevice(StateContainer& container, Device device, QString ip, int port) {
+QCoro::Task<> followPairedDevice(FavoritesNotifier& favorites, Device device, QString ip,
+                                 int port) {
     // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
     UpdateFavoriteAddressAction update{
         .fingerprint = device.fingerprint,
@@ -52,7 +52,7 @@ QCoro::Task<> followPairedDevice(StateContainer& container, Device device, QStri
         .port = port,
     };
     try {
-        co_await container.favoritesProvider().dispatch(std::move(update));
+        co_await favorites.dispatch(std::move(update));
     } catch (const std::exception& e) {
         nearbyLog().warning(QStringLiteral("Could not update a paired device's address"),
                             QString::fromUtf8(e.what()));
@@ -61,12 +61,27 @@ QCoro::Task<> followPairedDevice(StateContainer& container, Device device, QStri
 
 }  // namespace
 
-NetworkNearbyDevices::NetworkNearbyDevices(StateContainer& container,
-                                           MulticastSocketOptions multicast, QObject* parent)
-    : NearbyDevicesNotifier(container.logsProvider(), parent),
-      m_container(container),
-      m_discovery(std::make_shared<HttpDiscovery>(container)),
-      m_multicast(container, multicast) {
+NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, MulticastSocketOptions multicast,
+                                           QObject* parent)
+    : NearbyDevicesNotifier(holders.logs, parent),
+      m_server(holders.server),
+      m_settings(holders.settings),
+      m_favorites(holders.favorites),
+      m_discovery(std::make_shared<HttpDiscovery>(HttpDiscovery::Holders{
+          .security = holders.security,
+          .server = holders.server,
+          .settings = holders.settings,
+          .deviceInfo = holders.deviceInfo,
+          .logs = holders.logs,
+      })),
+      m_multicast(
+          MulticastService::Holders{
+              .security = holders.security,
+              .server = holders.server,
+              .settings = holders.settings,
+              .logs = holders.logs,
+          },
+          multicast) {
     connect(&m_multicast, &MulticastService::announced, this,
             [this](const QString& ip, const Announcement& announcement) {
                 if (!m_helloThrottle.tryStart(ip)) {
@@ -95,7 +110,7 @@ QCoro::Task<std::optional<Device>> NetworkNearbyDevices::requestDevice(QString i
     std::optional<Device> device = co_await discovery->requestInfo(ip, port, announce);
     if (!self || !device) co_return device;
     // A paired device found at a new address is reached there from now on.
-    co_await followPairedDevice(self->m_container, *device, ip, port);
+    co_await followPairedDevice(self->m_favorites, *device, ip, port);
     co_return device;
 }
 
@@ -120,7 +135,7 @@ QCoro::Task<> NetworkNearbyDevices::sayHello(QString ip, int port) {
     const std::optional<Device> device = co_await discovery->requestHello(ip, port);
     if (!self || !device) co_return;
     self->registerDevice(*device);
-    co_await followPairedDevice(self->m_container, *device, ip, port);
+    co_await followPairedDevice(self->m_favorites, *device, ip, port);
 }
 
 QCoro::Task<bool> NetworkNearbyDevices::recheckDevice(Device device) {
@@ -166,12 +181,12 @@ QCoro::Task<> NetworkNearbyDevices::announceExit() {
 }
 
 QCoro::Task<bool> NetworkNearbyDevices::restartDiscovery() {
-    if (!m_container.settingsProvider().value().multicastScan) {
+    if (!m_settings.value().multicastScan) {
         m_multicast.stopListener();
         co_return false;
     }
     m_multicast.startListener();
-    if (m_container.serverProvider().value()) {
+    if (m_server.value()) {
         const Registry self(this);
         co_await recheckKnownDevices();
         if (self) self->m_multicast.sendAnnouncement(false);

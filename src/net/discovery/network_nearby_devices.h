@@ -15,7 +15,7 @@
 
 namespace quendrel {
 
-class StateContainer;
+class FavoritesNotifier;
 
 // The registry as the network fills it: announcements heard on the group,
 // devices asked over HTTPS one by one or a whole range at a time (at most
@@ -23,7 +23,18 @@ class StateContainer;
 class NetworkNearbyDevices : public NearbyDevicesNotifier {
     Q_OBJECT
 public:
-    explicit NetworkNearbyDevices(StateContainer& container, MulticastSocketOptions multicast = {},
+    // What the registry, its lookups and its multicast service read, and the paired devices
+    // whose addresses it keeps up to date.
+    struct Holders {
+        ValueHolder<StoredSecurityContext>& security;
+        ServerNotifier& server;
+        SettingsNotifier& settings;
+        ViewHolder<DeviceInfo>& deviceInfo;
+        LogsNotifier& logs;
+        FavoritesNotifier& favorites;
+    };
+
+    explicit NetworkNearbyDevices(Holders holders, MulticastSocketOptions multicast = {},
                                   QObject* parent = nullptr);
     ~NetworkNearbyDevices() override;
 
@@ -58,7 +69,9 @@ private:
     static QCoro::Task<> answerAnnouncement(QPointer<NetworkNearbyDevices> self, QString ip,
                                             int port);
 
-    StateContainer& m_container;
+    ServerNotifier& m_server;
+    SettingsNotifier& m_settings;
+    FavoritesNotifier& m_favorites;
     // Shared with the requests a pool still runs after this registry is gone.
     std::shared_ptr<HttpDiscovery> m_discovery;
     MulticastService m_multicast;

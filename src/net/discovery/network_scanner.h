@@ -4,7 +4,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "state/state_container.h"
+#include "state/favorites_notifier.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/network_state_notifier.h"
+#include "state/server_notifier.h"
+#include "state/settings_notifier.h"
 
 namespace quendrel {
 
@@ -12,7 +16,16 @@ namespace quendrel {
 // addresses, then the configured address range or every local /24.
 class NetworkScanner {
 public:
-    explicit NetworkScanner(StateContainer& container) : m_container(&container) {}
+    // Read as a scan goes; a scan still running when one of them goes ends there.
+    struct Holders {
+        ServerNotifier& server;
+        SettingsNotifier& settings;
+        FavoritesNotifier& favorites;
+        NetworkStateNotifier& networkState;
+        NearbyDevicesNotifier& nearby;
+    };
+
+    explicit NetworkScanner(Holders holders);
 
     // Does nothing while no server runs (nobody could ask this device back).
     // Never fails; `scanningNow` is set for as long as it runs.
@@ -22,7 +35,20 @@ public:
     QCoro::Task<> refreshAndAnnounce();
 
 private:
-    QPointer<StateContainer> m_container;
+    struct Watched {
+        QPointer<ServerNotifier> server;
+        QPointer<SettingsNotifier> settings;
+        QPointer<FavoritesNotifier> favorites;
+        QPointer<NetworkStateNotifier> networkState;
+        QPointer<NearbyDevicesNotifier> nearby;
+        bool alive() const { return server && settings && favorites && networkState && nearby; }
+    };
+
+    // The announcement, the paired devices, then the range or the subnets; stops where a
+    // holder it reads is gone.
+    static QCoro::Task<> sweep(Watched holders, bool skipSubnetScan);
+
+    Watched m_holders;
 };
 
 }  // namespace quendrel

@@ -11,6 +11,7 @@
 #include "platform/desktop_entry_auto_start.h"
 #include "platform/launch_at_login_auto_start.h"
 #include "platform/run_key_auto_start.h"
+#include "support/case_name.h"
 #include "support/log_capture.h"
 #include "util/blocking_wait.h"
 
@@ -135,6 +136,7 @@ TEST(DesktopEntryPath, AnExecutableWithALineBreakIsNotWritten) {
 }
 
 struct ExecCase {
+    const char* name;
     QString path;
     QString written;
 };
@@ -147,16 +149,18 @@ TEST_P(ExecQuoting, EveryCharacterOfThePathSurvives) {
     EXPECT_EQ(desktopExecArgument(GetParam().path), GetParam().written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExecQuoting,
-                         ::testing::Values(ExecCase{"/usr/bin/quendrel", R"("/usr/bin/quendrel")"},
-                                           ExecCase{"/opt/My Apps/q", R"("/opt/My Apps/q")"},
-                                           ExecCase{R"(/opt/"q"/x)", R"("/opt/\\"q\\"/x")"},
-                                           ExecCase{"/opt/$HOME/x", R"("/opt/\\$HOME/x")"},
-                                           ExecCase{"/opt/`id`/x", R"("/opt/\\`id\\`/x")"},
-                                           ExecCase{R"(/opt/a\b)", R"("/opt/a\\\\b")"},
-                                           ExecCase{"/opt/100%/x", R"("/opt/100%%/x")"},
-                                           ExecCase{"/opt/it's & <that>; (x) | *?#~/q",
-                                                    R"("/opt/it's & <that>; (x) | *?#~/q")"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecQuoting,
+    ::testing::Values(ExecCase{"plain", "/usr/bin/quendrel", R"("/usr/bin/quendrel")"},
+                      ExecCase{"space", "/opt/My Apps/q", R"("/opt/My Apps/q")"},
+                      ExecCase{"doubleQuotes", R"(/opt/"q"/x)", R"("/opt/\\"q\\"/x")"},
+                      ExecCase{"dollar", "/opt/$HOME/x", R"("/opt/\\$HOME/x")"},
+                      ExecCase{"backticks", "/opt/`id`/x", R"("/opt/\\`id\\`/x")"},
+                      ExecCase{"backslash", R"(/opt/a\b)", R"("/opt/a\\\\b")"},
+                      ExecCase{"percent", "/opt/100%/x", R"("/opt/100%%/x")"},
+                      ExecCase{"otherPunctuation", "/opt/it's & <that>; (x) | *?#~/q",
+                               R"("/opt/it's & <that>; (x) | *?#~/q")"}),
+    testing::ByCaseName{});
 
 TEST(UserConfigHome, FollowsAnAbsoluteXdgConfigHomeAndIgnoresARelativeOne) {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
@@ -327,7 +331,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, LaunchAtLogin,
                                            ChannelCase{QVariant(false), false, false},
                                            // No answer counts as not enabled.
                                            ChannelCase{QVariant(), false, false},
-                                           ChannelCase{QVariant(), true, true}));
+                                           ChannelCase{QVariant(), true, true}),
+                         [](const auto& info) {
+                             const QVariant& answer = info.param.enabledAnswer;
+                             const std::string was = !answer.isValid() ? "noAnswer"
+                                                     : answer.toBool() ? "enabled"
+                                                                       : "disabled";
+                             return was + (info.param.enable ? "_turnOn" : "_turnOff");
+                         });
 
 TEST(LaunchAtLoginFailure, AFailingChannelIsAWarningAndFalse) {
     std::vector<FakeChannel::Call> calls;

@@ -9,6 +9,7 @@
 
 #include "platform/firewall_rules.h"
 #include "platform/qprocess_runner.h"
+#include "support/case_name.h"
 #include "support/log_capture.h"
 #include "util/blocking_wait.h"
 
@@ -102,6 +103,7 @@ QStringList addRule(const QString& protocol, int port, const QString& exe) {
 }
 
 struct PortCase {
+    const char* name;
     const char* portText;
     const char* multicastText;
     int tcp;
@@ -123,14 +125,17 @@ TEST_P(FirewallPorts, RulesForThePortsTyped) {
     EXPECT_EQ(literalWords(lines[2]), addRule("UDP", c.udp, "C:\\Apps\\quendrel.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FirewallPorts,
-                         ::testing::Values(PortCase{"53317", "224.0.0.192", 53317, 53317},
-                                           PortCase{" 53317 ", "224.0.0.192:50000", 53317, 50000},
-                                           PortCase{"abc", "224.0.0.192", 49284, 49284},
-                                           PortCase{"70000", "224.0.0.192:abc", 49284, 49284},
-                                           PortCase{"", "224.0.0.192:70000", 49284, 49284},
-                                           PortCase{"0", ":5000", 0, 5000},
-                                           PortCase{"-1", "224.0.0.192:1:2", 49284, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FirewallPorts,
+    ::testing::Values(
+        PortCase{"onePort", "53317", "224.0.0.192", 53317, 53317},
+        PortCase{"spacedPortAndGroupPort", " 53317 ", "224.0.0.192:50000", 53317, 50000},
+        PortCase{"wordPort", "abc", "224.0.0.192", 49284, 49284},
+        PortCase{"portOver65535AndWordGroupPort", "70000", "224.0.0.192:abc", 49284, 49284},
+        PortCase{"noPortAndGroupPortOver65535", "", "224.0.0.192:70000", 49284, 49284},
+        PortCase{"portZeroAndNoGroup", "0", ":5000", 0, 5000},
+        PortCase{"negativePortAndTwoGroupPorts", "-1", "224.0.0.192:1:2", 49284, 1}),
+    testing::ByCaseName{});
 
 TEST(FirewallRules, EveryRuleOfTheNameGoesBeforeTheTwoAreAdded) {
     FakeProcessRunner runner;

@@ -8,6 +8,7 @@
 #include "net/receiver_fixture.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
+#include "support/base_overrides.h"
 #include "transfer_network.h"
 
 namespace quendrel::testing {
@@ -35,10 +36,7 @@ public:
         PersistenceOptions options = store.options();
         options.makeIdentity = [identity] { return testIdentity(identity); };
         persistence = blockingWait(PersistenceService::initialize(options));
-        ContainerOverrides o;
-        o.persistence = persistence.get();
-        o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Desktop"};
-        o.dynamicColors = std::optional<DynamicColors>{};
+        ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Desktop"));
         o.dialogs = dialogs;
         installTransferNetwork(o, {.bindAddress = QHostAddress(bindIp), .multicast = {}});
         if (localIps) {

@@ -153,6 +153,28 @@ TEST(HttpDiscovery, ARecheckDropsTheDevicesThatNoLongerAnswer) {
     EXPECT_TRUE(blockingWait(self.nearby().recheckDevice(live)));
 }
 
+// Requests a pool still runs may outlive the device that started them.
+TEST(HttpDiscovery, ALookupWhoseHoldersAreGoneFindsNothingAndAsksNobody) {
+    DiscoveryNode peer(1, "Peer");
+    auto self = std::make_unique<DiscoveryNode>(0, "Self");
+    StateContainer& c = *self->container;
+    HttpDiscovery discovery({.security = c.securityProvider(),
+                             .server = c.serverProvider(),
+                             .settings = c.settingsProvider(),
+                             .deviceInfo = c.deviceInfoProvider(),
+                             .logs = c.logsProvider()});
+    ASSERT_TRUE(blockingWait(discovery.requestInfo("127.0.0.1", peer.port(), false)));
+    const QStringList heard = peer.logs();
+
+    self.reset();
+    EXPECT_FALSE(blockingWait(discovery.requestInfo("127.0.0.1", peer.port(), true)));
+    EXPECT_FALSE(blockingWait(discovery.requestHello("127.0.0.1", peer.port())));
+    EXPECT_FALSE(blockingWait(discovery.checkServerAlive(peer.port())));
+    quendrel::testing::spin(20);
+    EXPECT_EQ(peer.logs(), heard);
+    EXPECT_TRUE(peer.nearbyIps().isEmpty());
+}
+
 TEST(NetworkScanner, DoesNothingWhileNoServerRuns) {
     DiscoveryNode self(0, "Self");
     blockingWait(self.container->serverProvider().stopServer());

@@ -21,7 +21,7 @@ using testing::waitUntil;
 const QString fingerprintA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 const QString fingerprintB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
 
-// A device of its own: store, container and the service over them, with
+// A device of its own: store, container and the service over its holders, with
 // the fingerprint given.
 struct Peer {
     ContainerFixture fx;
@@ -30,7 +30,11 @@ struct Peer {
     std::vector<std::pair<QString, Announcement>> exits;
 
     explicit Peer(const QString& fingerprint, MulticastSocketOptions options = {})
-        : service(*fx.container, options) {
+        : service({.security = fx.container->securityProvider(),
+                   .server = fx.container->serverProvider(),
+                   .settings = fx.container->settingsProvider(),
+                   .logs = fx.container->logsProvider()},
+                  options) {
         StoredSecurityContext identity = fx.container->securityProvider().value();
         identity.certificateHash = fingerprint;
         fx.container->securityProvider().set(identity);

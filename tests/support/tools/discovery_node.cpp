@@ -47,6 +47,7 @@
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "store/persistence_service.h"
+#include "support/base_overrides.h"
 #include "transfer_network.h"
 #include "util/blocking_wait.h"
 #include "util/detached.h"
@@ -219,10 +220,8 @@ int runNode(const QStringList& arguments) {
         std::fprintf(stderr, "discovery_node: %s\n", e.what());
         return 1;
     }
-    ContainerOverrides overrides;
-    overrides.persistence = persistence.get();
-    overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Harness"};
-    overrides.dynamicColors = std::optional<DynamicColors>{};
+    ContainerOverrides overrides =
+        quendrel::testing::baseOverrides(*persistence, QStringLiteral("Harness"));
     installTransferNetwork(overrides);
     StateContainer container(overrides);
 

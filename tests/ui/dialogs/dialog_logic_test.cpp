@@ -8,6 +8,7 @@
 #include "dialogs/upload_summary_texts.h"
 #include "locale_settings.h"
 #include "support/fake_dialog_service.h"
+#include "support/file_size_cases.h"
 #include "translations.h"
 #include "util/blocking_wait.h"
 
@@ -15,19 +16,7 @@ namespace quendrel {
 namespace {
 
 TEST(FileSizeFormat, roundsHalfAwayFromZeroInEachUnit) {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1536, "2 KB"},
-        {1048575, "1024 KB"},
-        {1048576, "1.0 MB"},
-        {1073741823, "1024.0 MB"},
-        {1073741824, "1.0 GB"},
-        {10485760, "10.0 MB"},
-        {2621440, "2.5 MB"},
-    };
-    for (const auto& [bytes, text] : cases) {
+    for (const auto& [bytes, text] : testing::fileSizeCases) {
         EXPECT_EQ(formatFileSize(bytes), QString::fromLatin1(text)) << bytes;
     }
 }

@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 
 #include <QQmlComponent>
 
@@ -113,7 +114,10 @@ TEST_P(SheetCardWidthTest, isAtMost400WideAndCentred) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, SheetCardWidthTest,
                          ::testing::Values(CardCase{1000, 400, 300}, CardCase{320, 320, 0},
-                                           CardCase{400, 400, 0}, CardCase{620, 400, 110}));
+                                           CardCase{400, 400, 0}, CardCase{620, 400, 110}),
+                         [](const auto& info) {
+                             return "window" + std::to_string(info.param.windowWidth);
+                         });
 
 struct SummaryCase {
     const char* name;

@@ -1,27 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "common/formatting.h"
+#include "support/file_size_cases.h"
 
 namespace quendrel {
 namespace {
 
 TEST(Formatting, FileSizes) {
-    struct Case {
-        qint64 bytes;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1536, "2 KB"},
-        {1048575, "1024 KB"},
-        {1048576, "1.0 MB"},
-        {1073741823, "1024.0 MB"},
-        {1073741824, "1.0 GB"},
-        {5368709120, "5.0 GB"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(formatFileSize(c.bytes), c.text) << c.bytes;
+    for (const auto& c : testing::fileSizeCases) {
+        EXPECT_EQ(formatFileSize(c.bytes), c.text) << c.bytes;
+    }
 }
 
 TEST(Formatting, BadgeDeviceNamesAndBreakpoint) {

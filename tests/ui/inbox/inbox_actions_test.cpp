@@ -81,17 +81,6 @@ protected:
     void SetUp() override { overridePlatform(Platform::linux); }
     void TearDown() override { overridePlatform(std::nullopt); }
 
-    std::unique_ptr<StateContainer> makeContainer() {
-        ContainerOverrides o;
-        o.persistence = persistence.get();
-        o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Workstation"};
-        o.dynamicColors = std::optional<DynamicColors>{};
-        o.transfer = &transfer;
-        o.imageCache = &imageCache;
-        o.gallery = &gallery;
-        return std::make_unique<StateContainer>(o);
-    }
-
     ReceiveHistoryNotifier& history() { return container->receiveHistoryProvider(); }
     QString inbox() { return container->settingsProvider().value().uploadPath; }
 
@@ -130,7 +119,7 @@ protected:
 
     InboxActionContext context() {
         InboxActionContext c;
-        c.container = container.get();
+        c.container = container;
         c.dialogs = &dialogs;
         c.shareSheet = &shareSheet;
         c.tabShown = [this] { return shown; };
@@ -171,14 +160,11 @@ protected:
         if (hideTabWhileAsked) shown = false;
     }
 
-    testing::StoreFixture store;
-    std::unique_ptr<PersistenceService> persistence = store.open();
-    testing::CountingImageCache imageCache;
-    testing::FakeTransfer transfer;
     testing::FakeGallery gallery;
     FakeDialogService dialogs;
     testing::FakeShareSheet shareSheet;
-    std::unique_ptr<StateContainer> container = makeContainer();
+    testing::ContainerFixture fx{&gallery};
+    StateContainer* container = fx.container.get();
     QTemporaryDir elsewhere;
 
     std::deque<std::optional<QString>> saveLocations;

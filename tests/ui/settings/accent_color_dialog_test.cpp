@@ -1,3 +1,4 @@
+#include <string>
 #include <variant>
 
 #include <gtest/gtest.h>
@@ -67,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AccentGridLayoutTest,
                          ::testing::Values(GridCase{QSizeF(800, 600), {5, 350, 282}},
                                            GridCase{QSizeF(601, 600), {5, 350, 282}},
                                            GridCase{QSizeF(600, 800), {4, 280, 352}},
-                                           GridCase{QSizeF(700, 700), {4, 280, 352}}));
+                                           GridCase{QSizeF(700, 700), {4, 280, 352}}),
+                         [](const auto& info) {
+                             const QSizeF& window = info.param.window;
+                             return "window" + std::to_string(qRound(window.width())) + "x" +
+                                    std::to_string(qRound(window.height()));
+                         });
 
 struct RuleCase {
     const char* name;
@@ -225,7 +231,11 @@ TEST_P(AccentDialogShapeTest, GridColumnsFollowTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Shapes, AccentDialogShapeTest,
                          ::testing::Values(WindowShapeCase{800, 600, 5},
                                            WindowShapeCase{600, 800, 4},
-                                           WindowShapeCase{700, 700, 4}));
+                                           WindowShapeCase{700, 700, 4}),
+                         [](const auto& info) {
+                             return "window" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace quendrel

@@ -62,10 +62,7 @@ struct SettingsFixture {
     std::unique_ptr<StateContainer> container = make();
 
     std::unique_ptr<StateContainer> make() {
-        ContainerOverrides o;
-        o.persistence = persistence.get();
-        o.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Workstation"};
-        o.dynamicColors = std::optional<DynamicColors>{};
+        ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Workstation"));
         o.transfer = &transfer;
         o.imageCache = &imageCache;
         o.makeServer = [this](StateContainer& c) {

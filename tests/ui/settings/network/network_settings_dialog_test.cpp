@@ -6,6 +6,7 @@
 #include "dialog_test_support.h"
 #include "fake_firewall.h"
 #include "state/settings_notifier.h"
+#include "support/case_name.h"
 #include "support/store_fixture.h"
 
 namespace quendrel {
@@ -175,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"rangeBackwards", "8080", "192.168.0.99-1", "rangeField", "",
                                   "Invalid IP range"},
                       RefusedCase{"both", "65536", "192.168.0.1", "portField",
-                                  "Invalid port (0 to 65535)", "Invalid IP range"}));
+                                  "Invalid port (0 to 65535)", "Invalid IP range"}),
+    testing::ByCaseName{});
 
 enum class Way { okButton, enterInPort, enterInGroup, enterInRange, cancelButton, escape, outside };
 
@@ -239,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, NetworkDialogClosing,
                                            CloseCase{"enterInRange", Way::enterInRange, true},
                                            CloseCase{"cancel", Way::cancelButton, false},
                                            CloseCase{"escape", Way::escape, false},
-                                           CloseCase{"outside", Way::outside, false}));
+                                           CloseCase{"outside", Way::outside, false}),
+                         testing::ByCaseName{});
 
 }  // namespace
 }  // namespace quendrel

@@ -5,6 +5,7 @@
 #include "fake_firewall.h"
 #include "settings/network_settings_form.h"
 #include "state/settings_notifier.h"
+#include "support/case_name.h"
 #include "support/fake_dialog_service.h"
 #include "support/store_fixture.h"
 #include "util/blocking_wait.h"
@@ -15,6 +16,7 @@ namespace {
 using testing::FakeFirewall;
 
 struct PortCase {
+    const char* name;
     QString text;
     std::optional<int> port;
 };
@@ -27,13 +29,18 @@ TEST_P(PortText, IsThePortOr49284WhenBlankAndNoneWhenNoPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PortText,
-    ::testing::Values(PortCase{"53317", 53317}, PortCase{" 8080 ", 8080}, PortCase{"0", 0},
-                      PortCase{"65535", 65535}, PortCase{"", 49284}, PortCase{"  ", 49284},
-                      PortCase{"65536", std::nullopt}, PortCase{"70000", std::nullopt},
-                      PortCase{"-1", std::nullopt}, PortCase{"12ab", std::nullopt},
-                      PortCase{"99999999999999999999", std::nullopt}));
+    ::testing::Values(PortCase{"port", "53317", 53317}, PortCase{"spacesAround", " 8080 ", 8080},
+                      PortCase{"zero", "0", 0}, PortCase{"highest", "65535", 65535},
+                      PortCase{"empty", "", 49284}, PortCase{"blank", "  ", 49284},
+                      PortCase{"justOver65535", "65536", std::nullopt},
+                      PortCase{"over65535", "70000", std::nullopt},
+                      PortCase{"negative", "-1", std::nullopt},
+                      PortCase{"notANumber", "12ab", std::nullopt},
+                      PortCase{"tooLongForANumber", "99999999999999999999", std::nullopt}),
+    testing::ByCaseName{});
 
 struct GroupCase {
+    const char* name;
     QString text;
     MulticastText parsed;
 };
@@ -46,16 +53,19 @@ TEST_P(GroupText, SplitsIntoGroupAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GroupText,
-    ::testing::Values(GroupCase{"224.0.0.192:5000", {"224.0.0.192", 5000}},
-                      GroupCase{"224.0.0.192", {"224.0.0.192", std::nullopt}},
-                      GroupCase{"224.0.0.192:abc", {"224.0.0.192", std::nullopt}},
-                      GroupCase{":5000", {"", 5000}},
-                      GroupCase{" 224.0.0.192:70000 ", {"224.0.0.192", std::nullopt}},
-                      GroupCase{"224.0.0.192:0", {"224.0.0.192", 0}},
-                      GroupCase{"224.0.0.192:5000:6000", {"224.0.0.192", 5000}},
-                      GroupCase{"", {"", std::nullopt}}));
+    ::testing::Values(
+        GroupCase{"groupAndPort", "224.0.0.192:5000", {"224.0.0.192", 5000}},
+        GroupCase{"groupOnly", "224.0.0.192", {"224.0.0.192", std::nullopt}},
+        GroupCase{"wordPort", "224.0.0.192:abc", {"224.0.0.192", std::nullopt}},
+        GroupCase{"portOnly", ":5000", {"", 5000}},
+        GroupCase{"spacesAndPortOver65535", " 224.0.0.192:70000 ", {"224.0.0.192", std::nullopt}},
+        GroupCase{"portZero", "224.0.0.192:0", {"224.0.0.192", 0}},
+        GroupCase{"twoPorts", "224.0.0.192:5000:6000", {"224.0.0.192", 5000}},
+        GroupCase{"empty", "", {"", std::nullopt}}),
+    testing::ByCaseName{});
 
 struct RangeCase {
+    const char* name;
     QString text;
     RangeText parsed;
 };
@@ -68,11 +78,13 @@ TEST_P(RangeTexts, AreTrimmedAndCheckedForAStartAndAnEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RangeTexts,
-    ::testing::Values(RangeCase{"192.168.0.1-99", {"192.168.0.1-99", true}},
-                      RangeCase{" 10.0.0.1-10.0.1.5 ", {"10.0.0.1-10.0.1.5", true}},
-                      RangeCase{"192.168.0.99-1", {"192.168.0.99-1", false}},
-                      RangeCase{"192.168.0.1", {"192.168.0.1", false}},
-                      RangeCase{"a-b", {"a-b", false}}, RangeCase{"  ", {"", true}}));
+    ::testing::Values(
+        RangeCase{"lastPartRange", "192.168.0.1-99", {"192.168.0.1-99", true}},
+        RangeCase{"wholeAddressesWithSpaces", " 10.0.0.1-10.0.1.5 ", {"10.0.0.1-10.0.1.5", true}},
+        RangeCase{"backwards", "192.168.0.99-1", {"192.168.0.99-1", false}},
+        RangeCase{"noEnd", "192.168.0.1", {"192.168.0.1", false}},
+        RangeCase{"notAddresses", "a-b", {"a-b", false}}, RangeCase{"blank", "  ", {"", true}}),
+    testing::ByCaseName{});
 
 TEST(MulticastTextOf, AddsThePortAfterAColonWhenThereIsOne) {
     EXPECT_EQ(multicastTextOf("224.0.0.192", 5000), "224.0.0.192:5000");
