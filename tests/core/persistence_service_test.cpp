@@ -288,6 +288,40 @@ TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {
     EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
 }
 
+TEST_F(PersistenceServiceTest, SettingsWrittenTogetherAreStoredInOneCommitOrNotAtAll) {
+    auto service = fx.open();
+    PersistenceService& s = *service;
+    const auto together = [](int port, QString group, std::optional<int> multicastPort) {
+        return SettingsChange()
+            .set(setting::port, port)
+            .set(setting::multicastGroup, group)
+            .set(setting::multicastPort, multicastPort);
+    };
+    const qint64 commits = s.store().commitCount();
+    blockingWait(s.store(together(5001, "224.0.0.1", 5002)));
+    EXPECT_EQ(s.store().commitCount(), commits + 1);
+    blockingWait(s.store(together(5001, "224.0.0.1", 5002)));
+    EXPECT_EQ(s.store().commitCount(), commits + 1);
+
+    // The last of the three fails: the two before it are not kept either.
+    ASSERT_TRUE(fx.refuseWritesOf("multicast_port"));
+    for (const std::optional<int> multicastPort :
+         {std::optional<int>(6002), std::optional<int>()}) {
+        SCOPED_TRACE(multicastPort.value_or(-1));
+        EXPECT_THROW(blockingWait(s.store(together(6001, "224.0.0.2", multicastPort))), StoreError);
+        const auto reopened = fx.open();
+        for (const PersistenceService* read : {&s, reopened.get()}) {
+            EXPECT_EQ(read->get(setting::port), 5001);
+            EXPECT_EQ(read->get(setting::multicastGroup), "224.0.0.1");
+            EXPECT_EQ(read->get(setting::multicastPort), 5002);
+        }
+    }
+    EXPECT_EQ(s.store().commitCount(), commits + 1);
+    // The store goes on working.
+    blockingWait(s.store(setting::port, 6001));
+    EXPECT_EQ(fx.open()->get(setting::port), 6001);
+}
+
 TEST_F(PersistenceServiceTest, StoredLocaleIsAppliedAtStart) {
     fx.locale.setDeviceLocaleSource([] { return QStringLiteral("de-DE"); });
     auto service = fx.open();

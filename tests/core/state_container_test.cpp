@@ -95,6 +95,12 @@ TEST(SettingsNotifier, PasswordHashAndDigitsFlag) {
     blockingWait(settings.setPassword(QString("0042")));
     EXPECT_EQ(settings.value().passwordHash, hashPassword("0042"));
     EXPECT_EQ(fx.persistence->getPasswordHash(), settings.value().passwordHash);
+
+    // The hash and the flag change in one commit: never one without the other.
+    const qint64 commits = fx.persistence->store().commitCount();
+    blockingWait(settings.setPassword(QString("ab")));
+    EXPECT_EQ(fx.persistence->store().commitCount(), commits + 1);
+    EXPECT_FALSE(fx.persistence->getPasswordNum());
 }
 
 TEST(SettingsNotifier, AFailedWriteLeavesTheValueAsItWas) {

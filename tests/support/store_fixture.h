@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,6 +44,23 @@ struct StoreFixture {
 
     std::unique_ptr<PersistenceService> open(Platform platform = Platform::linux) {
         return blockingWait(PersistenceService::initialize(options(platform)));
+    }
+
+    // From now on the database refuses to write or remove the entry `key`, as a disk that
+    // fails in the middle of a commit would. False when the rule could not be made.
+    bool refuseWritesOf(const QString& key) const {
+        sqlite3* db = nullptr;
+        bool made = sqlite3_open(QFile::encodeName(storePath()).constData(), &db) == SQLITE_OK;
+        for (const char* when : {"INSERT", "DELETE"}) {
+            const QByteArray row = QByteArray(when) == "INSERT" ? "NEW" : "OLD";
+            const QByteArray sql = "CREATE TRIGGER refuse_" + QByteArray(when) + " BEFORE " + when +
+                                   " ON entries WHEN " + row + ".key = '" + key.toUtf8() +
+                                   "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+            made =
+                made && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return made;
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "records/settings_state.h"
 #include "state/holder.h"
+#include "store/settings_change.h"
 
 namespace quendrel {
 
@@ -22,6 +23,20 @@ public:
     explicit SettingsNotifier(PersistenceService& persistence, QObject* parent = nullptr);
 
     static SettingsState loadSettings(const PersistenceService& persistence);
+
+    // Any setting by its declaration (setting::gridView, ...).
+    template <class T>
+    QCoro::Task<> set(const Setting<T>& setting, std::type_identity_t<T> value) {
+        return change(SettingsChange(setting, value));
+    }
+    template <class T>
+    QCoro::Task<> set(const OptionalSetting<T>& setting,
+                      std::optional<std::type_identity_t<T>> value) {
+        return change(SettingsChange(setting, value));
+    }
+    // Related settings together: all are written in one commit and the held
+    // value is replaced once, or, when the write fails, neither changes.
+    QCoro::Task<> change(SettingsChange changes);
 
     QCoro::Task<> setAlias(QString value);
     QCoro::Task<> setPort(int value);
@@ -47,9 +62,6 @@ public:
     QCoro::Task<> setHideDeviceTypes(QList<DeviceType> types);
 
 private:
-    template <class V>
-    QCoro::Task<> afterWrite(QCoro::Task<> write, V SettingsState::*member, V value);
-
     PersistenceService& m_persistence;
 };
 

@@ -144,17 +144,22 @@ void PersistenceService::writeFirstStartValues() {
 }
 
 std::optional<QString> PersistenceService::getInstanceToken() const {
-    return read(setting::instanceToken);
+    return get(setting::instanceToken);
 }
 
 StoredSecurityContext PersistenceService::getSecurityContext() const {
-    const auto privateKey = read(setting::privateKey);
-    const auto certificate = read(setting::certificate);
-    const auto fingerprint = read(setting::fingerprint);
+    const auto privateKey = get(setting::privateKey);
+    const auto certificate = get(setting::certificate);
+    const auto fingerprint = get(setting::fingerprint);
     if (!privateKey || !certificate || !fingerprint) {
         throw StoreError("The preferences store holds no complete security context");
     }
     return StoredSecurityContext{*privateKey, *certificate, *fingerprint};
+}
+
+QCoro::Task<> PersistenceService::store(SettingsChange change) {
+    m_store->writeTogether([&] { change.writeTo(*m_store); });
+    co_return;
 }
 
 QCoro::Task<> PersistenceService::setFavorites(QList<FavoriteDevice> value) {
@@ -173,11 +178,11 @@ void PersistenceService::prependReceiveHistory(const Shared<HistoryEntry>& entry
 
 WindowGeometry PersistenceService::getWindowGeometry() const {
     WindowGeometry geometry;
-    const auto width = read(setting::windowWidth);
-    const auto height = read(setting::windowHeight);
+    const auto width = get(setting::windowWidth);
+    const auto height = get(setting::windowHeight);
     if (width && height) geometry.size = QSizeF(*width, *height);
-    const auto x = read(setting::windowX);
-    const auto y = read(setting::windowY);
+    const auto x = get(setting::windowX);
+    const auto y = get(setting::windowY);
     if (x && y) geometry.position = QPointF(*x, *y);
     return geometry;
 }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 
 #include <QColor>
 #include <QList>
@@ -21,6 +23,7 @@
 #include "store/persisted_list.h"
 #include "store/preferences_store.h"
 #include "store/setting.h"
+#include "store/settings_change.h"
 
 namespace quendrel {
 
@@ -44,33 +47,38 @@ struct WindowGeometry {
     std::optional<QPointF> position;
 };
 
-// Each stored setting once: its key, its type and what it reads as when the
-// store holds no value of its kind. The stored encodings are in setting.h.
+// Each stored setting once: its key, its type, what it reads as when the
+// store holds no value of its kind and the field of SettingsState it fills.
+// The stored encodings are in setting.h.
 namespace setting {
-inline const Setting<QString> alias{"alias", QStringLiteral("My Device")};
-inline const Setting<int> port{"port", 49284};
-inline const Setting<bool> multicastScan{"multicast_scan", true};
-inline const Setting<QString> multicastGroup{"multicast_group", QStringLiteral("224.0.0.192")};
-inline const OptionalSetting<int> multicastPort{"multicast_port"};
-inline const Setting<bool> fullNetScan{"full_net_scan", true};
-inline const OptionalSetting<QString> scanIpRange{"scan_ip_range"};
-inline const Setting<ThemeMode> themeMode{"theme_mode", ThemeMode::system};
-inline const OptionalSetting<QColor> primaryColor{"primary_color"};
-inline const OptionalSetting<AppLocale> locale{"locale"};
+inline const Setting<QString> alias{"alias", QStringLiteral("My Device"),
+                                    &SettingsState::deviceName};
+inline const Setting<int> port{"port", 49284, &SettingsState::port};
+inline const Setting<bool> multicastScan{"multicast_scan", true, &SettingsState::multicastScan};
+inline const Setting<QString> multicastGroup{"multicast_group", QStringLiteral("224.0.0.192"),
+                                             &SettingsState::multicastGroup};
+inline const OptionalSetting<int> multicastPort{"multicast_port", &SettingsState::multicastPort};
+inline const Setting<bool> fullNetScan{"full_net_scan", true, &SettingsState::fullNetScan};
+inline const OptionalSetting<QString> scanIpRange{"scan_ip_range", &SettingsState::scanIpRange};
+inline const Setting<ThemeMode> themeMode{"theme_mode", ThemeMode::system,
+                                          &SettingsState::themeMode};
+inline const OptionalSetting<QColor> primaryColor{"primary_color", &SettingsState::primaryColor};
+inline const OptionalSetting<AppLocale> locale{"locale", &SettingsState::locale};
 // Reads as the default folder when unset.
 inline const OptionalSetting<QString> uploadPath{"upload_path"};
-inline const Setting<bool> autostart{"autostart", true};
-inline const Setting<bool> closeToTray{"close_to_tray", true};
-inline const OptionalSetting<QString> passwordHash{"password_hash"};
-inline const Setting<bool> passwordNum{"password_num", false};
-inline const Setting<bool> filePreviews{"file_previews", true};
-inline const Setting<bool> gridView{"grid_view", true};
-inline const Setting<bool> deleteSaved{"delete_saved", false};
-inline const Setting<bool> overwriteExisting{"overwrite_existing", false};
-inline const Setting<bool> uploadInfo{"upload_info", true};
-inline const Setting<bool> blockUnpaired{"block_unpaired", false};
-inline const Setting<bool> hideUnpaired{"hide_unpaired", false};
-inline const Setting<int> hideDeviceTypes{"hide_device_types", 0};
+inline const Setting<bool> autostart{"autostart", true, &SettingsState::autostart};
+inline const Setting<bool> closeToTray{"close_to_tray", true, &SettingsState::closeToTray};
+inline const OptionalSetting<QString> passwordHash{"password_hash", &SettingsState::passwordHash};
+inline const Setting<bool> passwordNum{"password_num", false, &SettingsState::passwordNum};
+inline const Setting<bool> filePreviews{"file_previews", true, &SettingsState::filePreviews};
+inline const Setting<bool> gridView{"grid_view", true, &SettingsState::gridView};
+inline const Setting<bool> deleteSaved{"delete_saved", false, &SettingsState::deleteSaved};
+inline const Setting<bool> overwriteExisting{"overwrite_existing", false,
+                                             &SettingsState::overwriteExisting};
+inline const Setting<bool> uploadInfo{"upload_info", true, &SettingsState::uploadInfo};
+inline const Setting<bool> blockUnpaired{"block_unpaired", false, &SettingsState::blockUnpaired};
+inline const Setting<bool> hideUnpaired{"hide_unpaired", false, &SettingsState::hideUnpaired};
+inline const Setting<int> hideDeviceTypes{"hide_device_types", 0, &SettingsState::hideDeviceTypes};
 
 inline const OptionalSetting<int> version{"version"};
 inline const OptionalSetting<QString> instanceToken{"instance_token"};
@@ -82,6 +90,16 @@ inline const OptionalSetting<double> windowX{"window_pos_x"};
 inline const OptionalSetting<double> windowY{"window_pos_y"};
 inline const OptionalSetting<double> windowWidth{"window_width"};
 inline const OptionalSetting<double> windowHeight{"window_height"};
+
+// Every setting above that fills a field of SettingsState: the settings
+// holder reads them all when it starts.
+inline const auto held = std::tie(
+    alias, port, multicastScan, multicastGroup, multicastPort, fullNetScan, scanIpRange, themeMode,
+    primaryColor, locale, autostart, closeToTray, passwordHash, passwordNum, filePreviews, gridView,
+    deleteSaved, overwriteExisting, uploadInfo, blockUnpaired, hideUnpaired, hideDeviceTypes);
+// All but `uploadPath`, which reads as the default folder when unset.
+static_assert(std::tuple_size_v<decltype(held)> ==
+              std::tuple_size_v<std::decay_t<decltype(SettingsState::fields())>> - 1);
 }  // namespace setting
 
 // The typed settings store, reading and writing the settings above. Readers
@@ -106,31 +124,52 @@ public:
     PreferencesStore& store() { return *m_store; }
     const QString& directory() const { return m_directory; }
 
-    QString getAlias() const { return read(setting::alias); }
-    int getPort() const { return read(setting::port); }
-    bool getMulticastScan() const { return read(setting::multicastScan); }
-    QString getMulticastGroup() const { return read(setting::multicastGroup); }
-    std::optional<int> getMulticastPort() const { return read(setting::multicastPort); }
-    bool getFullNetScan() const { return read(setting::fullNetScan); }
-    std::optional<QString> getScanIpRange() const { return read(setting::scanIpRange); }
-    ThemeMode getThemeMode() const { return read(setting::themeMode); }
-    std::optional<QColor> getPrimaryColor() const { return read(setting::primaryColor); }
-    std::optional<AppLocale> getLocale() const { return read(setting::locale); }
-    QString getUploadPath() const {
-        return read(setting::uploadPath).value_or(defaultUploadPath());
+    // Any setting declared above, by its declaration.
+    template <class T>
+    T get(const Setting<T>& setting) const {
+        return readSetting(*m_store, setting);
     }
-    bool getAutostart() const { return read(setting::autostart); }
-    bool getCloseToTray() const { return read(setting::closeToTray); }
-    std::optional<QString> getPasswordHash() const { return read(setting::passwordHash); }
-    bool getPasswordNum() const { return read(setting::passwordNum); }
-    bool getFilePreviews() const { return read(setting::filePreviews); }
-    bool getGridView() const { return read(setting::gridView); }
-    bool getDeleteSaved() const { return read(setting::deleteSaved); }
-    bool getOverwriteExisting() const { return read(setting::overwriteExisting); }
-    bool getUploadInfo() const { return read(setting::uploadInfo); }
-    bool getBlockUnpaired() const { return read(setting::blockUnpaired); }
-    bool getHideUnpaired() const { return read(setting::hideUnpaired); }
-    int getHideDeviceTypes() const { return read(setting::hideDeviceTypes); }
+    template <class T>
+    std::optional<T> get(const OptionalSetting<T>& setting) const {
+        return readSetting(*m_store, setting);
+    }
+    // Completes once written; a StoreError reaches whoever awaits it.
+    template <class T>
+    QCoro::Task<> store(const Setting<T>& setting, std::type_identity_t<T> value) {
+        return write(setting, std::move(value));
+    }
+    template <class T>
+    QCoro::Task<> store(const OptionalSetting<T>& setting,
+                        std::optional<std::type_identity_t<T>> value) {
+        return write(setting, std::move(value));
+    }
+    // Writes every setting of `change` in one commit: all are stored, or
+    // none is when one of them cannot be.
+    QCoro::Task<> store(SettingsChange change);
+
+    QString getAlias() const { return get(setting::alias); }
+    int getPort() const { return get(setting::port); }
+    bool getMulticastScan() const { return get(setting::multicastScan); }
+    QString getMulticastGroup() const { return get(setting::multicastGroup); }
+    std::optional<int> getMulticastPort() const { return get(setting::multicastPort); }
+    bool getFullNetScan() const { return get(setting::fullNetScan); }
+    std::optional<QString> getScanIpRange() const { return get(setting::scanIpRange); }
+    ThemeMode getThemeMode() const { return get(setting::themeMode); }
+    std::optional<QColor> getPrimaryColor() const { return get(setting::primaryColor); }
+    std::optional<AppLocale> getLocale() const { return get(setting::locale); }
+    QString getUploadPath() const { return get(setting::uploadPath).value_or(defaultUploadPath()); }
+    bool getAutostart() const { return get(setting::autostart); }
+    bool getCloseToTray() const { return get(setting::closeToTray); }
+    std::optional<QString> getPasswordHash() const { return get(setting::passwordHash); }
+    bool getPasswordNum() const { return get(setting::passwordNum); }
+    bool getFilePreviews() const { return get(setting::filePreviews); }
+    bool getGridView() const { return get(setting::gridView); }
+    bool getDeleteSaved() const { return get(setting::deleteSaved); }
+    bool getOverwriteExisting() const { return get(setting::overwriteExisting); }
+    bool getUploadInfo() const { return get(setting::uploadInfo); }
+    bool getBlockUnpaired() const { return get(setting::blockUnpaired); }
+    bool getHideUnpaired() const { return get(setting::hideUnpaired); }
+    int getHideDeviceTypes() const { return get(setting::hideDeviceTypes); }
 
     QCoro::Task<> storeAlias(QString value) { return write(setting::alias, value); }
     QCoro::Task<> storePort(int value) { return write(setting::port, value); }
@@ -204,14 +243,6 @@ private:
                                                            const PersistenceOptions& options);
     void writeFirstStartValues();
 
-    template <class T>
-    T read(const Setting<T>& setting) const {
-        return readSetting(*m_store, setting);
-    }
-    template <class T>
-    std::optional<T> read(const OptionalSetting<T>& setting) const {
-        return readSetting(*m_store, setting);
-    }
     // Completes once written; a StoreError reaches whoever awaits it.
     template <class S, class V>
     QCoro::Task<> write(const S& setting, V value) {

@@ -70,23 +70,32 @@ void restrictToOwner(const QString& path) {
 
 }  // namespace
 
-// Commits on success; rolls back when an exception leaves the scope.
+// Commits on success; rolls back when an exception leaves the scope. Inside
+// a writeTogether it joins the batch's transaction, begun by its first write,
+// and leaves the commit or the roll-back to the batch.
 class PreferencesStore::Transaction {
 public:
-    explicit Transaction(PreferencesStore& store) : m_store(store) {
+    explicit Transaction(PreferencesStore& store) : m_store(store), m_joined(store.m_batch) {
+        if (m_joined && m_store.m_batch->begun) return;
         m_store.step("BEGIN IMMEDIATE");
+        if (m_joined) m_store.m_batch->begun = true;
     }
     ~Transaction() {
-        if (!m_done) sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_done && !m_joined) rollback(m_store);
     }
     void commit() {
-        m_store.step("COMMIT");
         m_done = true;
+        if (m_joined) return;
+        m_store.step("COMMIT");
         ++m_store.m_commitCount;
+    }
+    static void rollback(PreferencesStore& store) {
+        sqlite3_exec(store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
 private:
     PreferencesStore& m_store;
+    bool m_joined;
     bool m_done = false;
 };
 
@@ -165,6 +174,26 @@ bool PreferencesStore::contains(const QString& key) const {
     return m_entries.count(key) > 0;
 }
 
+const PreferencesStore::Value* PreferencesStore::find(const QString& key) const {
+    if (m_batch) {
+        if (const auto it = m_batch->changes.find(key); it != m_batch->changes.end()) {
+            return it->second ? &*it->second : nullptr;
+        }
+    }
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+void PreferencesStore::keep(const QString& key, std::optional<Value> value) {
+    if (m_batch) {
+        m_batch->changes[key] = std::move(value);
+    } else if (value) {
+        m_entries[key] = std::move(*value);
+    } else {
+        m_entries.erase(key);
+    }
+}
+
 template <class T>
 static std::optional<T> entryAs(
     const std::map<QString, std::variant<QString, qint64, double, bool, std::monostate>>& entries,
@@ -211,7 +240,7 @@ std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
 
 void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {
     // An unchanged value costs no commit and no sync to the disk.
-    if (const auto it = m_entries.find(key); it != m_entries.end() && it->second == value) return;
+    if (const Value* stored = find(key); stored && *stored == value) return;
     Transaction transaction(*this);
     Statement stmt{
         prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)")};
@@ -235,7 +264,7 @@ void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& va
         value);
     if (sqlite3_step(stmt) != SQLITE_DONE) fail(QStringLiteral("Cannot write %1 to").arg(key));
     transaction.commit();
-    m_entries[key] = value;
+    keep(key, value);
 }
 
 void PreferencesStore::setString(const QString& key, const QString& value) {
@@ -255,7 +284,7 @@ void PreferencesStore::setBool(const QString& key, bool value) {
 }
 
 void PreferencesStore::remove(const QString& key) {
-    if (!contains(key)) return;
+    if (!find(key)) return;
     Transaction transaction(*this);
     for (const char* sql :
          {"DELETE FROM entries WHERE key = ?1", "DELETE FROM list_rows WHERE key = ?1"}) {
@@ -265,12 +294,13 @@ void PreferencesStore::remove(const QString& key) {
             fail(QStringLiteral("Cannot remove %1 from").arg(key));
     }
     transaction.commit();
-    m_entries.erase(key);
+    keep(key, std::nullopt);
 }
 
 std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdit& edit) {
     Transaction transaction(*this);
-    if (!hasList(key)) {
+    if (const Value* stored = find(key);
+        !stored || !std::holds_alternative<std::monostate>(*stored)) {
         Statement marker{
             prepare("INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, NULL)")};
         bindText(marker, 1, key);
@@ -314,16 +344,40 @@ std::vector<qint64> PreferencesStore::editList(const QString& key, const ListEdi
         }
     }
     transaction.commit();
-    m_entries[key] = std::monostate{};
+    keep(key, Value(std::monostate{}));
     return ids;
 }
 
 void PreferencesStore::clear() {
+    if (m_batch) throw StoreError("The preferences store cannot be cleared within a batch");
     Transaction transaction(*this);
     exec("DELETE FROM entries");
     exec("DELETE FROM list_rows");
     transaction.commit();
     m_entries.clear();
+}
+
+void PreferencesStore::writeTogether(const std::function<void()>& writes) {
+    // A batch inside a batch is part of the outer one.
+    if (m_batch) {
+        writes();
+        return;
+    }
+    Batch batch;
+    m_batch = &batch;
+    try {
+        writes();
+        if (batch.begun) {
+            step("COMMIT");
+            ++m_commitCount;
+        }
+    } catch (...) {
+        m_batch = nullptr;
+        if (batch.begun) Transaction::rollback(*this);
+        throw;
+    }
+    m_batch = nullptr;
+    for (auto& [key, value] : batch.changes) keep(key, std::move(value));
 }
 
 void PreferencesStore::exec(const char* sql) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +75,10 @@ public:
     std::vector<qint64> editList(const QString& key, const ListEdit& edit);
     // Removes every entry and every list.
     void clear();
+    // Runs `writes` (calls of the setters above, remove and editList) as one
+    // commit: every change is stored, or, when one of them or the commit
+    // fails, none is and the entries read as before.
+    void writeTogether(const std::function<void()>& writes);
 
     // How many writes have been committed since the store was opened.
     qint64 commitCount() const { return m_commitCount; }
@@ -94,11 +99,22 @@ private:
     [[noreturn]] void fail(const QString& what) const;
 
     class Transaction;
+    // What a writeTogether has changed so far; none marks a removed entry.
+    struct Batch {
+        std::map<QString, std::optional<Value>> changes;
+        bool begun = false;
+    };
+    // The entry as the writes under way see it.
+    const Value* find(const QString& key) const;
+    // Records a written (or, as none, a removed) entry once its commit is
+    // made, or at the end of the batch it belongs to.
+    void keep(const QString& key, std::optional<Value> value);
 
     QString m_path;
     sqlite3* m_db = nullptr;
     std::map<QString, Value> m_entries;
     qint64 m_commitCount = 0;
+    Batch* m_batch = nullptr;
     mutable std::map<const char*, sqlite3_stmt*> m_statements;
 };
 

@@ -8,6 +8,7 @@
 
 #include "locale/app_locale.h"
 #include "records/enums.h"
+#include "records/settings_state.h"
 #include "store/preferences_store.h"
 
 namespace quendrel {
@@ -96,16 +97,22 @@ struct StoredAs<AppLocale> {
 };
 
 // A setting that always has a value: what is stored, else `fallback`.
+// `field` is where the settings holder keeps it; a key that only the store
+// reads has none.
 template <class T>
 struct Setting {
+    using Value = T;
     const char* key;
     T fallback;
+    T SettingsState::*field = nullptr;
 };
 
 // A setting that may be unset: storing none removes its entry.
 template <class T>
 struct OptionalSetting {
+    using Value = std::optional<T>;
     const char* key;
+    std::optional<T> SettingsState::*field = nullptr;
 };
 
 template <class S>

@@ -7,6 +7,7 @@
 #include "platform/dialog_service.h"
 #include "platform/firewall_service.h"
 #include "state/settings_notifier.h"
+#include "store/persistence_service.h"
 #include "translations.h"
 #include "util/detached.h"
 #include "util/port_text.h"
@@ -159,25 +160,18 @@ QCoro::Task<> NetworkSettingsForm::saveNetworkSettings() {
     emit changed();
     try {
         if (!mounted()) co_return;
-        auto writingPort = settings.setPort(port);
-        co_await std::move(writingPort);
-        if (!mounted()) co_return;
-        auto writingGroup = settings.setMulticastGroup(multicast.group);
-        co_await std::move(writingGroup);
-        if (!mounted()) co_return;
-        auto writingMulticastPort = settings.setMulticastPort(multicast.port);
-        co_await std::move(writingMulticastPort);
-        if (!mounted()) co_return;
-        auto writingMulticastScan = settings.setMulticastScan(multicastScan);
-        co_await std::move(writingMulticastScan);
-        if (!mounted()) co_return;
-        auto writingFullNetScan = settings.setFullNetScan(fullNetScan);
-        co_await std::move(writingFullNetScan);
-        if (!mounted()) co_return;
-        std::optional<QString> stored;
-        if (!range.range.isEmpty()) stored = range.range;
-        auto writingRange = settings.setScanIpRange(stored);
-        co_await std::move(writingRange);
+        std::optional<QString> storedRange;
+        if (!range.range.isEmpty()) storedRange = range.range;
+        // The six belong together: a failed write leaves every one as it was.
+        SettingsChange change;
+        change.set(setting::port, port)
+            .set(setting::multicastGroup, multicast.group)
+            .set(setting::multicastPort, multicast.port)
+            .set(setting::multicastScan, multicastScan)
+            .set(setting::fullNetScan, fullNetScan)
+            .set(setting::scanIpRange, storedRange);
+        auto writing = settings.change(std::move(change));
+        co_await std::move(writing);
     } catch (const std::exception& e) {
         // The store refused a write: the dialog stays open with what was typed.
         if (self) {

@@ -92,41 +92,14 @@ QString SettingsPageVm::themeTitle() const {
 QString SettingsPageVm::primaryColorTitle() const {
     return currentTranslations().settings().primaryColorLabel();
 }
-QString SettingsPageVm::autostartTitle() const {
-    return currentTranslations().settings().autostartOnSystemStartup();
-}
-QString SettingsPageVm::closeToTrayTitle() const {
-    return currentTranslations().settings().keepRunningInBackground();
-}
 QString SettingsPageVm::passwordTitle() const {
     return currentTranslations().password().password();
-}
-QString SettingsPageVm::gridViewTitle() const {
-    return currentTranslations().inbox().gridViewLabel();
-}
-QString SettingsPageVm::filePreviewsTitle() const {
-    return currentTranslations().settings().showFilePreviews();
-}
-QString SettingsPageVm::deleteSavedTitle() const {
-    return currentTranslations().settings().deleteSavedFiles();
-}
-QString SettingsPageVm::overwriteExistingTitle() const {
-    return currentTranslations().devices().overwriteExistingFiles();
-}
-QString SettingsPageVm::uploadInfoTitle() const {
-    return currentTranslations().settings().showUploadInfo();
 }
 QString SettingsPageVm::deviceNameTitle() const {
     return currentTranslations().devices().deviceNameLabel();
 }
 QString SettingsPageVm::portTitle() const {
     return currentTranslations().networkSettings().portAndDiscovery();
-}
-QString SettingsPageVm::hideUnpairedTitle() const {
-    return currentTranslations().settings().hideUnpairedDevices();
-}
-QString SettingsPageVm::blockUnpairedTitle() const {
-    return currentTranslations().settings().blockPairingRequests();
 }
 QString SettingsPageVm::logTitle() const {
     return currentTranslations().systemInfo().networkLogAndInfoLower();
@@ -156,33 +129,12 @@ void SettingsPageVm::startStore(QCoro::Task<> task, const char* what) {
     startDetached(std::move(task), loggerName, QString::fromUtf8(what));
 }
 
-void SettingsPageVm::setAutostart(bool value) {
-    startStore(changeAutostart(value), "Changing the start with the system");
-}
-void SettingsPageVm::setCloseToTray(bool value) {
-    startStore(m_container.settingsProvider().setCloseToTray(value), "Storing closeToTray");
-}
-void SettingsPageVm::setGridView(bool value) {
-    startStore(m_container.settingsProvider().setGridView(value), "Storing gridView");
-}
-void SettingsPageVm::setFilePreviews(bool value) {
-    startStore(m_container.settingsProvider().setFilePreviews(value), "Storing filePreviews");
-}
-void SettingsPageVm::setDeleteSaved(bool value) {
-    startStore(m_container.settingsProvider().setDeleteSaved(value), "Storing deleteSaved");
-}
-void SettingsPageVm::setOverwriteExisting(bool value) {
-    startStore(m_container.settingsProvider().setOverwriteExisting(value),
-               "Storing overwriteExisting");
-}
-void SettingsPageVm::setUploadInfo(bool value) {
-    startStore(m_container.settingsProvider().setUploadInfo(value), "Storing uploadInfo");
-}
-void SettingsPageVm::setHideUnpaired(bool value) {
-    startStore(m_container.settingsProvider().setHideUnpaired(value), "Storing hideUnpaired");
-}
-void SettingsPageVm::setBlockUnpaired(bool value) {
-    startStore(m_container.settingsProvider().setBlockUnpaired(value), "Storing blockUnpaired");
+SettingSwitch* SettingsPageVm::makeSwitch(const Setting<bool>& setting, SettingSwitch::Title title,
+                                          SettingSwitch::Store store) {
+    auto* row = new SettingSwitch(setting, m_container.settingsProvider(), std::move(title),
+                                  std::move(store), this);
+    connect(this, &SettingsPageVm::textsChanged, row, &SettingSwitch::changed);
+    return row;
 }
 
 void SettingsPageVm::openLanguage() {

@@ -9,9 +9,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "locale_settings.h"
 #include "records/enums.h"
 #include "records/settings_state.h"
+#include "settings/setting_switch.h"
 #include "settings/settings_page_hooks.h"
+#include "store/persistence_service.h"
+#include "translations.h"
 
 namespace quendrel {
 
@@ -40,18 +44,9 @@ class SettingsPageVm : public QObject {
     Q_PROPERTY(QString languageTitle READ languageTitle NOTIFY textsChanged)
     Q_PROPERTY(QString themeTitle READ themeTitle NOTIFY textsChanged)
     Q_PROPERTY(QString primaryColorTitle READ primaryColorTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString autostartTitle READ autostartTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString closeToTrayTitle READ closeToTrayTitle NOTIFY textsChanged)
     Q_PROPERTY(QString passwordTitle READ passwordTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString gridViewTitle READ gridViewTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString filePreviewsTitle READ filePreviewsTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString deleteSavedTitle READ deleteSavedTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString overwriteExistingTitle READ overwriteExistingTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString uploadInfoTitle READ uploadInfoTitle NOTIFY textsChanged)
     Q_PROPERTY(QString deviceNameTitle READ deviceNameTitle NOTIFY textsChanged)
     Q_PROPERTY(QString portTitle READ portTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString hideUnpairedTitle READ hideUnpairedTitle NOTIFY textsChanged)
-    Q_PROPERTY(QString blockUnpairedTitle READ blockUnpairedTitle NOTIFY textsChanged)
     Q_PROPERTY(QString logTitle READ logTitle NOTIFY textsChanged)
 
     Q_PROPERTY(QString languageSubtitle READ languageSubtitle NOTIFY valuesChanged)
@@ -59,19 +54,21 @@ class SettingsPageVm : public QObject {
     Q_PROPERTY(QString primaryColorSubtitle READ primaryColorSubtitle NOTIFY valuesChanged)
     Q_PROPERTY(bool hasPrimaryColor READ hasPrimaryColor NOTIFY valuesChanged)
     Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY valuesChanged)
-    Q_PROPERTY(bool autostart READ autostart NOTIFY valuesChanged)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY valuesChanged)
     Q_PROPERTY(bool passwordSet READ passwordSet NOTIFY valuesChanged)
     Q_PROPERTY(QString passwordSubtitle READ passwordSubtitle NOTIFY valuesChanged)
-    Q_PROPERTY(bool gridView READ gridView NOTIFY valuesChanged)
-    Q_PROPERTY(bool filePreviews READ filePreviews NOTIFY valuesChanged)
-    Q_PROPERTY(bool deleteSaved READ deleteSaved NOTIFY valuesChanged)
-    Q_PROPERTY(bool overwriteExisting READ overwriteExisting NOTIFY valuesChanged)
-    Q_PROPERTY(bool uploadInfo READ uploadInfo NOTIFY valuesChanged)
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY valuesChanged)
     Q_PROPERTY(QString portText READ portText NOTIFY valuesChanged)
-    Q_PROPERTY(bool hideUnpaired READ hideUnpaired NOTIFY valuesChanged)
-    Q_PROPERTY(bool blockUnpaired READ blockUnpaired NOTIFY valuesChanged)
+
+    // The switches, each a row of the page bound to one on/off setting.
+    Q_PROPERTY(quendrel::SettingSwitch* autostart MEMBER m_autostart CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* closeToTray MEMBER m_closeToTray CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* gridView MEMBER m_gridView CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* filePreviews MEMBER m_filePreviews CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* deleteSaved MEMBER m_deleteSaved CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* overwriteExisting MEMBER m_overwriteExisting CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* uploadInfo MEMBER m_uploadInfo CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* hideUnpaired MEMBER m_hideUnpaired CONSTANT)
+    Q_PROPERTY(quendrel::SettingSwitch* blockUnpaired MEMBER m_blockUnpaired CONSTANT)
 
 public:
     // `translations`, when given, refreshes the texts when the locale changes.
@@ -94,18 +91,9 @@ public:
     QString languageTitle() const;
     QString themeTitle() const;
     QString primaryColorTitle() const;
-    QString autostartTitle() const;
-    QString closeToTrayTitle() const;
     QString passwordTitle() const;
-    QString gridViewTitle() const;
-    QString filePreviewsTitle() const;
-    QString deleteSavedTitle() const;
-    QString overwriteExistingTitle() const;
-    QString uploadInfoTitle() const;
     QString deviceNameTitle() const;
     QString portTitle() const;
-    QString hideUnpairedTitle() const;
-    QString blockUnpairedTitle() const;
     QString logTitle() const;
 
     QString languageSubtitle() const;
@@ -113,30 +101,10 @@ public:
     QString primaryColorSubtitle() const;
     bool hasPrimaryColor() const { return settings().primaryColor.has_value(); }
     QColor primaryColor() const { return settings().primaryColor.value_or(QColor()); }
-    bool autostart() const { return settings().autostart; }
-    bool closeToTray() const { return settings().closeToTray; }
     bool passwordSet() const { return settings().passwordHash.has_value(); }
     QString passwordSubtitle() const;
-    bool gridView() const { return settings().gridView; }
-    bool filePreviews() const { return settings().filePreviews; }
-    bool deleteSaved() const { return settings().deleteSaved; }
-    bool overwriteExisting() const { return settings().overwriteExisting; }
-    bool uploadInfo() const { return settings().uploadInfo; }
     QString deviceName() const { return settings().deviceName; }
     QString portText() const { return QString::number(settings().port); }
-    bool hideUnpaired() const { return settings().hideUnpaired; }
-    bool blockUnpaired() const { return settings().blockUnpaired; }
-
-    // The switches: each stores its setting.
-    Q_INVOKABLE void setAutostart(bool value);
-    Q_INVOKABLE void setCloseToTray(bool value);
-    Q_INVOKABLE void setGridView(bool value);
-    Q_INVOKABLE void setFilePreviews(bool value);
-    Q_INVOKABLE void setDeleteSaved(bool value);
-    Q_INVOKABLE void setOverwriteExisting(bool value);
-    Q_INVOKABLE void setUploadInfo(bool value);
-    Q_INVOKABLE void setHideUnpaired(bool value);
-    Q_INVOKABLE void setBlockUnpaired(bool value);
 
     // The entries that open a dialog or a page.
     Q_INVOKABLE void openLanguage();
@@ -185,12 +153,41 @@ private:
     const SettingsState& settings() const;
     void startStore(QCoro::Task<> task, const char* what);
 
+    // Owned by the page; its title follows the locale, its value the settings.
+    SettingSwitch* makeSwitch(const Setting<bool>& setting, SettingSwitch::Title title,
+                              SettingSwitch::Store store = {});
+
     StateContainer& m_container;
     DialogService& m_dialogs;
     SettingsPageHooks m_hooks;
     bool m_desktop;
     bool m_shown = true;
     bool m_promptDue = false;
+
+    SettingSwitch* const m_autostart = makeSwitch(
+        setting::autostart,
+        [] { return currentTranslations().settings().autostartOnSystemStartup(); },
+        [this](bool value) { return changeAutostart(value); });
+    SettingSwitch* const m_closeToTray = makeSwitch(setting::closeToTray, [] {
+        return currentTranslations().settings().keepRunningInBackground();
+    });
+    SettingSwitch* const m_gridView =
+        makeSwitch(setting::gridView, [] { return currentTranslations().inbox().gridViewLabel(); });
+    SettingSwitch* const m_filePreviews = makeSwitch(
+        setting::filePreviews, [] { return currentTranslations().settings().showFilePreviews(); });
+    SettingSwitch* const m_deleteSaved = makeSwitch(
+        setting::deleteSaved, [] { return currentTranslations().settings().deleteSavedFiles(); });
+    SettingSwitch* const m_overwriteExisting = makeSwitch(setting::overwriteExisting, [] {
+        return currentTranslations().devices().overwriteExistingFiles();
+    });
+    SettingSwitch* const m_uploadInfo = makeSwitch(
+        setting::uploadInfo, [] { return currentTranslations().settings().showUploadInfo(); });
+    SettingSwitch* const m_hideUnpaired = makeSwitch(setting::hideUnpaired, [] {
+        return currentTranslations().settings().hideUnpairedDevices();
+    });
+    SettingSwitch* const m_blockUnpaired = makeSwitch(setting::blockUnpaired, [] {
+        return currentTranslations().settings().blockPairingRequests();
+    });
 };
 
 }  // namespace quendrel

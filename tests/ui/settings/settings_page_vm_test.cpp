@@ -322,7 +322,10 @@ TEST_P(AutostartTest, StoresTheWishAndReportsAFailedSystemChange) {
     auto vm = makeVm(hooks);
     if (!c.open) vm->markClosed();
 
-    blockingWait(vm->changeAutostart(c.value));
+    // Through the page's switch, which asks the system too.
+    SettingSwitch* row = vm->property("autostart").value<SettingSwitch*>();
+    ASSERT_TRUE(row);
+    blockingWait(row->store(c.value));
 
     EXPECT_EQ(f.value().autostart, c.value);
     if (c.applied) {
@@ -347,9 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutostartTest,
 // --- switches ---
 
 struct SwitchCase {
+    // The page's property of the switch.
     const char* name;
-    void (SettingsPageVm::*set)(bool);
-    bool (SettingsPageVm::*get)() const;
     bool SettingsState::*stored;
 };
 
@@ -358,35 +360,29 @@ class SwitchTest : public SettingsPageVmTest, public ::testing::WithParamInterfa
 TEST_P(SwitchTest, StoresTheSettingAndShowsIt) {
     const SwitchCase& c = GetParam();
     auto vm = makeVm();
+    SettingSwitch* row = vm->property(c.name).value<SettingSwitch*>();
+    ASSERT_TRUE(row) << c.name;
+    EXPECT_FALSE(row->title().isEmpty());
     int refreshes = 0;
-    QObject::connect(vm.get(), &SettingsPageVm::valuesChanged, [&refreshes] { ++refreshes; });
+    QObject::connect(row, &SettingSwitch::changed, [&refreshes] { ++refreshes; });
     for (const bool value : {!(f.value().*c.stored), f.value().*c.stored}) {
-        ((*vm).*c.set)(value);
+        row->request(value);
         ASSERT_TRUE(waitUntil([&] { return f.value().*c.stored == value; })) << value;
-        EXPECT_EQ(((*vm).*c.get)(), value);
+        EXPECT_EQ(row->value(), value);
     }
     EXPECT_GE(refreshes, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SwitchTest,
-    ::testing::Values(SwitchCase{"closeToTray", &SettingsPageVm::setCloseToTray,
-                                 &SettingsPageVm::closeToTray, &SettingsState::closeToTray},
-                      SwitchCase{"gridView", &SettingsPageVm::setGridView,
-                                 &SettingsPageVm::gridView, &SettingsState::gridView},
-                      SwitchCase{"filePreviews", &SettingsPageVm::setFilePreviews,
-                                 &SettingsPageVm::filePreviews, &SettingsState::filePreviews},
-                      SwitchCase{"deleteSaved", &SettingsPageVm::setDeleteSaved,
-                                 &SettingsPageVm::deleteSaved, &SettingsState::deleteSaved},
-                      SwitchCase{"overwriteExisting", &SettingsPageVm::setOverwriteExisting,
-                                 &SettingsPageVm::overwriteExisting,
-                                 &SettingsState::overwriteExisting},
-                      SwitchCase{"uploadInfo", &SettingsPageVm::setUploadInfo,
-                                 &SettingsPageVm::uploadInfo, &SettingsState::uploadInfo},
-                      SwitchCase{"hideUnpaired", &SettingsPageVm::setHideUnpaired,
-                                 &SettingsPageVm::hideUnpaired, &SettingsState::hideUnpaired},
-                      SwitchCase{"blockUnpaired", &SettingsPageVm::setBlockUnpaired,
-                                 &SettingsPageVm::blockUnpaired, &SettingsState::blockUnpaired}),
+    ::testing::Values(SwitchCase{"closeToTray", &SettingsState::closeToTray},
+                      SwitchCase{"gridView", &SettingsState::gridView},
+                      SwitchCase{"filePreviews", &SettingsState::filePreviews},
+                      SwitchCase{"deleteSaved", &SettingsState::deleteSaved},
+                      SwitchCase{"overwriteExisting", &SettingsState::overwriteExisting},
+                      SwitchCase{"uploadInfo", &SettingsState::uploadInfo},
+                      SwitchCase{"hideUnpaired", &SettingsState::hideUnpaired},
+                      SwitchCase{"blockUnpaired", &SettingsState::blockUnpaired}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- subtitles ---

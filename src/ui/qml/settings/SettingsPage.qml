@@ -132,17 +132,13 @@ Popup {
                     SettingsSwitchTile {
                         objectName: "autostartTile"
                         iconName: "power_settings_new"
-                        title: page.vm ? page.vm.autostartTitle : ""
-                        value: page.vm !== null && page.vm.autostart
-                        onValueChangeRequested: requested => page.vm.setAutostart(requested)
+                        setting: page.vm ? page.vm.autostart : null
                     }
                     SettingsSwitchTile {
                         objectName: "closeToTrayTile"
                         iconName: "exit_to_app"
                         mirrorIcon: page.vm !== null && page.vm.mirrorTrayIcon
-                        title: page.vm ? page.vm.closeToTrayTitle : ""
-                        value: page.vm !== null && page.vm.closeToTray
-                        onValueChangeRequested: requested => page.vm.setCloseToTray(requested)
+                        setting: page.vm ? page.vm.closeToTray : null
                     }
                 }
 
@@ -161,23 +157,17 @@ Popup {
                     SettingsSwitchTile {
                         objectName: "gridViewTile"
                         iconName: "grid_view"
-                        title: page.vm ? page.vm.gridViewTitle : ""
-                        value: page.vm !== null && page.vm.gridView
-                        onValueChangeRequested: requested => page.vm.setGridView(requested)
+                        setting: page.vm ? page.vm.gridView : null
                     }
                     SettingsSwitchTile {
                         objectName: "filePreviewsTile"
                         iconName: "image"
-                        title: page.vm ? page.vm.filePreviewsTitle : ""
-                        value: page.vm !== null && page.vm.filePreviews
-                        onValueChangeRequested: requested => page.vm.setFilePreviews(requested)
+                        setting: page.vm ? page.vm.filePreviews : null
                     }
                     SettingsSwitchTile {
                         objectName: "deleteSavedTile"
                         iconName: "delete_outline"
-                        title: page.vm ? page.vm.deleteSavedTitle : ""
-                        value: page.vm !== null && page.vm.deleteSaved
-                        onValueChangeRequested: requested => page.vm.setDeleteSaved(requested)
+                        setting: page.vm ? page.vm.deleteSaved : null
                     }
                 }
 
@@ -189,16 +179,12 @@ Popup {
                     SettingsSwitchTile {
                         objectName: "overwriteExistingTile"
                         iconName: "file_copy"
-                        title: page.vm ? page.vm.overwriteExistingTitle : ""
-                        value: page.vm !== null && page.vm.overwriteExisting
-                        onValueChangeRequested: requested => page.vm.setOverwriteExisting(requested)
+                        setting: page.vm ? page.vm.overwriteExisting : null
                     }
                     SettingsSwitchTile {
                         objectName: "uploadInfoTile"
                         iconName: "arrow_circle_up"
-                        title: page.vm ? page.vm.uploadInfoTitle : ""
-                        value: page.vm !== null && page.vm.uploadInfo
-                        onValueChangeRequested: requested => page.vm.setUploadInfo(requested)
+                        setting: page.vm ? page.vm.uploadInfo : null
                     }
                 }
 
@@ -224,16 +210,12 @@ Popup {
                     SettingsSwitchTile {
                         objectName: "hideUnpairedTile"
                         iconName: "visibility_off"
-                        title: page.vm ? page.vm.hideUnpairedTitle : ""
-                        value: page.vm !== null && page.vm.hideUnpaired
-                        onValueChangeRequested: requested => page.vm.setHideUnpaired(requested)
+                        setting: page.vm ? page.vm.hideUnpaired : null
                     }
                     SettingsSwitchTile {
                         objectName: "blockUnpairedTile"
                         iconName: "block"
-                        title: page.vm ? page.vm.blockUnpairedTitle : ""
-                        value: page.vm !== null && page.vm.blockUnpaired
-                        onValueChangeRequested: requested => page.vm.setBlockUnpaired(requested)
+                        setting: page.vm ? page.vm.blockUnpaired : null
                     }
                     SettingsEntry {
                         objectName: "logEntry"

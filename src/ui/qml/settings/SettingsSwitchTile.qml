@@ -12,10 +12,13 @@ ItemDelegate {
 
     property string iconName
     property bool mirrorIcon: false
-    property string title
-    property bool value: false
+    property SettingSwitch setting: null
+    readonly property bool value: setting !== null && setting.value
 
-    signal valueChangeRequested(bool requested)
+    function request(wanted: bool) {
+        if (setting)
+            setting.request(wanted)
+    }
 
     width: parent ? parent.width : implicitWidth
     leftPadding: 16
@@ -23,7 +26,7 @@ ItemDelegate {
     topPadding: 4
     bottomPadding: 4
 
-    onClicked: valueChangeRequested(!value)
+    onClicked: request(!value)
 
     contentItem: RowLayout {
         spacing: 16
@@ -40,7 +43,7 @@ ItemDelegate {
         Label {
             objectName: "entryTitle"
             Layout.fillWidth: true
-            text: tile.title
+            text: tile.setting ? tile.setting.title : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 16
@@ -52,7 +55,7 @@ ItemDelegate {
             onToggled: {
                 const wanted = checked
                 checked = Qt.binding(() => tile.value)
-                tile.valueChangeRequested(wanted)
+                tile.request(wanted)
             }
         }
     }

@@ -112,6 +112,34 @@ TEST_F(NetworkDialog, ThePortFieldTakesDigitsOnly) {
     EXPECT_EQ(textOf(view, "portField"), "123");
 }
 
+// The six are written together: when the store refuses the last of them, none is kept, and the
+// dialog stays up with what was typed and says why.
+TEST_F(NetworkDialog, AStoreThatRefusesTheWriteKeepsTheDialogOpenAndNoneOfTheSixStored) {
+    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-9")));
+    ASSERT_TRUE(store.refuseWritesOf(QStringLiteral("scan_ip_range")));
+    open();
+    retype("portField", QStringLiteral("5050"));
+    retype("groupField", QStringLiteral("224.0.0.9:5000"));
+    retype("rangeField", QStringLiteral("10.0.0.1-20"));
+    pressItem(w.window(), child(view, "multicastSwitch"));
+    pressItem(w.window(), child(view, "okButton"));
+    ASSERT_TRUE(DialogWindow::waitFor([&] { return w.snackBar() != nullptr; }));
+    EXPECT_FALSE(task->isReady());
+    EXPECT_TRUE(view->property("visible").toBool());
+    EXPECT_EQ(textOf(view, "portField"), "5050");
+    EXPECT_EQ(textOf(view, "rangeField"), "10.0.0.1-20");
+    const SettingsState s = stored();
+    EXPECT_EQ(s.port, 49284);
+    EXPECT_EQ(s.multicastGroup, "224.0.0.192");
+    EXPECT_EQ(s.multicastPort, std::nullopt);
+    EXPECT_TRUE(s.multicastScan);
+    EXPECT_TRUE(s.fullNetScan);
+    EXPECT_EQ(s.scanIpRange, "10.0.0.1-9");
+    EXPECT_EQ(settings.value().port, 49284);
+    pressItem(w.window(), child(view, "cancelButton"));
+    EXPECT_EQ(result(), std::nullopt);
+}
+
 struct RefusedCase {
     const char* name;
     QString port;

@@ -194,6 +194,39 @@ TEST_F(FormSave, ARefusedPortOrRangeStoresNothingAndKeepsTheDialogOpenUntilMende
     EXPECT_EQ(stored().scanIpRange, "192.168.0.1-99");
 }
 
+TEST_F(FormSave, AFailedWriteLeavesAllSixAsTheyWereAndTheDialogOpen) {
+    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    const SettingsState before = settings.value();
+    // The range is written last: the five before it must not be kept.
+    ASSERT_TRUE(store.refuseWritesOf("scan_ip_range"));
+    NetworkSettingsForm form(args(), settings, dialogs, firewall);
+    form.setPortText("8080");
+    form.setGroupText("224.0.0.9:6000");
+    form.setMulticastScan(false);
+    form.setFullNetScan(false);
+    form.setRangeText("192.168.0.1-99");
+
+    EXPECT_EQ(save(form), std::nullopt);
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(dialogs.count(FakeDialogService::Kind::errorSnackBar), 1);
+    EXPECT_EQ(form.portText(), "8080");
+    // The six in one line, so that a failure shows which of them changed.
+    const auto six = [](const SettingsState& s) {
+        return QStringLiteral(
+                   "port %1, group %2, multicast port %3, multicast %4, scan %5, range %6")
+            .arg(s.port)
+            .arg(s.multicastGroup)
+            .arg(s.multicastPort ? QString::number(*s.multicastPort) : QStringLiteral("none"))
+            .arg(s.multicastScan)
+            .arg(s.fullNetScan)
+            .arg(s.scanIpRange.value_or(QStringLiteral("none")))
+            .toStdString();
+    };
+    EXPECT_EQ(six(settings.value()), six(before));
+    EXPECT_EQ(six(stored()), six(before));
+    EXPECT_EQ(six(SettingsNotifier::loadSettings(*store.open())), six(before));
+}
+
 TEST_F(FormSave, AnEmptyRangeRemovesTheStoredOne) {
     blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
