@@ -4,11 +4,11 @@
 #include "discovery/local_ips.h"
 #include "discovery/network_nearby_devices.h"
 #include "send/network_send_sessions.h"
-#include "send/pair_request.h"
 #include "server/https_server_notifier.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/state_container.h"
+#include "state/view_holder.h"
 #include "util/detached.h"
 
 namespace quendrel {
@@ -22,17 +22,29 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
         return std::make_unique<NetworkNearbyDevices>(container, options.multicast);
     };
     overrides.makeSendSessions = [](StateContainer& container) {
-        return std::make_unique<NetworkSendSessions>(container);
+        StateContainer* c = &container;
+        return std::make_unique<NetworkSendSessions>(SendSessionsServices{
+            .progress = container.progressProvider(),
+            .logs = container.logsProvider(),
+            .settings = container.settingsProvider(),
+            .selectedFiles = container.selectedFilesProvider(),
+            .favorites = container.favoritesProvider(),
+            .security = container.securityProvider(),
+            .dialogs = container.dialogService(),
+            .nearby = [c]() -> NearbyDevicesNotifier& { return c->nearbyDevicesProvider(); },
+            .thisDevice = [c]() -> const ViewHolder<Device>& { return c->thisDeviceProvider(); },
+            .addFilesAction = [c] { return c->addFilesAction(); },
+        });
     };
     overrides.makeTransfer = [](StateContainer& container) {
-        return std::make_unique<TransferNetwork>(container);
+        return std::make_unique<TransferNetwork>(std::make_unique<NetworkScanner>(container),
+                                                 std::make_shared<HttpDiscovery>(container));
     };
 }
 
-TransferNetwork::TransferNetwork(StateContainer& container)
-    : m_container(&container),
-      m_scanner(container),
-      m_discovery(std::make_shared<HttpDiscovery>(container)) {}
+TransferNetwork::TransferNetwork(std::unique_ptr<NetworkScanner> scanner,
+                                 std::shared_ptr<HttpDiscovery> discovery)
+    : m_scanner(std::move(scanner)), m_discovery(std::move(discovery)) {}
 
 TransferNetwork::~TransferNetwork() = default;
 
@@ -40,23 +52,12 @@ QCoro::Task<std::optional<QList<QString>>> TransferNetwork::readLocalIps() {
     co_return getLocalIps();
 }
 
-QCoro::Task<> TransferNetwork::startSendSession(std::optional<FavoriteDevice> favorite,
-                                                QList<CrossFile> files, Device target) {
-    if (!m_container) co_return;
-    co_await m_container->sendSessionsProvider().startSendSession(
-        std::move(favorite), std::move(files), std::move(target));
-}
-
 QCoro::Task<> TransferNetwork::refreshAndAnnounce() {
-    co_await m_scanner.refreshAndAnnounce();
-}
-
-QCoro::Task<> TransferNetwork::announceExit() {
-    if (m_container) co_await m_container->nearbyDevicesProvider().announceExit();
+    co_await m_scanner->refreshAndAnnounce();
 }
 
 QCoro::Task<> TransferNetwork::scanNetwork(bool skipSubnetScan) {
-    co_await m_scanner.scanNetwork(skipSubnetScan);
+    co_await m_scanner->scanNetwork(skipSubnetScan);
 }
 
 QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip, int port) {
@@ -66,24 +67,19 @@ QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip
     co_return device;
 }
 
-QCoro::Task<> TransferNetwork::sendPairRequest(Device device, bool askFirst) {
-    if (!m_container) co_return;
-    auto asking = quendrel::sendPairRequest(*m_container, std::move(device), askFirst);
-    co_await std::move(asking);
-}
-
-NetworkStateWatcher::NetworkStateWatcher(StateContainer& container, QObject* parent)
-    : QObject(parent), m_container(container) {
-    connect(&container.networkStateProvider(), &HolderBase::changed, this, [this] {
-        startDetached(onNetworkStateChanged(m_container), QStringLiteral("NearbyDevices"),
+NetworkStateWatcher::NetworkStateWatcher(NetworkStateNotifier& networkState,
+                                         NearbyDevicesNotifier& nearby, QObject* parent)
+    : QObject(parent), m_nearby(nearby) {
+    connect(&networkState, &HolderBase::changed, this, [this] {
+        startDetached(onNetworkStateChanged(m_nearby), QStringLiteral("NearbyDevices"),
                       QStringLiteral("Restarting discovery"));
     });
 }
 
-QCoro::Task<> onNetworkStateChanged(StateContainer& container) {
-    const QPointer<StateContainer> owner(&container);
-    const bool multicast = co_await container.nearbyDevicesProvider().restartDiscovery();
-    if (!multicast && owner) co_await owner->nearbyDevicesProvider().recheckKnownDevices();
+QCoro::Task<> onNetworkStateChanged(NearbyDevicesNotifier& nearby) {
+    const QPointer<NearbyDevicesNotifier> registry(&nearby);
+    const bool multicast = co_await nearby.restartDiscovery();
+    if (!multicast && registry) co_await registry->recheckKnownDevices();
 }
 
 }  // namespace quendrel

@@ -6,7 +6,6 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -19,7 +18,8 @@ namespace quendrel {
 
 struct ContainerOverrides;
 class HttpDiscovery;
-class StateContainer;
+class NearbyDevicesNotifier;
+class NetworkStateNotifier;
 
 // How the network layer is built; the defaults are the program's.
 struct TransferNetworkOptions {
@@ -32,28 +32,24 @@ struct TransferNetworkOptions {
 // transfer hooks the real ones: HTTPS, multicast, scans, uploads.
 void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOptions options = {});
 
-// What the holders ask of the network, answered by the container's real
-// registry and scanner.
+// What the holders ask of the network: the local addresses, and the
+// scanner's and the lookups' work.
 class TransferNetwork : public TransferHooks {
 public:
-    explicit TransferNetwork(StateContainer& container);
+    // `discovery` is shared with the lookups it runs, which may outlive this object.
+    TransferNetwork(std::unique_ptr<NetworkScanner> scanner,
+                    std::shared_ptr<HttpDiscovery> discovery);
     ~TransferNetwork() override;
 
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override;
-    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile> files,
-                                   Device target) override;
     QCoro::Task<> refreshAndAnnounce() override;
-    QCoro::Task<> announceExit() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;
     QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override;
-    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
-    NetworkScanner& scanner() { return m_scanner; }
+    NetworkScanner& scanner() { return *m_scanner; }
 
 private:
-    QPointer<StateContainer> m_container;
-    NetworkScanner m_scanner;
-    // Shared with the lookups it runs, which may outlive this object.
+    std::unique_ptr<NetworkScanner> m_scanner;
     std::shared_ptr<HttpDiscovery> m_discovery;
 };
 
@@ -62,14 +58,15 @@ private:
 class NetworkStateWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkStateWatcher(StateContainer& container, QObject* parent = nullptr);
+    NetworkStateWatcher(NetworkStateNotifier& networkState, NearbyDevicesNotifier& nearby,
+                        QObject* parent = nullptr);
 
 private:
-    StateContainer& m_container;
+    NearbyDevicesNotifier& m_nearby;
 };
 
 // The multicast listener follows the network: reopened (and the known
 // devices asked again) when it is on, else the known devices asked again.
-QCoro::Task<> onNetworkStateChanged(StateContainer& container);
+QCoro::Task<> onNetworkStateChanged(NearbyDevicesNotifier& nearby);
 
 }  // namespace quendrel
