@@ -61,6 +61,7 @@ struct SendSessionServices {
 class SendSessionJob : public QObject {
     Q_OBJECT
 public:
+    // `favorite` is the receiver as paired: its pairId goes with the offer.
     SendSessionJob(SendSessionServices services, FavoriteDevice favorite, QList<CrossFile> files,
                    Device target, QObject* parent = nullptr);
     ~SendSessionJob() override;
@@ -84,7 +85,8 @@ signals:
     void finished();
     // The offer was refused or could not be made, or its answer not read.
     void failed(const QString& message);
-    // The person, this device or the receiver gave the session up.
+    // The person, this device or the receiver gave the session up. An offer
+    // cut short so is still told to the person as a request that failed.
     void cancelled();
 
 private:
