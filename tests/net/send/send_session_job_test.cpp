@@ -13,6 +13,7 @@
 #include "state/send_notifier.h"
 #include "state/settings_notifier.h"
 #include "support/raw_https_server.h"
+#include "support/state_fixture.h"
 
 namespace quendrel {
 namespace {
@@ -26,16 +27,6 @@ using testing::texts;
 using testing::waitUntil;
 using Kind = FakeDialogService::Kind;
 
-// Sessions that only record the pairing requests a job asks them for.
-struct PairingRecorder : SendNotifier {
-    using SendNotifier::SendNotifier;
-    QList<std::pair<Device, bool>> pairRequests;
-    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override {
-        pairRequests.append({device, askFirst});
-        co_return;
-    }
-};
-
 // The sending side as one job sees it: the holders it is handed, and no container.
 struct JobFixture {
     testing::StoreFixture store;
@@ -46,7 +37,8 @@ struct JobFixture {
     NearbyDevicesNotifier nearby{logs};
     SelectedFilesNotifier selection{[] {}};
     ValueHolder<StoredSecurityContext> security{testIdentity(0)};
-    PairingRecorder sessions{progress};
+    // Records the pairing requests a job asks for.
+    testing::FakeSendSessions sessions{progress};
     FakeDialogService dialogs;
     QTemporaryDir sources;
     // How each job ended, in order: "finished", "failed: <message>" or "cancelled".
