@@ -148,7 +148,8 @@ struct Program::Parts {
     std::shared_ptr<ThumbnailCache> thumbnails = std::make_shared<ThumbnailCache>();
     StateContainer container;
     // Every change of the local addresses, the first reading included, restarts discovery.
-    NetworkStateWatcher networkWatcher{container};
+    NetworkStateWatcher networkWatcher{container.networkStateProvider(),
+                                       container.nearbyDevicesProvider()};
     WindowGeometryService geometry;
     AppLifecycle lifecycle;
     TranslationProvider translations;

@@ -4,11 +4,11 @@
 #include "discovery/local_ips.h"
 #include "discovery/network_nearby_devices.h"
 #include "send/network_send_sessions.h"
-#include "send/pair_request.h"
 #include "server_wiring.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
 #include "state/state_container.h"
+#include "state/view_holder.h"
 #include "util/detached.h"
 
 namespace quendrel {
@@ -30,60 +30,69 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
             options.multicast);
     };
     overrides.makeSendSessions = [](StateContainer& container) {
-        return std::make_unique<NetworkSendSessions>(container);
+        StateContainer* c = &container;
+        return std::make_unique<NetworkSendSessions>(SendSessionsServices{
+            .progress = container.progressProvider(),
+            .logs = container.logsProvider(),
+            .settings = container.settingsProvider(),
+            .selectedFiles = container.selectedFilesProvider(),
+            .favorites = container.favoritesProvider(),
+            .security = container.securityProvider(),
+            .dialogs = container.dialogService(),
+            .nearby = [c]() -> NearbyDevicesNotifier& { return c->nearbyDevicesProvider(); },
+            .thisDevice = [c]() -> const ViewHolder<Device>& { return c->thisDeviceProvider(); },
+            .addFilesAction = [c] { return c->addFilesAction(); },
+        });
     };
     overrides.makeTransfer = [](StateContainer& container) {
-        return std::make_unique<TransferNetwork>(container);
+        return std::make_unique<TransferNetwork>(scannerOver(container), discoveryOver(container));
     };
 }
 
-TransferNetwork::TransferNetwork(StateContainer& container)
-    : m_container(&container),
-      m_discovery(std::make_shared<HttpDiscovery>(HttpDiscovery::Holders{
-          .security = container.securityProvider(),
-          .server = container.serverProvider(),
-          .settings = container.settingsProvider(),
-          .deviceInfo = container.deviceInfoProvider(),
-          .logs = container.logsProvider(),
-      })) {}
-
-TransferNetwork::~TransferNetwork() = default;
-
-// Made at its first use: the network state it reads is itself made over these hooks.
-NetworkScanner& TransferNetwork::scanner() {
-    if (!m_scanner) {
-        m_scanner.emplace(NetworkScanner::Holders{
-            .server = m_container->serverProvider(),
-            .settings = m_container->settingsProvider(),
-            .favorites = m_container->favoritesProvider(),
-            .networkState = m_container->networkStateProvider(),
-            .nearby = m_container->nearbyDevicesProvider(),
+std::function<std::unique_ptr<NetworkScanner>()> scannerOver(StateContainer& container) {
+    StateContainer* c = &container;
+    return [c] {
+        return std::make_unique<NetworkScanner>(NetworkScanner::Holders{
+            .server = c->serverProvider(),
+            .settings = c->settingsProvider(),
+            .favorites = c->favoritesProvider(),
+            .networkState = c->networkStateProvider(),
+            .nearby = c->nearbyDevicesProvider(),
         });
-    }
+    };
+}
+
+std::shared_ptr<HttpDiscovery> discoveryOver(StateContainer& container) {
+    return std::make_shared<HttpDiscovery>(HttpDiscovery::Holders{
+        .security = container.securityProvider(),
+        .server = container.serverProvider(),
+        .settings = container.settingsProvider(),
+        .deviceInfo = container.deviceInfoProvider(),
+        .logs = container.logsProvider(),
+    });
+}
+
+TransferNetwork::TransferNetwork(std::function<std::unique_ptr<NetworkScanner>()> makeScanner,
+                                 std::shared_ptr<HttpDiscovery> discovery)
+    : m_makeScanner(std::move(makeScanner)), m_discovery(std::move(discovery)) {}
+
+NetworkScanner& TransferNetwork::scanner() {
+    if (!m_scanner) m_scanner = m_makeScanner();
     return *m_scanner;
 }
+
+TransferNetwork::~TransferNetwork() = default;
 
 QCoro::Task<std::optional<QList<QString>>> TransferNetwork::readLocalIps() {
     co_return getLocalIps();
 }
 
-QCoro::Task<> TransferNetwork::startSendSession(std::optional<FavoriteDevice> favorite,
-                                                QList<CrossFile> files, Device target) {
-    if (!m_container) co_return;
-    co_await m_container->sendSessionsProvider().startSendSession(
-        std::move(favorite), std::move(files), std::move(target));
-}
-
 QCoro::Task<> TransferNetwork::refreshAndAnnounce() {
-    if (m_container) co_await scanner().refreshAndAnnounce();
-}
-
-QCoro::Task<> TransferNetwork::announceExit() {
-    if (m_container) co_await m_container->nearbyDevicesProvider().announceExit();
+    co_await scanner().refreshAndAnnounce();
 }
 
 QCoro::Task<> TransferNetwork::scanNetwork(bool skipSubnetScan) {
-    if (m_container) co_await scanner().scanNetwork(skipSubnetScan);
+    co_await scanner().scanNetwork(skipSubnetScan);
 }
 
 QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip, int port) {
@@ -93,24 +102,19 @@ QCoro::Task<std::optional<Device>> TransferNetwork::requestDeviceInfo(QString ip
     co_return device;
 }
 
-QCoro::Task<> TransferNetwork::sendPairRequest(Device device, bool askFirst) {
-    if (!m_container) co_return;
-    auto asking = quendrel::sendPairRequest(*m_container, std::move(device), askFirst);
-    co_await std::move(asking);
-}
-
-NetworkStateWatcher::NetworkStateWatcher(StateContainer& container, QObject* parent)
-    : QObject(parent), m_container(container) {
-    connect(&container.networkStateProvider(), &HolderBase::changed, this, [this] {
-        startDetached(onNetworkStateChanged(m_container), QStringLiteral("NearbyDevices"),
+NetworkStateWatcher::NetworkStateWatcher(NetworkStateNotifier& networkState,
+                                         NearbyDevicesNotifier& nearby, QObject* parent)
+    : QObject(parent), m_nearby(nearby) {
+    connect(&networkState, &HolderBase::changed, this, [this] {
+        startDetached(onNetworkStateChanged(m_nearby), QStringLiteral("NearbyDevices"),
                       QStringLiteral("Restarting discovery"));
     });
 }
 
-QCoro::Task<> onNetworkStateChanged(StateContainer& container) {
-    const QPointer<StateContainer> owner(&container);
-    const bool multicast = co_await container.nearbyDevicesProvider().restartDiscovery();
-    if (!multicast && owner) co_await owner->nearbyDevicesProvider().recheckKnownDevices();
+QCoro::Task<> onNetworkStateChanged(NearbyDevicesNotifier& nearby) {
+    const QPointer<NearbyDevicesNotifier> registry(&nearby);
+    const bool multicast = co_await nearby.restartDiscovery();
+    if (!multicast && registry) co_await registry->recheckKnownDevices();
 }
 
 }  // namespace quendrel

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,8 +18,10 @@
 namespace quendrel {
 
 struct ContainerOverrides;
-class HttpDiscovery;
 class StateContainer;
+class HttpDiscovery;
+class NearbyDevicesNotifier;
+class NetworkStateNotifier;
 
 // How the network layer is built; the defaults are the program's.
 struct TransferNetworkOptions {
@@ -32,28 +34,31 @@ struct TransferNetworkOptions {
 // transfer hooks the real ones: HTTPS, multicast, scans, uploads.
 void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOptions options = {});
 
-// What the holders ask of the network, answered by the container's real
-// registry and scanner.
+// The scanner and the lookups over a container's holders (the scanner made when called).
+std::function<std::unique_ptr<NetworkScanner>()> scannerOver(StateContainer& container);
+std::shared_ptr<HttpDiscovery> discoveryOver(StateContainer& container);
+
+// What the holders ask of the network: the local addresses, and the
+// scanner's and the lookups' work.
 class TransferNetwork : public TransferHooks {
 public:
-    explicit TransferNetwork(StateContainer& container);
+    // The scanner is made at its first use: the network-state holder it reads is itself made
+    // over these hooks. `discovery` is shared with the lookups it runs, which may outlive this
+    // object.
+    TransferNetwork(std::function<std::unique_ptr<NetworkScanner>()> makeScanner,
+                    std::shared_ptr<HttpDiscovery> discovery);
     ~TransferNetwork() override;
 
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override;
-    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile> files,
-                                   Device target) override;
     QCoro::Task<> refreshAndAnnounce() override;
-    QCoro::Task<> announceExit() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;
     QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override;
-    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
     NetworkScanner& scanner();
 
 private:
-    QPointer<StateContainer> m_container;
-    std::optional<NetworkScanner> m_scanner;
-    // Shared with the lookups it runs, which may outlive this object.
+    std::function<std::unique_ptr<NetworkScanner>()> m_makeScanner;
+    std::unique_ptr<NetworkScanner> m_scanner;
     std::shared_ptr<HttpDiscovery> m_discovery;
 };
 
@@ -62,14 +67,15 @@ private:
 class NetworkStateWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkStateWatcher(StateContainer& container, QObject* parent = nullptr);
+    NetworkStateWatcher(NetworkStateNotifier& networkState, NearbyDevicesNotifier& nearby,
+                        QObject* parent = nullptr);
 
 private:
-    StateContainer& m_container;
+    NearbyDevicesNotifier& m_nearby;
 };
 
 // The multicast listener follows the network: reopened (and the known
 // devices asked again) when it is on, else the known devices asked again.
-QCoro::Task<> onNetworkStateChanged(StateContainer& container);
+QCoro::Task<> onNetworkStateChanged(NearbyDevicesNotifier& nearby);
 
 }  // namespace quendrel

@@ -100,8 +100,8 @@ TEST(SendTabVm, RecomputesOnlyForTheSettingsItShows) {
     blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{paired("A")}));
     ASSERT_EQ(vm.value().visibleDevices.size(), 1);
     blockingWait(vm.value().onSend(vm.value().visibleDevices[0]));
-    ASSERT_EQ(fx.transfer.sentTo.size(), 1);
-    EXPECT_EQ(fx.transfer.lastFavorite->id, "A");
+    ASSERT_EQ(fx.sessions().sentTo.size(), 1);
+    EXPECT_EQ(fx.sessions().lastFavorite->id, "A");
 }
 
 class SelectionTest : public ::testing::Test {

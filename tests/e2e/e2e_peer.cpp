@@ -34,7 +34,6 @@
 #include "platform/cross_file_converters.h"
 #include "platform/dialog_service.h"
 #include "records/cross_file.h"
-#include "send/pair_request.h"
 #include "state/favorites_notifier.h"
 #include "state/logs_notifier.h"
 #include "state/nearby_devices_notifier.h"
@@ -345,7 +344,7 @@ QCoro::Task<int> pair(StateContainer& container, QString address) {
         printLine(QStringLiteral("[peer] no device answers at ") + address);
         co_return 2;
     }
-    co_await sendPairRequest(container, *device, false);
+    co_await container.sendSessionsProvider().sendPairRequest(*device, false);
     const std::optional<FavoriteDevice> paired = favoriteWith(container, device->fingerprint);
     const bool approved = paired && paired->pairId;
     printLine(approved ? QStringLiteral("[peer] paired with ") + device->fingerprint

@@ -6,6 +6,8 @@
 
 #include "platform/gallery.h"
 #include "platform/image_cache.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/send_notifier.h"
 #include "state/server_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
@@ -30,14 +32,10 @@ struct CountingImageCache : ImageCache {
 struct FakeTransfer : TransferHooks {
     QList<QString> ips;
     int reads = 0;
-    QList<Device> sentTo;
-    std::optional<FavoriteDevice> lastFavorite;
     int deviceAnnouncements = 0;
-    int exitAnnouncements = 0;
-    // When set, the reading (or the exit announcement) waits for the test to open the gate: the
-    // call is counted at once, its answer comes then.
+    // When set, the reading waits for the test to open the gate: the call is counted at once, its
+    // answer comes then.
     Gate* slowReads = nullptr;
-    Gate* slowExit = nullptr;
 
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override {
         ++reads;
@@ -48,24 +46,12 @@ struct FakeTransfer : TransferHooks {
         ++deviceAnnouncements;
         co_return;
     }
-    bool exitFails = false;
-    QCoro::Task<> announceExit() override {
-        ++exitAnnouncements;
-        if (slowExit) co_await *slowExit;
-        if (exitFails) throw std::runtime_error("no route to the network");
-    }
     // Each scan's skip flag, in order; `onScan` sees the state at the moment a scan starts.
     QList<bool> scans;
     std::function<void()> onScan;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override {
         scans << skipSubnetScan;
         if (onScan) onScan();
-        co_return;
-    }
-    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile>,
-                                   Device target) override {
-        lastFavorite = favorite;
-        sentTo << target;
         co_return;
     }
     // Each address asked, and the one answer every lookup gets (after `slowInfo`, when set).
@@ -78,11 +64,38 @@ struct FakeTransfer : TransferHooks {
         std::optional<Device> answer = infoAnswer;
         co_return answer;
     }
+};
+
+// Send sessions that send nothing: each start and pairing request is only recorded.
+struct FakeSendSessions : SendNotifier {
+    using SendNotifier::SendNotifier;
+    QList<Device> sentTo;
+    std::optional<FavoriteDevice> lastFavorite;
+    QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile>,
+                                   Device target) override {
+        lastFavorite = favorite;
+        sentTo << target;
+        co_return;
+    }
     // Each pairing request with its askFirst.
     QList<std::pair<Device, bool>> pairRequests;
     QCoro::Task<> sendPairRequest(Device device, bool askFirst) override {
         pairRequests.append({device, askFirst});
         co_return;
+    }
+};
+
+// A registry that finds nothing; its exit announcements are counted.
+struct FakeNearbyDevices : NearbyDevicesNotifier {
+    using NearbyDevicesNotifier::NearbyDevicesNotifier;
+    int exitAnnouncements = 0;
+    // When set, the announcement waits for the test to open the gate: it is counted at once.
+    Gate* slowExit = nullptr;
+    bool exitFails = false;
+    QCoro::Task<> announceExit() override {
+        ++exitAnnouncements;
+        if (slowExit) co_await *slowExit;
+        if (exitFails) throw std::runtime_error("no route to the network");
     }
 };
 
@@ -105,9 +118,22 @@ struct ContainerFixture {
     std::unique_ptr<PersistenceService> persistence = store.open();
     CountingImageCache imageCache;
     FakeTransfer transfer;
-    FakeServer* server = nullptr;  // owned by the container
-    Gallery* gallery = nullptr;    // the container's own unless one is given
+    // Owned by the container, made when first read.
+    FakeServer* server = nullptr;
+    FakeSendSessions* sendSessions = nullptr;
+    FakeNearbyDevices* nearby = nullptr;
+    Gallery* gallery = nullptr;  // the container's own unless one is given
     std::unique_ptr<StateContainer> container = make();
+
+    // The container's fakes, made here when nothing read them before.
+    FakeSendSessions& sessions() {
+        container->sendSessionsProvider();
+        return *sendSessions;
+    }
+    FakeNearbyDevices& nearbyDevices() {
+        container->nearbyDevicesProvider();
+        return *nearby;
+    }
 
     std::unique_ptr<StateContainer> make(int refreshMs = 5000) {
         ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Workstation"));
@@ -118,6 +144,16 @@ struct ContainerFixture {
         o.makeServer = [this](StateContainer& c) {
             auto made = std::make_unique<FakeServer>(c.settingsProvider(), c.progressProvider());
             server = made.get();
+            return made;
+        };
+        o.makeSendSessions = [this](StateContainer& c) {
+            auto made = std::make_unique<FakeSendSessions>(c.progressProvider());
+            sendSessions = made.get();
+            return made;
+        };
+        o.makeNearbyDevices = [this](StateContainer& c) {
+            auto made = std::make_unique<FakeNearbyDevices>(c.logsProvider());
+            nearby = made.get();
             return made;
         };
         return std::make_unique<StateContainer>(o);

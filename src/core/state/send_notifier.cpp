@@ -108,4 +108,10 @@ QCoro::Task<> SendNotifier::cancelAllSessions() {
     co_return;
 }
 
+QCoro::Task<> SendNotifier::sendPairRequest(Device device, bool askFirst) {
+    (void)device;
+    (void)askFirst;
+    co_return;
+}
+
 }  // namespace quendrel

@@ -35,8 +35,8 @@ SendingFile newSendingFile(const CrossFile& file, bool onlyFile);
 // The sessions this device sends, by session id. Every change builds a new
 // map and replaces the value, so a change that comes after its session was
 // removed (a sender's cancel while an answer was awaited) does nothing. The
-// network layer derives the real notifier; this base's start sends nothing,
-// so the core and the interface run without a network.
+// network layer derives the real notifier; this base's start and pairing
+// request send nothing, so the core and the interface run without a network.
 class SendNotifier : public Holder<OrderedMap<SendSessionState>> {
     Q_OBJECT
 public:
@@ -60,6 +60,9 @@ public:
     // Every session is given up, as when the program quits; returns once
     // each receiver has been told (or could not be reached).
     virtual QCoro::Task<> cancelAllSessions();
+    // Asks `device` to pair with this device (with `askFirst`, the person is
+    // asked before anything is sent); returns when the request has ended.
+    virtual QCoro::Task<> sendPairRequest(Device device, bool askFirst);
 
 protected:
     ProgressNotifier& progress() { return m_progress; }

@@ -25,8 +25,8 @@ namespace quendrel {
 namespace {
 
 // Sends to `device`, as paired when it is one of `favorites`.
-QCoro::Task<> sendTo(TransferHooks& hooks, QList<CrossFile> files, QList<FavoriteDevice> favorites,
-                     Device device) {
+QCoro::Task<> sendTo(SendNotifier& sessions, QList<CrossFile> files,
+                     QList<FavoriteDevice> favorites, Device device) {
     std::optional<FavoriteDevice> paired;
     for (const FavoriteDevice& f : favorites) {
         if (f.fingerprint == device.fingerprint) {
@@ -34,7 +34,7 @@ QCoro::Task<> sendTo(TransferHooks& hooks, QList<CrossFile> files, QList<Favorit
             break;
         }
     }
-    co_await hooks.startSendSession(paired, files, device);
+    co_await sessions.startSendSession(paired, files, device);
 }
 
 }  // namespace
@@ -229,9 +229,9 @@ ViewHolder<SendTabVm>& StateContainer::sendTabVmProvider() {
                                favoritesProvider().value(), m_sendTabSettings->value());
             const QList<CrossFile> files = vm.selectedFiles;
             const QList<FavoriteDevice> favorites = vm.favorites;
-            TransferHooks* hooks = &transferHooks();
-            vm.onSend = [hooks, files, favorites](Device device) {
-                return sendTo(*hooks, files, favorites, std::move(device));
+            SendNotifier* sessions = &sendSessionsProvider();
+            vm.onSend = [sessions, files, favorites](Device device) {
+                return sendTo(*sessions, files, favorites, std::move(device));
             };
             return vm;
         };

@@ -7,9 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/cross_file.h"
 #include "records/device.h"
-#include "records/favorite_device.h"
 
 namespace quendrel {
 
@@ -24,15 +22,6 @@ public:
     // they cannot be read.
     virtual QCoro::Task<std::optional<QList<QString>>> readLocalIps() { co_return std::nullopt; }
 
-    // Starts sending `files` to `target` (paired as `favorite`, if it is).
-    virtual QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite,
-                                           QList<CrossFile> files, Device target) {
-        (void)favorite;
-        (void)files;
-        (void)target;
-        co_return;
-    }
-
     // Asks the known devices again and announces this device anew (no scan
     // is running).
     virtual QCoro::Task<> refreshAndAnnounce() { co_return; }
@@ -45,23 +34,12 @@ public:
         co_return;
     }
 
-    // Tells the network that this device is leaving.
-    virtual QCoro::Task<> announceExit() { co_return; }
-
     // The device that answers at ip:port, which is asked to register this
     // device in turn; none when nothing of this system answers there.
     virtual QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) {
         (void)ip;
         (void)port;
         co_return std::nullopt;
-    }
-
-    // Asks `device` to pair with this device (with `askFirst`, the person
-    // is asked before anything is sent); returns when the request has ended.
-    virtual QCoro::Task<> sendPairRequest(Device device, bool askFirst) {
-        (void)device;
-        (void)askFirst;
-        co_return;
     }
 };
 

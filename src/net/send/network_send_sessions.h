@@ -1,26 +1,58 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include "records/device.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
 #include "state/send_notifier.h"
+#include "state/view_holder.h"
 
 namespace quendrel {
 
-class StateContainer;
+class DialogService;
+class FavoritesNotifier;
+class LogsNotifier;
+class NearbyDevicesNotifier;
+class ProgressNotifier;
+class SelectedFilesNotifier;
+class SendSessionJob;
+class SettingsNotifier;
 
-// The send sessions as the network runs them: the offer of the files to
-// the receiver (with the PIN and overwrite questions it may raise), the
-// upload of what it accepted, and the cancel request when this side gives
-// up.
+// What the send sessions use of the rest of the program; all of it outlives them.
+struct SendSessionsServices {
+    ProgressNotifier& progress;
+    LogsNotifier& logs;
+    SettingsNotifier& settings;
+    SelectedFilesNotifier& selectedFiles;
+    FavoritesNotifier& favorites;
+    const ValueHolder<StoredSecurityContext>& security;
+    // Null: nothing can be shown to the person.
+    DialogService* dialogs;
+    // Reached at the first send or pairing request, not before: making them
+    // reaches the server, whose handlers reach these sessions.
+    std::function<NearbyDevicesNotifier&()> nearby;
+    std::function<const ViewHolder<Device>&()> thisDevice;
+    // How the interface lets the person add files; empty while it has not said.
+    std::function<std::function<void()>()> addFilesAction;
+};
+
+// The send sessions as the network runs them: each offer of files to a
+// receiver and the upload of what it accepted is a job of its own
+// (SendSessionJob), which these sessions start and follow until it ends.
 class NetworkSendSessions : public SendNotifier {
     Q_OBJECT
 public:
-    explicit NetworkSendSessions(StateContainer& container, QObject* parent = nullptr);
+    explicit NetworkSendSessions(SendSessionsServices services, QObject* parent = nullptr);
+    ~NetworkSendSessions() override;
 
     // A tap on a device with a session asks whether to cancel that one; a
     // device that is not paired is asked to pair.
@@ -28,12 +60,14 @@ public:
                                    Device target) override;
     void cancelSendSession(const QString& sessionId) override;
     QCoro::Task<> cancelAllSessions() override;
+    QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
 private:
-    // Offers the files and hands what was accepted to the upload.
-    QCoro::Task<> offerAndUpload(FavoriteDevice favorite, QList<CrossFile> files, Device target);
+    void offerToAddFiles();
 
-    StateContainer& m_container;
+    SendSessionsServices m_services;
+    // The running jobs by session id; each goes once it has ended.
+    QHash<QString, QPointer<SendSessionJob>> m_jobs;
 };
 
 }  // namespace quendrel

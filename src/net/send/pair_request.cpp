@@ -10,7 +10,6 @@
 #include "records/wire_messages.h"
 #include "state/favorites_notifier.h"
 #include "state/logs_notifier.h"
-#include "state/state_container.h"
 #include "util/uuid.h"
 
 namespace quendrel {
@@ -72,12 +71,34 @@ Notice failureNotice(const std::exception& error, const QString& name) {
     }
 }
 
+void show(DialogService& dialogs, const Notice& notice) {
+    if (notice.isError) {
+        dialogs.showErrorSnackBar(notice.text);
+    } else {
+        dialogs.showInfoSnackBar(notice.text);
+    }
+}
+
+// None when the body is not a JSON object or does not decode.
+std::optional<PairDto> pairAnswer(const ClientResponse& response) {
+    if (const Json* json = response.json(); json && json->is_object()) {
+        try {
+            return fromJson<PairDto>(*json);
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool askFirst) {
-    const QPointer<StateContainer> owner(&container);
-    DialogService* dialogs = container.dialogService();
-    const auto present = [&] { return owner && dialogs && dialogs->navigatorMounted(); };
+QCoro::Task<> sendPairRequest(PairingServices services, Device device, bool askFirst) {
+    // The services outlive the request but these two, which go with the program's state.
+    const QPointer<LogsNotifier> logs(&services.logs);
+    const QPointer<FavoritesNotifier> favorites(&services.favorites);
+    DialogService* dialogs = services.dialogs;
+    const auto owned = [&] { return logs && favorites; };
+    const auto present = [&] { return owned() && dialogs && dialogs->navigatorMounted(); };
     const Translations& texts = currentTranslations();
 
     if (askFirst && present()) {
@@ -85,24 +106,23 @@ QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool ask
                                                 texts.pairing().pairingRequestHint(),
                                                 texts.pairing().sendPairingRequest(), false);
         const std::optional<bool> pressed = co_await std::move(asked);
-        if (!owner || !pressed) co_return;
+        if (!owned() || !pressed) co_return;
     }
 
-    FavoriteDevice candidate = candidateFor(device, container.favoritesProvider().value());
+    FavoriteDevice candidate = candidateFor(device, favorites->value());
     const QString name = candidate.displayName();
-    LogsNotifier& logs = container.logsProvider();
-    logs.addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") +
-                device.ip);
+    logs->addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") +
+                 device.ip);
     if (present())
         dialogs->showInfoSnackBar(currentTranslations().pairing().pairingRequestSentTo(name));
 
-    const HttpClients clients = makeHttpClients(container.securityProvider().value());
+    const HttpClients clients = makeHttpClients(services.security.value());
     ClientRequest request{
         .method = "POST",
         .url = buildUrl(device, ApiRoute::pair),
         .peer = PeerCheck::pinnedTo(device.fingerprint),
-        .body = toJson(PairDto{.info = describe(container.thisDeviceProvider().value()),
-                               .pairId = candidate.id}),
+        .body =
+            toJson(PairDto{.info = describe(services.thisDevice.value()), .pairId = candidate.id}),
         .cancelToken = std::make_shared<CancelToken>(),
     };
     std::optional<ClientResponse> response;
@@ -115,22 +135,17 @@ QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool ask
         failureLog = describeRequestError(e);
         failure = failureNotice(e, name);
     }
-    if (!owner) co_return;
+    if (!owned()) co_return;
 
     if (!response) {
-        owner->logsProvider().addLog(QStringLiteral("[TCP] Error while pairing with ") +
-                                     device.alias + QStringLiteral(": ") + failureLog);
-        if (!present()) co_return;
-        if (failure.isError) {
-            dialogs->showErrorSnackBar(failure.text);
-        } else {
-            dialogs->showInfoSnackBar(failure.text);
-        }
+        logs->addLog(QStringLiteral("[TCP] Error while pairing with ") + device.alias +
+                     QStringLiteral(": ") + failureLog);
+        if (present()) show(*dialogs, failure);
         co_return;
     }
 
-    owner->logsProvider().addLog(QStringLiteral("[TCP] Pairing response from ") + device.alias +
-                                 QStringLiteral(": ") + QString::number(response->status));
+    logs->addLog(QStringLiteral("[TCP] Pairing response from ") + device.alias +
+                 QStringLiteral(": ") + QString::number(response->status));
     const Translations& answerTexts = currentTranslations();
     if (response->status != 200) {
         if (present()) {
@@ -139,13 +154,7 @@ QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool ask
         }
         co_return;
     }
-    std::optional<PairDto> answer;
-    if (const Json* json = response->json(); json && json->is_object()) {
-        try {
-            answer = fromJson<PairDto>(*json);
-        } catch (const std::exception&) {
-        }
-    }
+    const std::optional<PairDto> answer = pairAnswer(*response);
     if (!answer) {
         if (present())
             dialogs->showErrorSnackBar(answerTexts.peerNotices().peerPairingInvalidResponse(name));
@@ -153,7 +162,7 @@ QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool ask
     }
     candidate.pairId = answer->pairId;
     AddFavoriteAction store{std::move(candidate)};
-    co_await owner->favoritesProvider().dispatch(std::move(store));
+    co_await favorites->dispatch(std::move(store));
     if (present()) dialogs->showInfoSnackBar(currentTranslations().pairing().pairedWith(name));
 }
 

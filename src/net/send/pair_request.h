@@ -3,15 +3,31 @@
 #include <qcoro/qcorotask.h>
 
 #include "records/device.h"
+#include "records/stored_security_context.h"
+#include "state/holder.h"
+#include "state/view_holder.h"
 
 namespace quendrel {
 
-class StateContainer;
+class DialogService;
+class FavoritesNotifier;
+class LogsNotifier;
+
+// What a pairing request uses; everything outlives the request except the
+// two notifiers, which it checks after each wait.
+struct PairingServices {
+    FavoritesNotifier& favorites;
+    LogsNotifier& logs;
+    const ValueHolder<StoredSecurityContext>& security;
+    const ViewHolder<Device>& thisDevice;
+    // Null: nothing can be shown to the person.
+    DialogService* dialogs;
+};
 
 // Asks `device` to pair with this device and, once its user approves,
 // stores it as a paired device. With `askFirst` the person is asked before
 // anything is sent. Returns when the request has ended; throws only when
 // the approved device cannot be stored.
-QCoro::Task<> sendPairRequest(StateContainer& container, Device device, bool askFirst = true);
+QCoro::Task<> sendPairRequest(PairingServices services, Device device, bool askFirst = true);
 
 }  // namespace quendrel

@@ -7,15 +7,16 @@
 #include "client/http_clients.h"
 #include "records/ordered_map.h"
 #include "state/logs_notifier.h"
-#include "state/state_container.h"
 #include "util/detached.h"
 
 namespace quendrel {
 
-QCoro::Task<> cancelAtReceiver(StateContainer& container, SendSessionState session) {
+QCoro::Task<> cancelAtReceiver(LogsNotifier& logs,
+                               const ValueHolder<StoredSecurityContext>& security,
+                               SendSessionState session) {
     const Device target = session.target;
-    container.logsProvider().addLog(QStringLiteral("[TCP] Sending /CANCEL to ") + target.alias +
-                                    QStringLiteral(", ") + target.ip);
+    logs.addLog(QStringLiteral("[TCP] Sending /CANCEL to ") + target.alias + QStringLiteral(", ") +
+                target.ip);
     std::shared_ptr<const HttpClient> client;
     std::optional<ClientRequest> request;
     try {
@@ -28,10 +29,10 @@ QCoro::Task<> cancelAtReceiver(StateContainer& container, SendSessionState sessi
             .peer = PeerCheck::pinnedTo(target.fingerprint),
             .cancelToken = {},
         });
-        client = makeHttpClients(container.securityProvider().value()).shortClient;
+        client = makeHttpClients(security.value()).shortClient;
     } catch (const std::exception& e) {
-        container.logsProvider().addLog(QStringLiteral("[TCP] Error /CANCEL ") + target.alias +
-                                        QStringLiteral(": ") + describeRequestError(e));
+        logs.addLog(QStringLiteral("[TCP] Error /CANCEL ") + target.alias + QStringLiteral(": ") +
+                    describeRequestError(e));
         co_return;
     }
     try {
@@ -41,8 +42,9 @@ QCoro::Task<> cancelAtReceiver(StateContainer& container, SendSessionState sessi
     }
 }
 
-void tellReceiverOfCancel(StateContainer& container, const SendSessionState& session) {
-    startDetached(cancelAtReceiver(container, session), QStringLiteral("Send"),
+void tellReceiverOfCancel(LogsNotifier& logs, const ValueHolder<StoredSecurityContext>& security,
+                          const SendSessionState& session) {
+    startDetached(cancelAtReceiver(logs, security, session), QStringLiteral("Send"),
                   QStringLiteral("Telling the receiver of a cancel"));
 }
 

@@ -3,6 +3,7 @@
 #include <QWindow>
 
 #include "app/power_inhibitor.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/send_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
@@ -12,7 +13,7 @@ namespace quendrel {
 
 QCoro::Task<> leaveTheNetwork(StateContainer& container) {
     co_await container.sendSessionsProvider().cancelAllSessions();
-    co_await container.transferHooks().announceExit();
+    co_await container.nearbyDevicesProvider().announceExit();
 }
 
 AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
@@ -22,7 +23,7 @@ AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geo
       m_windows(geometry, container.settingsProvider(), m_tray,
                 [&container] { return leaveTheNetwork(container); }),
       m_localeWatcher(locale.state()),
-      m_power(container.transferHooks(), std::move(inhibitor)) {
+      m_power(container.transferHooks(), container.nearbyDevicesProvider(), std::move(inhibitor)) {
     m_tray.initTray();
     // The entries' labels follow the locale.
     connect(&locale.state(), &LocaleState::changed, &m_tray, &TrayHelper::initTray);

@@ -6,14 +6,15 @@
 
 #include "app/power_events.h"
 #include "app/power_inhibitor.h"
+#include "state/nearby_devices_notifier.h"
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
 
 namespace quendrel {
 
-PowerAnnouncer::PowerAnnouncer(TransferHooks& network, std::unique_ptr<PowerInhibitor> inhibitor,
-                               QObject* parent)
-    : QObject(parent), m_network(network), m_inhibitor(std::move(inhibitor)) {}
+PowerAnnouncer::PowerAnnouncer(TransferHooks& network, NearbyDevicesNotifier& nearby,
+                               std::unique_ptr<PowerInhibitor> inhibitor, QObject* parent)
+    : QObject(parent), m_network(network), m_nearby(nearby), m_inhibitor(std::move(inhibitor)) {}
 
 PowerAnnouncer::~PowerAnnouncer() = default;
 
@@ -47,7 +48,7 @@ QCoro::Task<> PowerAnnouncer::announceLeaving() {
     const QPointer<PowerAnnouncer> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_network.announceExit();
+        co_await m_nearby.announceExit();
     } catch (...) {
         // The device must not wait for an announcement that failed.
         failure = std::current_exception();

@@ -9,6 +9,7 @@
 namespace quendrel {
 
 class PowerEvents;
+class NearbyDevicesNotifier;
 class PowerInhibitor;
 class TransferHooks;
 
@@ -18,8 +19,8 @@ class TransferHooks;
 class PowerAnnouncer : public QObject {
     Q_OBJECT
 public:
-    PowerAnnouncer(TransferHooks& network, std::unique_ptr<PowerInhibitor> inhibitor,
-                   QObject* parent = nullptr);
+    PowerAnnouncer(TransferHooks& network, NearbyDevicesNotifier& nearby,
+                   std::unique_ptr<PowerInhibitor> inhibitor, QObject* parent = nullptr);
     ~PowerAnnouncer() override;
 
     // Takes the hold and follows `events` from now on.
@@ -33,6 +34,7 @@ private:
     QCoro::Task<> announceLeaving();
 
     TransferHooks& m_network;
+    NearbyDevicesNotifier& m_nearby;
     std::unique_ptr<PowerInhibitor> m_inhibitor;
     // Counts sleeps, wake-ups and called-off shutdowns: a late announcement
     // leaves a hold taken after it alone.

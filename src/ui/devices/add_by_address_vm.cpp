@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "locale_settings.h"
+#include "state/send_notifier.h"
 #include "state/settings_notifier.h"
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
@@ -55,8 +56,9 @@ void AddByAddressVm::submit(const QString& text) {
 
 QCoro::Task<> AddByAddressVm::lookUp(TypedAddress address) {
     const QPointer<AddByAddressVm> self(this);
-    // The hooks live with the container, longer than this dialog.
+    // The hooks and the sessions live with the container, longer than this dialog.
     TransferHooks& hooks = m_container.transferHooks();
+    SendNotifier& sessions = m_container.sendSessionsProvider();
     auto asking = hooks.requestDeviceInfo(address.ip, address.port);
     const std::optional<Device> device = co_await std::move(asking);
     if (!device) {
@@ -67,7 +69,7 @@ QCoro::Task<> AddByAddressVm::lookUp(TypedAddress address) {
         co_return;
     }
     if (self && self->m_shown) emit self->closeRequested();
-    auto pairing = hooks.sendPairRequest(*device, true);
+    auto pairing = sessions.sendPairRequest(*device, true);
     co_await std::move(pairing);
 }
 

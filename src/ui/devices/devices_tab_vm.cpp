@@ -13,8 +13,8 @@
 #include "locale_settings.h"
 #include "platform/platform.h"
 #include "state/favorites_notifier.h"
+#include "state/send_notifier.h"
 #include "state/state_container.h"
-#include "state/transfer_hooks.h"
 #include "translations.h"
 #include "util/detached.h"
 
@@ -144,7 +144,7 @@ QCoro::Task<> DevicesTabVm::runAddDevice() {
     vm->deleteLater();
     if (!chosen) co_return;
     if (picked) {
-        auto asking = self->m_container.transferHooks().sendPairRequest(*picked, false);
+        auto asking = self->m_container.sendSessionsProvider().sendPairRequest(*picked, false);
         co_await std::move(asking);
     } else if (lookUp) {
         auto opening = self->runAddByAddress();

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QStringList>
 
+#include "discovery/http_discovery.h"
 #include "net/receiver_fixture.h"
 #include "state/nearby_devices_notifier.h"
 #include "state/network_state_notifier.h"
@@ -17,7 +18,8 @@ namespace quendrel::testing {
 class FixedAddressesNetwork : public TransferNetwork {
 public:
     FixedAddressesNetwork(StateContainer& container, QStringList ips)
-        : TransferNetwork(container), m_ips(std::move(ips)) {}
+        : TransferNetwork(scannerOver(container), discoveryOver(container)),
+          m_ips(std::move(ips)) {}
     QCoro::Task<std::optional<QList<QString>>> readLocalIps() override { co_return m_ips; }
 
 private:

@@ -4,7 +4,6 @@
 
 #include "locale_settings.h"
 #include "net/send/send_fixture.h"
-#include "send/pair_request.h"
 #include "state/server_notifier.h"
 #include "state/transfer_hooks.h"
 #include "support/gate.h"
@@ -143,7 +142,7 @@ TEST(PairRequest, APairedBeforeDeviceKeepsItsNamesAndPermissions) {
     Gate page;
     fx.receiverDialogs.holdAnswersAt(&page);
     // Not asking first: as from the list of the add-device dialog.
-    auto asked = sendPairRequest(*fx.sender.container, fx.receiverDevice(), false);
+    auto asked = fx.sessions().sendPairRequest(fx.receiverDevice(), false);
     answerPairing(fx, true);
     blockingWait(std::move(asked));
     page.open();
@@ -161,7 +160,8 @@ TEST(PairRequest, APairedBeforeDeviceKeepsItsNamesAndPermissions) {
     EXPECT_EQ(fx.senderToasts().back().title, texts().pairing().pairedWith("My desk"));
 }
 
-// The address dialog's way: the interface reaches the network only through the hooks.
+// The address dialog's way: the device is looked up through the hooks, then asked through the
+// send sessions.
 TEST(PairRequest, ADeviceTypedByAddressIsFoundThenAskedThroughTheHooks) {
     for (const bool askFirst : {false, true}) {
         SCOPED_TRACE(askFirst ? "asking first" : "not asking first");
@@ -182,7 +182,7 @@ TEST(PairRequest, ADeviceTypedByAddressIsFoundThenAskedThroughTheHooks) {
         Gate page;
         fx.receiverDialogs.holdAnswersAt(&page);
         if (askFirst) fx.senderDialogs.answerSingleAction(false);
-        auto asked = hooks.sendPairRequest(*found, askFirst);
+        auto asked = fx.sessions().sendPairRequest(*found, askFirst);
         answerPairing(fx, true);
         blockingWait(std::move(asked));
         page.open();

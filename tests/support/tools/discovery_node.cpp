@@ -178,7 +178,7 @@ QCoro::Task<> scanCommand(StateContainer& container, bool skipSubnetScan) {
 
 QCoro::Task<> announceCommand(StateContainer& container, bool exit) {
     if (exit) {
-        co_await container.transferHooks().announceExit();
+        co_await container.nearbyDevicesProvider().announceExit();
     } else {
         co_await container.transferHooks().refreshAndAnnounce();
     }
@@ -239,7 +239,7 @@ int runNode(const QStringList& arguments) {
         printEvent("network", {{QStringLiteral("localIps"),
                                 QJsonArray::fromStringList(network.value().localIps)}});
     });
-    NetworkStateWatcher watcher(container);
+    NetworkStateWatcher watcher(network, nearby);
 
     CommandReader commands;
     QObject::connect(&commands, &CommandReader::command, &container,

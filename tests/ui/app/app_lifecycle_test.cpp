@@ -58,12 +58,13 @@ TEST(AppLifecycle, LeavingGivesUpEverySendBeforeTheExitIsAnnounced) {
         .sessionId = "s1", .status = SessionStatus::sending, .cancelToken = token});
     std::optional<int> announcementsWhenGivenUp;
     QObject::connect(&sends, &HolderBase::changed, [&] {
-        if (sends.value().isEmpty()) announcementsWhenGivenUp = f.fx.transfer.exitAnnouncements;
+        if (sends.value().isEmpty())
+            announcementsWhenGivenUp = f.fx.nearbyDevices().exitAnnouncements;
     });
     // What the quit runs before it leaves the event loop, which a test cannot do.
     startDetached(leaveTheNetwork(*f.fx.container), QStringLiteral("Test"),
                   QStringLiteral("Quitting"));
-    ASSERT_TRUE(testing::waitUntil([&] { return f.fx.transfer.exitAnnouncements == 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return f.fx.nearbyDevices().exitAnnouncements == 1; }));
     EXPECT_EQ(announcementsWhenGivenUp, std::optional<int>(0));
     EXPECT_TRUE(token->isCancelled());
 }
@@ -89,11 +90,11 @@ struct PowerFixture {
     Gate announced;
     QStringList holds;
     PowerEvents events;
-    std::unique_ptr<PowerAnnouncer> announcer =
-        std::make_unique<PowerAnnouncer>(fx.transfer, std::make_unique<RecordingInhibitor>(holds));
+    std::unique_ptr<PowerAnnouncer> announcer = std::make_unique<PowerAnnouncer>(
+        fx.transfer, fx.nearbyDevices(), std::make_unique<RecordingInhibitor>(holds));
 
     PowerFixture() {
-        fx.transfer.slowExit = &announced;
+        fx.nearbyDevices().slowExit = &announced;
         announcer->watch(events);
     }
 };
@@ -108,11 +109,11 @@ TEST(PowerAnnouncer, HoldsSleepAndShutdownUntilTheExitAnnouncementHasGoneOut) {
                           Case{"shutdown", &PowerEvents::shutdownStarting, false},
                           Case{"failed announcement", &PowerEvents::sleepStarting, true}}) {
         PowerFixture f;
-        f.fx.transfer.exitFails = c.announcementFails;
+        f.fx.nearbyDevices().exitFails = c.announcementFails;
         EXPECT_EQ(f.holds, QStringList({"take"})) << c.name;  // held while the program runs
 
         emit(f.events.*c.leaving)();
-        EXPECT_EQ(f.fx.transfer.exitAnnouncements, 1) << c.name;
+        EXPECT_EQ(f.fx.nearbyDevices().exitAnnouncements, 1) << c.name;
         EXPECT_EQ(f.holds, QStringList({"take"})) << c.name;  // still held while announcing
         f.announced.open();
         EXPECT_EQ(f.holds, QStringList({"take", "release"})) << c.name;
@@ -128,7 +129,7 @@ TEST(PowerAnnouncer, TakesTheHoldAgainAfterWakingUpOrACalledOffShutdown) {
     emit f.events.shutdownStarting();
     emit f.events.shutdownCancelled();
     EXPECT_EQ(f.holds, QStringList({"take", "release", "take", "release", "take"}));
-    EXPECT_EQ(f.fx.transfer.exitAnnouncements, 2);
+    EXPECT_EQ(f.fx.nearbyDevices().exitAnnouncements, 2);
 }
 
 TEST(PowerAnnouncer, AWakeUpBeforeTheAnnouncementEndsKeepsItsHold) {

@@ -31,6 +31,7 @@ struct AddScreen {
         testing::spin(50);
     }
     testing::FakeTransfer& network() { return h.fx.transfer; }
+    testing::FakeSendSessions& sessions() { return h.fx.sessions(); }
 
     QObject* openedView(const char* name) const { return h.openedView(name); }
     QQuickItem* part(QObject* view, const char* name) const { return h.part(view, name); }
@@ -127,9 +128,9 @@ TEST(AddDevice, ATappedDeviceIsAskedWithoutTheConfirmationSheet) {
     ASSERT_EQ(rows.size(), 1);
     s.h.click(rows[0]);
     EXPECT_TRUE(s.closed(dialog));
-    ASSERT_TRUE(waitUntil([&] { return s.network().pairRequests.size() == 1; }));
-    EXPECT_EQ(s.network().pairRequests[0].first.fingerprint, "fp-Desk");
-    EXPECT_FALSE(s.network().pairRequests[0].second);
+    ASSERT_TRUE(waitUntil([&] { return s.sessions().pairRequests.size() == 1; }));
+    EXPECT_EQ(s.sessions().pairRequests[0].first.fingerprint, "fp-Desk");
+    EXPECT_FALSE(s.sessions().pairRequests[0].second);
 }
 
 TEST(AddDevice, AnAddressLookupIsBusyThenFailsKeepingTheTextThenFindsAndAsksFirst) {
@@ -167,8 +168,8 @@ TEST(AddDevice, AnAddressLookupIsBusyThenFailsKeepingTheTextThenFindsAndAsksFirs
     EXPECT_TRUE(s.closed(dialog));
     ASSERT_EQ(s.network().infoRequests.size(), 2);
     EXPECT_EQ(s.network().infoRequests[1], (std::pair<QString, int>{"127.0.0.9", 50000}));
-    ASSERT_TRUE(waitUntil([&] { return s.network().pairRequests.size() == 1; }));
-    EXPECT_TRUE(s.network().pairRequests[0].second);
+    ASSERT_TRUE(waitUntil([&] { return s.sessions().pairRequests.size() == 1; }));
+    EXPECT_TRUE(s.sessions().pairRequests[0].second);
 }
 
 TEST(AddDevice, TheFailedRowStaysDuringTheNextTry) {
@@ -202,9 +203,9 @@ TEST(AddDevice, ClosingDuringALookupStillAsksTheDeviceItFinds) {
     s.clickIn(dialog, "cancelButton");
     EXPECT_TRUE(s.closed(dialog));
     answer.open();
-    ASSERT_TRUE(waitUntil([&] { return s.network().pairRequests.size() == 1; }));
-    EXPECT_EQ(s.network().pairRequests[0].first.alias, "Desk");
-    EXPECT_TRUE(s.network().pairRequests[0].second);
+    ASSERT_TRUE(waitUntil([&] { return s.sessions().pairRequests.size() == 1; }));
+    EXPECT_EQ(s.sessions().pairRequests[0].first.alias, "Desk");
+    EXPECT_TRUE(s.sessions().pairRequests[0].second);
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ TEST(ReceiversArea, TappingATileSendsToItAndShowsItsProgress) {
     EXPECT_TRUE(waitUntil([&] { return h.tileTitles().size() == 1; }));
     QQuickItem* tile = h.shownItems("sendTargetTile").value(0);
     h.click(tile);
-    EXPECT_TRUE(waitUntil([&] { return h.fx.transfer.sentTo.size() == 1; }));
-    EXPECT_EQ(h.fx.transfer.sentTo.value(0).ip, laptop.ip);
+    EXPECT_TRUE(waitUntil([&] { return h.fx.sessions().sentTo.size() == 1; }));
+    EXPECT_EQ(h.fx.sessions().sentTo.value(0).ip, laptop.ip);
 
     EXPECT_TRUE(h.shown("deviceIp"));
     SendSessionState session{.sessionId = "s1", .target = laptop};

@@ -57,7 +57,7 @@ TEST(WindowController, OpensWhereItWasAndNeverHidesWithoutATray) {
     WindowGeometryService geometry(*fx.persistence, [] { return QList<QSizeF>{{1920, 1080}}; });
     TrayHelper tray;
     WindowController controller(geometry, fx.container->settingsProvider(), tray,
-                                [&network = fx.transfer] { return network.announceExit(); });
+                                [&nearby = fx.nearbyDevices()] { return nearby.announceExit(); });
     QWindow window;
     controller.setupWindow(&window);
     EXPECT_EQ(window.size(), QSize(700, 650));
@@ -89,7 +89,7 @@ struct ControllerFixture {
     int quits = 0;
     std::unique_ptr<WindowController> controller = std::make_unique<WindowController>(
         geometry, fx.container->settingsProvider(), tray,
-        [&network = fx.transfer] { return network.announceExit(); }, [this] { ++quits; });
+        [&nearby = fx.nearbyDevices()] { return nearby.announceExit(); }, [this] { ++quits; });
     QWindow window;
 
     ControllerFixture() { controller->setupWindow(&window); }
@@ -123,9 +123,9 @@ TEST(WindowController, ADragWritesTheLastGeometryOnceAndClosingWritesAtOnce) {
 TEST(WindowController, GoneWhileTheExitIsAnnouncedEndsNothing) {
     ControllerFixture f;
     testing::Gate announced;
-    f.fx.transfer.slowExit = &announced;
+    f.fx.nearbyDevices().slowExit = &announced;
     startDetached(f.controller->quitApp(), QStringLiteral("Test"), QStringLiteral("Quitting"));
-    ASSERT_EQ(f.fx.transfer.exitAnnouncements, 1);
+    ASSERT_EQ(f.fx.nearbyDevices().exitAnnouncements, 1);
     f.controller.reset();
     announced.open();
     EXPECT_EQ(f.quits, 0);

@@ -1,0 +1,533 @@
+#include "send/send_session_job.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include "client/api_route.h"
+#include "client/client_connection.h"
+#include "client/http_client.h"
+#include "client/http_clients.h"
+#include "locale_settings.h"
+#include "platform/dialog_service.h"
+#include "records/record_json.h"
+#include "security/security_context.h"
+#include "send/receiver_cancel.h"
+#include "send/upload_request.h"
+#include "state/logs_notifier.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/progress_notifier.h"
+#include "state/selected_files_notifier.h"
+#include "state/send_notifier.h"
+#include "state/settings_notifier.h"
+#include "util/detached.h"
+#include "util/uuid.h"
+
+namespace quendrel {
+
+namespace {
+
+// How long the message about an unpaired device stays alone before the
+// pairing request follows it.
+constexpr int pairAfterUnpairedMs = 2000;
+
+// Progress is published at most this often per file, and never in its
+// first interval: watchers repaint on every write.
+constexpr qint64 progressIntervalMs = 100;
+
+// A refusal of the offer and the message it is shown with.
+struct Refusal {
+    int status;
+    QString (*message)(const Translations& texts, const QString& name);
+    // The receiver no longer knows this device: it is asked to pair again.
+    bool pairsAgain = false;
+};
+
+const Refusal refusals[] = {
+    {401,
+     [](const Translations& t, const QString& name) {
+         return t.peerNotices().peerUnpairedDevice(name);
+     },
+     true},
+    {403, [](const Translations& t,
+             const QString& name) { return t.peerNotices().peerNoUploadPermission(name); }},
+    {409,
+     [](const Translations& t, const QString& name) { return t.peerNotices().peerBusy(name); }},
+};
+
+std::optional<QString> answerMessage(const ClientResponse& answer) {
+    if (const Json* json = answer.json()) {
+        if (json->is_object() && json->contains("message") && (*json)["message"].is_string())
+            return QString::fromStdString((*json)["message"].get<std::string>());
+        return std::nullopt;
+    }
+    if (const QString* text = answer.text()) return *text;
+    return std::nullopt;
+}
+
+SessionChange changeFile(const QString& fileId, FileStatus status,
+                         std::optional<QString> errorMessage) {
+    return [fileId, status, errorMessage](const std::optional<SendSessionState>& current) {
+        std::optional<SendSessionState> next = current;
+        if (!next) return next;
+        if (SendingFile* file = next->files.find(fileId)) {
+            file->status = status;
+            file->errorMessage = errorMessage;
+        }
+        return next;
+    };
+}
+
+QCoro::Task<> showSummary(QPointer<SelectedFilesNotifier> selection, DialogService* dialogs,
+                          QString alias, int sent, int failed, qint64 totalBytes,
+                          qint64 elapsedMs) {
+    auto shown = dialogs->uploadSummary(alias, sent, failed, totalBytes, elapsedMs);
+    const std::optional<bool> closed = co_await std::move(shown);
+    if (selection && closed == true) selection->clearSelection();
+}
+
+}  // namespace
+
+SendSessionJob::SendSessionJob(SendSessionServices services, FavoriteDevice favorite,
+                               QList<CrossFile> files, Device target, QObject* parent)
+    : QObject(parent),
+      m_services(services),
+      m_name(favorite.displayName()),
+      m_sessionId(randomUuid()),
+      m_target(std::move(target)),
+      m_client(makeHttpClients(services.security.value()).longClient),
+      // One connection carries the offer and every file: a handshake per file
+      // would cost more than a small file's bytes.
+      m_connection(std::make_shared<ClientConnection>()),
+      m_token(std::make_shared<CancelToken>()),
+      m_files(std::move(files)),
+      m_offer{.pairId = favorite.pairId.value_or(QString())} {}
+
+SendSessionJob::~SendSessionJob() = default;
+
+bool SendSessionJob::present() const {
+    return m_services.dialogs && m_services.dialogs->navigatorMounted();
+}
+
+void SendSessionJob::end(Ending ending, const QString& message) {
+    if (m_ended) return;
+    m_ended = true;
+    switch (ending) {
+        case Ending::finished:
+            emit finished();
+            break;
+        case Ending::failed:
+            emit failed(message);
+            break;
+        case Ending::cancelled:
+            emit cancelled();
+            break;
+    }
+}
+
+QCoro::Task<> SendSessionJob::run() {
+    const QPointer<SendSessionJob> self(this);
+    SendSessionState session{
+        .sessionId = m_sessionId,
+        .status = SessionStatus::waiting,
+        .target = m_target,
+        .cancelToken = m_token,
+    };
+    for (const CrossFile& file : m_files) {
+        SendingFile sending = newSendingFile(file, m_files.size() == 1);
+        const QString id = sending.file.id;
+        m_offer.files.insert(id, sending.file);
+        session.files.insert(id, std::move(sending));
+    }
+    m_services.sessions.putSession(std::move(session));
+    if (m_services.settings.value().overwriteExisting) m_overwrite = true;
+
+    auto offering = offer();
+    const std::optional<ClientResponse> answer = co_await std::move(offering);
+    if (!self || !answer) co_return;
+    std::optional<OrderedMap<SendingFile>> handed = handOver(*answer);
+    if (!handed) co_return;
+    auto uploading = upload(std::move(*handed));
+    co_await std::move(uploading);
+}
+
+QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
+    const QPointer<SendSessionJob> self(this);
+    while (true) {
+        m_services.logs.addLog(QStringLiteral("[TCP] Sending /PRE-UPLOAD to ") + m_target.alias +
+                               QStringLiteral(", ") + m_target.ip);
+        std::optional<ClientRequest> request;
+        try {
+            m_offer.passswordHash =
+                m_pin ? std::optional<QString>(hashPassword(*m_pin)) : std::nullopt;
+            m_offer.overwriteFiles = m_overwrite;
+            request.emplace(ClientRequest{
+                .method = "POST",
+                .url = buildUrl(m_target, ApiRoute::preUpload),
+                .peer = PeerCheck::pinnedTo(m_target.fingerprint),
+                .body = toJson(m_offer),
+                .cancelToken = m_token,
+                .connection = m_connection,
+            });
+        } catch (const std::exception& e) {
+            const QString message = describeRequestError(e);
+            if (present()) m_services.dialogs->showErrorSnackBar(message);
+            m_services.sessions.closeSession(m_sessionId);
+            end(Ending::failed, message);
+            co_return std::nullopt;
+        }
+
+        std::exception_ptr failure;
+        try {
+            ClientResponse answered = co_await m_client->send(std::move(*request));
+            co_return std::optional<ClientResponse>(std::move(answered));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) co_return std::nullopt;
+        OfferFailure failed = describeFailure(failure);
+        m_services.logs.addLog(failed.described);
+
+        // The receiver's questions: the offer goes again once the person answered.
+        const int status = failed.status();
+        if (status == 423 || status == 428) {
+            auto asking =
+                status == 423 ? askForPin(*failed.answer) : askToOverwrite(*failed.answer);
+            const bool answered = co_await std::move(asking);
+            if (!self) co_return std::nullopt;
+            if (answered) continue;
+            endAtQuestion();
+            co_return std::nullopt;
+        }
+        auto refusing = refuse(std::move(failed));
+        co_await std::move(refusing);
+        co_return std::nullopt;
+    }
+}
+
+SendSessionJob::OfferFailure SendSessionJob::describeFailure(std::exception_ptr failure) {
+    OfferFailure described;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RequestError& e) {
+        described.described = describeRequestError(e);
+        described.answer = e.answer();
+        described.kind = e.kind();
+    } catch (const std::exception& e) {
+        described.described = describeRequestError(e);
+    }
+    return described;
+}
+
+QCoro::Task<bool> SendSessionJob::askForPin(ClientResponse answer) {
+    const QPointer<SendSessionJob> self(this);
+    const std::optional<QString> message = answerMessage(answer);
+    std::optional<QString> typed;
+    // Asked even without the navigator: without a PIN nothing can be sent.
+    if (DialogService* dialogs = m_services.dialogs) {
+        const Translations& texts = currentTranslations();
+        const QString hint = m_firstAttempt ? texts.peerNotices().isLocked(m_name)
+                                            : texts.password().incorrectPassword();
+        auto asked = dialogs->pin(hint, !m_firstAttempt,
+                                  message && message->startsWith(QStringLiteral("PIN")));
+        typed = co_await std::move(asked);
+        if (!self) co_return false;
+    }
+    m_firstAttempt = false;
+    if (!typed) co_return false;
+    m_pin = typed;
+    co_return true;
+}
+
+QCoro::Task<bool> SendSessionJob::askToOverwrite(ClientResponse answer) {
+    const QPointer<SendSessionJob> self(this);
+    if (present()) {
+        auto asked = m_services.dialogs->overwriteFiles(answerMessage(answer));
+        const std::optional<bool> decided = co_await std::move(asked);
+        if (!self) co_return false;
+        m_overwrite = decided;
+    }
+    co_return m_overwrite.has_value();
+}
+
+void SendSessionJob::endAtQuestion() {
+    if (present())
+        m_services.dialogs->showInfoSnackBar(
+            currentTranslations().uploadNotices().uploadCanceled());
+    m_services.sessions.closeSession(m_sessionId);
+    end(Ending::cancelled);
+}
+
+QCoro::Task<> SendSessionJob::refuse(OfferFailure failure) {
+    const QPointer<SendSessionJob> self(this);
+    m_services.sessions.closeSession(m_sessionId);
+    QString error = failure.described;
+    const Refusal* refusal = std::ranges::find(refusals, failure.status(), &Refusal::status);
+    if (refusal != std::end(refusals)) {
+        error = refusal->message(currentTranslations(), m_name);
+        if (refusal->pairsAgain) pairAgainLater();
+    } else if (!failure.answer && failure.kind == RequestError::Kind::connection) {
+        auto checking = m_services.nearby.recheckDevice(m_target);
+        const bool answers = co_await std::move(checking);
+        if (!self) co_return;
+        if (!answers) error = currentTranslations().peerNotices().isOffline(m_name);
+    }
+    if (present()) m_services.dialogs->showErrorSnackBar(error);
+    // A request given up is told like any other failure, but the job was cancelled.
+    if (failure.kind == RequestError::Kind::cancelled) {
+        end(Ending::cancelled);
+    } else {
+        end(Ending::failed, error);
+    }
+}
+
+void SendSessionJob::pairAgainLater() {
+    // The job ends now: the sessions, which outlive it, ask.
+    SendNotifier* sessions = &m_services.sessions;
+    QTimer::singleShot(pairAfterUnpairedMs, sessions, [sessions, target = m_target] {
+        startDetached(sessions->sendPairRequest(target, true), QStringLiteral("Send"),
+                      QStringLiteral("Asking to pair again"));
+    });
+}
+
+std::optional<OrderedMap<QString>> SendSessionJob::acceptedFiles(const ClientResponse& response) {
+    if (response.status == 204) return OrderedMap<QString>{};
+    std::optional<PreUploadResponseDto> answer;
+    QString decodeError = QStringLiteral("The answer is not a JSON object");
+    if (const Json* json = response.json(); json && json->is_object()) {
+        try {
+            answer = fromJson<PreUploadResponseDto>(*json);
+        } catch (const std::exception& e) {
+            decodeError = describeRequestError(e);
+        }
+    }
+    if (!answer) {
+        m_services.sessions.update(m_sessionId,
+                                   [decodeError](const std::optional<SendSessionState>& s) {
+                                       std::optional<SendSessionState> next = s;
+                                       if (next) {
+                                           next->status = SessionStatus::finishedWithErrors;
+                                           next->errorMessage = decodeError;
+                                       }
+                                       return next;
+                                   });
+        m_services.sessions.closeSession(m_sessionId);
+        end(Ending::failed, decodeError);
+        return std::nullopt;
+    }
+    const QString remoteId = answer->sessionId;
+    m_services.sessions.update(m_sessionId, [remoteId](const std::optional<SendSessionState>& s) {
+        std::optional<SendSessionState> next = s;
+        if (next) next->remoteSessionId = remoteId;
+        return next;
+    });
+    return answer->files;
+}
+
+std::optional<OrderedMap<SendingFile>> SendSessionJob::handOver(const ClientResponse& response) {
+    const std::optional<OrderedMap<QString>> accepted = acceptedFiles(response);
+    if (!accepted) return std::nullopt;
+    SendNotifier& sessions = m_services.sessions;
+    if (accepted->isEmpty()) {
+        sessions.update(m_sessionId, [](const std::optional<SendSessionState>& s) {
+            std::optional<SendSessionState> next = s;
+            if (next) next->status = SessionStatus::finished;
+            return next;
+        });
+        sessions.closeSession(m_sessionId);
+        end(Ending::finished);
+        return std::nullopt;
+    }
+
+    const std::optional<SendSessionState> offered = sessions.session(m_sessionId);
+    if (!offered) {
+        end(Ending::cancelled);
+        return std::nullopt;
+    }
+    OrderedMap<SendingFile> handed;
+    for (const auto& [id, file] : offered->files) {
+        SendingFile next = file;
+        if (const QString* fileToken = accepted->find(id)) {
+            next.token = *fileToken;
+        } else {
+            next.status = FileStatus::skipped;
+        }
+        handed.insert(id, std::move(next));
+    }
+    sessions.update(m_sessionId, [handed](const std::optional<SendSessionState>& s) {
+        std::optional<SendSessionState> next = s;
+        if (next) {
+            next->files = handed;
+            next->status = SessionStatus::sending;
+        }
+        return next;
+    });
+    return handed;
+}
+
+// A file that fails does not stop the others; a cancel from either side
+// stops the loop before the next file.
+QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
+    const QPointer<SendSessionJob> self(this);
+    const std::optional<SendSessionState> started = m_services.sessions.session(m_sessionId);
+    if (!started) {
+        end(Ending::cancelled);
+        co_return;
+    }
+    const std::optional<QString> remoteSessionId = started->remoteSessionId;
+    const qint64 startTime = QDateTime::currentMSecsSinceEpoch();
+    m_services.sessions.update(m_sessionId,
+                               [startTime](const std::optional<SendSessionState>& current) {
+                                   std::optional<SendSessionState> next = current;
+                                   if (next) next->startTime = startTime;
+                                   return next;
+                               });
+
+    bool anyFailed = false;
+    for (const auto& [fileId, file] : files) {
+        if (!file.token) continue;
+        const std::optional<SendSessionState> current = m_services.sessions.session(m_sessionId);
+        if (!current || current->status != SessionStatus::sending) break;
+        auto sending = uploadFile(remoteSessionId, file);
+        const bool sent = co_await std::move(sending);
+        if (!self) co_return;
+        if (!sent) anyFailed = true;
+    }
+    endUploads(anyFailed);
+}
+
+QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessionId,
+                                             SendingFile file) {
+    const QPointer<SendSessionJob> self(this);
+    const QString sessionId = m_sessionId;
+    const QString fileId = file.file.id;
+    m_services.logs.addLog(QStringLiteral("[TCP] Uploading ") + file.file.fileName +
+                           QStringLiteral(" to ") + m_target.alias + QStringLiteral(", ") +
+                           m_target.ip);
+    m_services.sessions.update(sessionId, changeFile(fileId, FileStatus::sending, std::nullopt));
+    // A token per request, named in the session, so that a cancel reaches this one.
+    m_token = std::make_shared<CancelToken>();
+    m_services.sessions.update(sessionId,
+                               [token = m_token](const std::optional<SendSessionState>& s) {
+                                   std::optional<SendSessionState> next = s;
+                                   if (next) next->cancelToken = token;
+                                   return next;
+                               });
+
+    // The request may report progress after this job is gone.
+    const QPointer<ProgressNotifier> progress(&m_services.progress);
+    auto stopwatch = std::make_shared<QElapsedTimer>();
+    stopwatch->start();
+    SendProgress onProgress = [progress, stopwatch, sessionId, fileId](qint64 sent, qint64 total) {
+        if (stopwatch->elapsed() < progressIntervalMs || !progress || total <= 0) return;
+        stopwatch->restart();
+        progress->setProgress(sessionId, fileId, double(sent) / double(total));
+    };
+
+    std::optional<QString> error;
+    try {
+        ClientRequest request = uploadRequest(m_target, remoteSessionId, file, m_token,
+                                              std::move(onProgress), m_connection);
+        co_await m_client->send(std::move(request));
+        if (progress) progress->setProgress(sessionId, fileId, 1.0);
+    } catch (const std::exception& e) {
+        error = describeRequestError(e);
+    }
+    if (!self) co_return false;
+    if (error) {
+        m_services.logs.addLog(QStringLiteral("[TCP] Error while uploading ") + file.file.fileName +
+                               QStringLiteral(": ") + *error);
+    }
+    m_services.sessions.update(
+        sessionId, changeFile(fileId, error ? FileStatus::failed : FileStatus::finished, error));
+    co_return !error;
+}
+
+void SendSessionJob::endUploads(bool anyFailed) {
+    SendNotifier& sessions = m_services.sessions;
+    const std::optional<SendSessionState> ended = sessions.session(m_sessionId);
+    if (!ended) {
+        end(Ending::cancelled);
+        return;
+    }
+    if (ended->status != SessionStatus::sending) {
+        m_services.logs.addLog(QStringLiteral("[TCP] Uploading was canceled"));
+        sessions.closeSession(m_sessionId);
+        end(Ending::cancelled);
+        return;
+    }
+    int sent = 0;
+    int failed = 0;
+    bool allSent = true;
+    for (const auto& [id, file] : ended->files) {
+        if (file.status == FileStatus::finished) ++sent;
+        if (file.status == FileStatus::failed) ++failed;
+        if (file.token && file.status != FileStatus::finished) allSent = false;
+    }
+    tellTheOutcome(*ended, sent, failed);
+    sessions.closeSession(m_sessionId);
+    // A file that failed here may never have reached the receiver, which
+    // would wait for it: it is told that nothing more comes.
+    if (!allSent) tellReceiverOfCancel(m_services.logs, m_services.security, *ended);
+    m_services.logs.addLog(anyFailed ? QStringLiteral("[TCP] Uploading finished with errors")
+                                     : QStringLiteral("[TCP] Uploading finished successfully"));
+    end(Ending::finished);
+}
+
+void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, int failed) {
+    DialogService* dialogs = m_services.dialogs;
+    if (!present()) return;
+    const QString alias = session.target.alias;
+    if (m_services.settings.value().uploadInfo) {
+        // Only what arrived: a file that failed early would otherwise inflate the speed.
+        qint64 totalBytes = 0;
+        for (const auto& [id, file] : session.files) {
+            if (file.status == FileStatus::finished) totalBytes += file.file.size;
+        }
+        const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
+        const qint64 elapsed = end - session.startTime.value_or(end);
+        // The session closes now; the sheet stays until the person closes it.
+        startDetached(showSummary(QPointer<SelectedFilesNotifier>(&m_services.selectedFiles),
+                                  dialogs, alias, sent, failed, totalBytes, elapsed),
+                      QStringLiteral("Upload"), QStringLiteral("Showing the upload summary"));
+        return;
+    }
+    const TranslationsUploadNotices& texts = currentTranslations().uploadNotices();
+    if (failed == 0) {
+        dialogs->showInfoSnackBar(sent == 1 ? texts.uploadedTo(alias)
+                                            : texts.countUploadedTo({.n = sent, .name = alias}));
+    } else {
+        dialogs->showErrorSnackBar(failed == 1
+                                       ? texts.failedToUploadTo(alias)
+                                       : texts.countFailedToUploadTo({.name = alias, .n = failed}));
+    }
+}
+
+void SendSessionJob::cancel() {
+    const std::optional<SendSessionState> found = m_services.sessions.session(m_sessionId);
+    if (!found) return;
+    const std::shared_ptr<CancelToken> token = m_token;
+    // Gone before its request is cancelled: whatever awaited that request
+    // resumes inside the cancel and must find the session closed.
+    m_services.sessions.closeSession(m_sessionId);
+    tellReceiverOfCancel(m_services.logs, m_services.security, *found);
+    token->cancel();
+}
+
+QCoro::Task<> SendSessionJob::cancelAndTellReceiver() {
+    const std::optional<SendSessionState> found = m_services.sessions.session(m_sessionId);
+    // A receiver that cancelled knows already.
+    if (!found || found->status == SessionStatus::canceledByReceiver) co_return;
+    const std::shared_ptr<CancelToken> token = m_token;
+    m_services.sessions.closeSession(m_sessionId);
+    auto telling = cancelAtReceiver(m_services.logs, m_services.security, *found);
+    token->cancel();
+    // This job may be gone once the receiver has answered.
+    co_await std::move(telling);
+}
+
+}  // namespace quendrel

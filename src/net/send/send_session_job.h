@@ -1,0 +1,139 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "client/client_response.h"
+#include "client/request_error.h"
+#include "records/cross_file.h"
+#include "records/device.h"
+#include "records/favorite_device.h"
+#include "records/ordered_map.h"
+#include "records/session_records.h"
+#include "records/stored_security_context.h"
+#include "records/wire_messages.h"
+#include "state/holder.h"
+
+namespace quendrel {
+
+class CancelToken;
+class ClientConnection;
+class DialogService;
+class HttpClient;
+class LogsNotifier;
+class NearbyDevicesNotifier;
+class ProgressNotifier;
+class SelectedFilesNotifier;
+class SendNotifier;
+class SettingsNotifier;
+
+// What a send session uses of the rest of the program; all of it outlives
+// the session's job.
+struct SendSessionServices {
+    // Where the session is published, and asked to pair again after a 401.
+    SendNotifier& sessions;
+    ProgressNotifier& progress;
+    LogsNotifier& logs;
+    SettingsNotifier& settings;
+    // Checks a receiver that could not be reached.
+    NearbyDevicesNotifier& nearby;
+    // Cleared when the person closes the upload summary with its button.
+    SelectedFilesNotifier& selectedFiles;
+    const ValueHolder<StoredSecurityContext>& security;
+    // Null: nothing can be shown to the person.
+    DialogService* dialogs;
+};
+
+// One send session to a paired device, from the offer of the files to the
+// end of their uploads. It owns the session's connection, on which the
+// offer and every file go, and the cancel token of the request that runs
+// now. The offer is sent again for as long as the receiver asks a question
+// (a PIN, whether to overwrite) that the person answers; a refusal ends the
+// session with its message. The job ends by exactly one of its signals,
+// unless it is destroyed first.
+class SendSessionJob : public QObject {
+    Q_OBJECT
+public:
+    // `favorite` is the receiver as paired: its pairId goes with the offer.
+    SendSessionJob(SendSessionServices services, FavoriteDevice favorite, QList<CrossFile> files,
+                   Device target, QObject* parent = nullptr);
+    ~SendSessionJob() override;
+
+    const QString& sessionId() const { return m_sessionId; }
+
+    // Publishes the session, offers the files and uploads what was accepted;
+    // returns once the session is closed and one of the signals emitted.
+    QCoro::Task<> run();
+    // The sender gives up: the session goes, the receiver is told without
+    // waiting for it, and the running request is cancelled.
+    void cancel();
+    // The same, returning once the receiver has been told (or could not be
+    // reached), as when the program quits. A session its receiver cancelled
+    // is left to end by itself.
+    QCoro::Task<> cancelAndTellReceiver();
+
+signals:
+    // The session ran to its end: the files the receiver accepted were sent
+    // (those that failed are marked in it), or it accepted none.
+    void finished();
+    // The offer was refused or could not be made, or its answer not read.
+    void failed(const QString& message);
+    // The person, this device or the receiver gave the session up. An offer
+    // cut short so is still told to the person as a request that failed.
+    void cancelled();
+
+private:
+    // Why the last offer failed.
+    struct OfferFailure {
+        QString described;
+        std::optional<ClientResponse> answer;
+        RequestError::Kind kind = RequestError::Kind::other;
+        int status() const { return answer ? answer->status : 0; }
+    };
+
+    enum class Ending { finished, failed, cancelled };
+
+    bool present() const;
+    // Emits the signal of `ending`, once for the whole job.
+    void end(Ending ending, const QString& message = {});
+    // Closes the session as the person gave it up at one of the offer's questions.
+    void endAtQuestion();
+
+    QCoro::Task<std::optional<ClientResponse>> offer();
+    static OfferFailure describeFailure(std::exception_ptr failure);
+    QCoro::Task<bool> askForPin(ClientResponse answer);
+    QCoro::Task<bool> askToOverwrite(ClientResponse answer);
+    QCoro::Task<> refuse(OfferFailure failure);
+    void pairAgainLater();
+
+    std::optional<OrderedMap<SendingFile>> handOver(const ClientResponse& response);
+    std::optional<OrderedMap<QString>> acceptedFiles(const ClientResponse& response);
+
+    QCoro::Task<> upload(OrderedMap<SendingFile> files);
+    QCoro::Task<bool> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
+    void endUploads(bool anyFailed);
+    void tellTheOutcome(const SendSessionState& session, int sent, int failed);
+
+    SendSessionServices m_services;
+    const QString m_name;
+    const QString m_sessionId;
+    const Device m_target;
+    const std::shared_ptr<const HttpClient> m_client;
+    const std::shared_ptr<ClientConnection> m_connection;
+    std::shared_ptr<CancelToken> m_token;
+    const QList<CrossFile> m_files;
+    PreUploadRequestDto m_offer;
+    std::optional<bool> m_overwrite;
+    std::optional<QString> m_pin;
+    bool m_firstAttempt = true;
+    bool m_ended = false;
+};
+
+}  // namespace quendrel
