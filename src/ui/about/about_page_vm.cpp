@@ -46,6 +46,10 @@ AboutPageVm::AboutPageVm(VersionSource versionSource, TranslationProvider* trans
                          UrlOpener openUrl, QObject* parent)
     : QObject(parent), m_versionSource(std::move(versionSource)), m_openUrl(std::move(openUrl)) {
     if (!m_openUrl) m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    QList<QStringList> rows;
+    for (const ComponentLicense& c : shippedComponents())
+        rows << QStringList{c.name, c.license, c.copyright};
+    m_components.setRows(std::move(rows));
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
             emit textsChanged();
@@ -90,16 +94,6 @@ QString AboutPageVm::termsOfUseLabel() const {
 }
 QString AboutPageVm::privacyPolicyLabel() const {
     return currentTranslations().about().privacyPolicy();
-}
-
-QVariantList AboutPageVm::components() const {
-    QVariantList list;
-    for (const ComponentLicense& c : shippedComponents()) {
-        list << QVariantMap{{QStringLiteral("name"), c.name},
-                            {QStringLiteral("license"), c.license},
-                            {QStringLiteral("copyright"), c.copyright}};
-    }
-    return list;
 }
 
 void AboutPageVm::loadVersion() {

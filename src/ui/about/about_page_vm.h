@@ -7,9 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
+
+#include "common/text_rows_model.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -46,8 +47,8 @@ class AboutPageVm : public QObject {
     Q_PROPERTY(QString licensesLabel READ licensesLabel NOTIFY textsChanged)
     Q_PROPERTY(QString termsOfUseLabel READ termsOfUseLabel NOTIFY textsChanged)
     Q_PROPERTY(QString privacyPolicyLabel READ privacyPolicyLabel NOTIFY textsChanged)
-    // Each {name, license, copyright}.
-    Q_PROPERTY(QVariantList components READ components CONSTANT)
+    // Rows of name, license and copyright.
+    Q_PROPERTY(quendrel::TextRowsModel* components READ components CONSTANT)
 
 public:
     using VersionSource = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -71,7 +72,7 @@ public:
     QString licensesLabel() const;
     QString termsOfUseLabel() const;
     QString privacyPolicyLabel() const;
-    QVariantList components() const;
+    TextRowsModel* components() { return &m_components; }
 
     // Starts reading the version, once.
     Q_INVOKABLE void loadVersion();
@@ -92,6 +93,7 @@ private:
     UrlOpener m_openUrl;
     std::optional<QString> m_version;
     bool m_versionRequested = false;
+    TextRowsModel m_components{{"name", "license", "copyright"}};
 };
 
 }  // namespace quendrel

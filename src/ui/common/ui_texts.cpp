@@ -139,6 +139,58 @@ QString UiTexts::visitWebsite() const {
     return m_translations.translations().about().visitWebsite();
 }
 
+QString UiTexts::yesLabel() const {
+    return m_translations.translations().answers().yesLabel();
+}
+
+QString UiTexts::no() const {
+    return m_translations.translations().answers().no();
+}
+
+QString UiTexts::overwriteFilesQuestion() const {
+    return m_translations.translations().uploadNotices().overwriteFilesQuestion();
+}
+
+QString UiTexts::passwordShort() const {
+    return m_translations.translations().password().passwordShort();
+}
+
+QString UiTexts::show() const {
+    return m_translations.translations().deviceList().show();
+}
+
+QString UiTexts::hide() const {
+    return m_translations.translations().deviceList().hide();
+}
+
+QString UiTexts::saveTo() const {
+    return m_translations.translations().saving().saveTo();
+}
+
+QString UiTexts::gallery() const {
+    return m_translations.translations().saving().gallery();
+}
+
+QString UiTexts::onlyImagesAndVideos() const {
+    return m_translations.translations().saving().onlyImagesAndVideos();
+}
+
+QString UiTexts::deleteSavedFiles() const {
+    return m_translations.translations().settings().deleteSavedFiles();
+}
+
+QString UiTexts::theme() const {
+    return m_translations.translations().settings().theme();
+}
+
+QString UiTexts::primaryColorLabel() const {
+    return m_translations.translations().settings().primaryColorLabel();
+}
+
+QString UiTexts::dynamicColor() const {
+    return m_translations.translations().settings().accentColor().dynamicColor();
+}
+
 QStringList UiTexts::tabTitles() const {
     const Translations& t = m_translations.translations();
     return {t.inbox().inbox(), t.uploadResults().upload(), t.devices().devicesLabel()};

@@ -77,6 +77,20 @@ class UiTexts : public QObject {
     Q_PROPERTY(QString share READ share NOTIFY changed)
     Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY changed)
     Q_PROPERTY(QString selectAll READ selectAll NOTIFY changed)
+    // The dialogs and sheets the dialog host opens.
+    Q_PROPERTY(QString yesLabel READ yesLabel NOTIFY changed)
+    Q_PROPERTY(QString no READ no NOTIFY changed)
+    Q_PROPERTY(QString overwriteFilesQuestion READ overwriteFilesQuestion NOTIFY changed)
+    Q_PROPERTY(QString passwordShort READ passwordShort NOTIFY changed)
+    Q_PROPERTY(QString show READ show NOTIFY changed)
+    Q_PROPERTY(QString hide READ hide NOTIFY changed)
+    Q_PROPERTY(QString saveTo READ saveTo NOTIFY changed)
+    Q_PROPERTY(QString gallery READ gallery NOTIFY changed)
+    Q_PROPERTY(QString onlyImagesAndVideos READ onlyImagesAndVideos NOTIFY changed)
+    Q_PROPERTY(QString deleteSavedFiles READ deleteSavedFiles NOTIFY changed)
+    Q_PROPERTY(QString theme READ theme NOTIFY changed)
+    Q_PROPERTY(QString primaryColorLabel READ primaryColorLabel NOTIFY changed)
+    Q_PROPERTY(QString dynamicColor READ dynamicColor NOTIFY changed)
     // The titles of the home tabs, by tab index.
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -141,6 +155,19 @@ public:
     QString share() const;
     QString deleteLabel() const;
     QString selectAll() const;
+    QString yesLabel() const;
+    QString no() const;
+    QString overwriteFilesQuestion() const;
+    QString passwordShort() const;
+    QString show() const;
+    QString hide() const;
+    QString saveTo() const;
+    QString gallery() const;
+    QString onlyImagesAndVideos() const;
+    QString deleteSavedFiles() const;
+    QString theme() const;
+    QString primaryColorLabel() const;
+    QString dynamicColor() const;
     QStringList tabTitles() const;
     bool rightToLeft() const;
 

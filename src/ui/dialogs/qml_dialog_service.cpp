@@ -8,7 +8,14 @@
 #include "devices/add_by_address_vm.h"
 #include "devices/add_device_vm.h"
 #include "devices/paired_device_editor.h"
+#include "dialogs/choice_request.h"
 #include "dialogs/dialog_request.h"
+#include "dialogs/form_request.h"
+#include "dialogs/page_request.h"
+#include "dialogs/question_request.h"
+#include "dialogs/sheet_request.h"
+#include "dialogs/snack_bar_request.h"
+#include "dialogs/text_request.h"
 #include "dialogs/upload_summary_texts.h"
 #include "inbox/delete_saved_switch.h"
 #include "locale_settings.h"
@@ -37,7 +44,7 @@ QmlDialogService::QmlDialogService(QObject* parent) : QObject(parent) {}
 
 QmlDialogService::~QmlDialogService() = default;
 
-void QmlDialogService::attach(QQuickItem* host) {
+void QmlDialogService::attach(DialogHostItem* host) {
     if (host == m_host) return;
     disconnect(m_hostGone);
     const bool wasMounted = navigatorMounted();
@@ -55,12 +62,12 @@ void QmlDialogService::detach() {
     attach(nullptr);
 }
 
-QQuickItem* QmlDialogService::findHost(QObject* root) {
+DialogHostItem* QmlDialogService::findHost(QObject* root) {
     if (!root) return nullptr;
     if (root->objectName() == QLatin1String(hostObjectName)) {
-        if (auto* item = qobject_cast<QQuickItem*>(root)) return item;
+        if (auto* item = qobject_cast<DialogHostItem*>(root)) return item;
     }
-    return root->findChild<QQuickItem*>(QLatin1String(hostObjectName));
+    return root->findChild<DialogHostItem*>(QLatin1String(hostObjectName));
 }
 
 bool QmlDialogService::navigatorMounted() const {
@@ -68,62 +75,46 @@ bool QmlDialogService::navigatorMounted() const {
 }
 
 QCoro::Task<std::optional<QVariant>> QmlDialogService::ask(
-    QString kind, QVariantMap params, std::function<void(DialogRequest&)> onOpened) {
-    if (!m_host) {
-        log().warning(QStringLiteral("No dialog host to open \"%1\" on").arg(kind));
-        co_return std::nullopt;
-    }
+    ViewRequest* request, std::function<void(DialogRequest&)> onOpened) {
     // Parented here so that a service going away answers its open dialogs with none.
-    QPointer<DialogRequest> request = new DialogRequest(this);
-    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
-    QVariant view;
-    const bool opened = QMetaObject::invokeMethod(
-        m_host, "openDialog", Q_RETURN_ARG(QVariant, view), Q_ARG(QVariant, kind),
-        Q_ARG(QVariant, params), Q_ARG(QVariant, QVariant::fromValue<QObject*>(request)));
-    QObject* viewObject = view.value<QObject*>();
-    if (!opened || !viewObject) {
-        log().warning(QStringLiteral("The dialog host could not open \"%1\"").arg(kind));
+    QPointer<ViewRequest> guarded = request;
+    if (!m_host) {
+        log().warning(QStringLiteral("No dialog host to open \"%1\"").arg(request->kindName()));
         delete request;
         co_return std::nullopt;
     }
-    // A view destroyed without answering (its host went) counts as dismissed.
-    connect(viewObject, &QObject::destroyed, request, &DialogRequest::dismiss);
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+    m_host->open(request);
+    if (!guarded || !guarded->view()) {
+        if (guarded) {
+            log().warning(
+                QStringLiteral("The dialog host could not open \"%1\"").arg(request->kindName()));
+            delete request;
+        }
+        co_return std::nullopt;
+    }
     if (onOpened) onOpened(*request);
 
     auto waiting = request->result();
     std::optional<QVariant> answer = co_await waiting;
     // `this` may be gone by now; only the guarded request is touched.
-    if (request) request->deleteLater();
+    if (guarded) guarded->deleteLater();
     co_return answer;
 }
 
 QCoro::Task<std::optional<bool>> QmlDialogService::confirm(QString title,
                                                            std::optional<QString> text) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("title"), title},
-        {QStringLiteral("text"), text.value_or(QString())},
-        {QStringLiteral("hasText"), text.has_value()},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-        {QStringLiteral("okLabel"), t.answers().ok()},
-    };
-    auto asking = ask(QStringLiteral("confirm"), std::move(params));
+    auto asking = ask(
+        new QuestionRequest(ViewRequest::Kind::Confirm, std::move(title), std::move(text), this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     co_return answer->toBool();
 }
 
 QCoro::Task<std::optional<bool>> QmlDialogService::overwriteFiles(std::optional<QString> names) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("title"), t.uploadNotices().overwriteFilesQuestion()},
-        {QStringLiteral("names"), names.value_or(QString())},
-        {QStringLiteral("hasNames"), names.has_value()},
-        {QStringLiteral("yesLabel"), t.answers().yesLabel()},
-        {QStringLiteral("noLabel"), t.answers().no()},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-    };
-    auto asking = ask(QStringLiteral("overwriteFiles"), std::move(params));
+    // Its title is the view's own text.
+    auto asking = ask(
+        new QuestionRequest(ViewRequest::Kind::OverwriteFiles, QString(), std::move(names), this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     co_return answer->toBool();
@@ -131,14 +122,9 @@ QCoro::Task<std::optional<bool>> QmlDialogService::overwriteFiles(std::optional<
 
 QCoro::Task<std::optional<QString>> QmlDialogService::textInput(QString title,
                                                                 QString initialValue) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("title"), title},
-        {QStringLiteral("initialValue"), initialValue},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-        {QStringLiteral("okLabel"), t.answers().ok()},
-    };
-    auto asking = ask(QStringLiteral("textInput"), std::move(params));
+    auto asking = ask(new TextRequest(
+        ViewRequest::Kind::TextInput,
+        {.title = std::move(title), .initialValue = std::move(initialValue)}, this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     co_return answer->toString().trimmed();
@@ -146,18 +132,9 @@ QCoro::Task<std::optional<QString>> QmlDialogService::textInput(QString title,
 
 QCoro::Task<std::optional<QString>> QmlDialogService::pin(QString hint, bool hintIsError,
                                                           bool digitsOnly) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("title"), t.password().passwordShort()},
-        {QStringLiteral("hint"), hint},
-        {QStringLiteral("hintIsError"), hintIsError},
-        {QStringLiteral("digitsOnly"), digitsOnly},
-        {QStringLiteral("showLabel"), t.deviceList().show()},
-        {QStringLiteral("hideLabel"), t.deviceList().hide()},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-        {QStringLiteral("okLabel"), t.answers().ok()},
-    };
-    auto asking = ask(QStringLiteral("pin"), std::move(params));
+    auto asking = ask(new TextRequest(
+        ViewRequest::Kind::Pin,
+        {.hint = std::move(hint), .hintIsError = hintIsError, .digitsOnly = digitsOnly}, this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     // Exactly as typed: blanks can be part of a password.
@@ -167,13 +144,12 @@ QCoro::Task<std::optional<QString>> QmlDialogService::pin(QString hint, bool hin
 QCoro::Task<std::optional<bool>> QmlDialogService::singleActionSheet(QString title, QString text,
                                                                      QString buttonLabel,
                                                                      bool warning) {
-    QVariantMap params{
-        {QStringLiteral("title"), title},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("buttonLabel"), buttonLabel},
-        {QStringLiteral("warning"), warning},
-    };
-    auto asking = ask(QStringLiteral("singleAction"), std::move(params));
+    auto asking = ask(new SheetRequest(ViewRequest::Kind::SingleAction,
+                                       {.title = std::move(title),
+                                        .text = std::move(text),
+                                        .buttonLabel = std::move(buttonLabel),
+                                        .warning = warning},
+                                       this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     // Its one button always means "go on", which callers read as false.
@@ -185,52 +161,41 @@ QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, 
                                                                  qint64 elapsedMs) {
     const UploadSummaryTexts texts =
         UploadSummaryTexts::make(currentTranslations(), alias, sent, failed, totalBytes, elapsedMs);
-    QVariantMap params{
-        {QStringLiteral("title"), texts.title},
-        {QStringLiteral("sentLine"), texts.sentLine},
-        {QStringLiteral("failedLine"), texts.failedLine},
-        {QStringLiteral("stats"), texts.stats},
-        {QStringLiteral("buttonLabel"), texts.buttonLabel},
-    };
-    auto asking = ask(QStringLiteral("uploadSummary"), std::move(params));
+    auto asking = ask(new SheetRequest(ViewRequest::Kind::UploadSummary,
+                                       {.title = texts.title,
+                                        .buttonLabel = texts.buttonLabel,
+                                        .sentLine = texts.sentLine,
+                                        .failedLine = texts.failedLine,
+                                        .stats = texts.stats},
+                                       this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     co_return true;
 }
 
 QCoro::Task<std::optional<SaveToResult>> QmlDialogService::saveToSheet(SettingsNotifier& settings) {
-    const auto& t = currentTranslations();
     QPointer<DeleteSavedSwitch> deleteSaved = new DeleteSavedSwitch(settings, this);
     QQmlEngine::setObjectOwnership(deleteSaved, QQmlEngine::CppOwnership);
-    QVariantMap params{
-        {QStringLiteral("title"), t.saving().saveTo()},
-        {QStringLiteral("galleryTitle"), t.saving().gallery()},
-        {QStringLiteral("gallerySubtitle"), t.saving().onlyImagesAndVideos()},
-        {QStringLiteral("deleteSavedLabel"), t.settings().deleteSavedFiles()},
-        {QStringLiteral("deleteSaved"), QVariant::fromValue<QObject*>(deleteSaved.data())},
-    };
-    auto asking = ask(QStringLiteral("saveTo"), std::move(params));
+    auto asking =
+        ask(new SheetRequest(ViewRequest::Kind::SaveTo, {.deleteSaved = deleteSaved}, this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (deleteSaved) deleteSaved->deleteLater();
     if (!answer) co_return std::nullopt;
-    co_return enumFromName<SaveToResult>(answer->toString().toStdString());
+    // The gallery tile is the sheet's one way on.
+    co_return SaveToResult::gallery;
 }
 
 template <class Model>
 QCoro::Task<std::optional<QVariant>> QmlDialogService::askOver(
-    QString kind, QString key, QPointer<Model> model,
-    std::function<void(DialogRequest&)> onOpened) {
+    ViewRequest* request, QPointer<Model> model, std::function<void(DialogRequest&)> onOpened) {
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-    QVariantMap params{{key, QVariant::fromValue<QObject*>(model.data())}};
-    auto asking = ask(std::move(kind), std::move(params),
-                      [model, onOpened = std::move(onOpened)](DialogRequest& request) {
-                          if (!model) return;
-                          // Not shown from the moment it starts closing, rather than from the
-                          // moment this coroutine hears of it.
-                          connect(&request, &DialogRequest::finishedChanged, model,
-                                  [model] { model->markClosed(); });
-                          if (onOpened) onOpened(request);
-                      });
+    auto asking = ask(request, [model, onOpened = std::move(onOpened)](DialogRequest& request) {
+        if (!model) return;
+        // Not shown from the moment it starts closing, rather than from the
+        // moment this coroutine hears of it.
+        connect(&request, &DialogRequest::finishedChanged, model, [model] { model->markClosed(); });
+        if (onOpened) onOpened(request);
+    });
     std::optional<QVariant> answer = co_await std::move(asking);
     if (model) model->markClosed();
     co_return answer;
@@ -240,7 +205,7 @@ QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
     const PairingActions actions = m_pairing.forWaitingRequest();
     QPointer<PairingRequestVm> page =
         new PairingRequestVm(std::move(candidate), actions, *this, this);
-    auto asking = askOver(QStringLiteral("pairingRequest"), QStringLiteral("pairing"), page);
+    auto asking = askOver(new PageRequest(page.data(), this), page);
     co_await std::move(asking);
     if (page) page->deleteLater();
     // Leaving the page in any way declines; after an approval or a decline this second answer
@@ -252,8 +217,7 @@ QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
     FavoriteDevice device) {
     QPointer<PairedDeviceEditor> editor = new PairedDeviceEditor(std::move(device), this);
     QQmlEngine::setObjectOwnership(editor, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("editor"), QVariant::fromValue<QObject*>(editor.data())}};
-    auto asking = ask(QStringLiteral("editPairedDevice"), std::move(params));
+    auto asking = ask(new FormRequest(editor.data(), this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!editor) co_return std::nullopt;
     editor->deleteLater();
@@ -263,21 +227,18 @@ QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
 
 QCoro::Task<bool> QmlDialogService::addDevice(AddDeviceVm* vm) {
     QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-    QVariantMap params{{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}};
-    auto asking = ask(QStringLiteral("addDevice"), std::move(params));
+    auto asking = ask(new FormRequest(vm, this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     co_return answer.has_value();
 }
 
 QCoro::Task<> QmlDialogService::addByAddress(AddByAddressVm* vm) {
-    auto asking =
-        askOver(QStringLiteral("addByAddress"), QStringLiteral("vm"), QPointer<AddByAddressVm>(vm));
+    auto asking = askOver(new FormRequest(vm, this), QPointer<AddByAddressVm>(vm));
     co_await std::move(asking);
 }
 
 QCoro::Task<> QmlDialogService::helpPage() {
-    QVariantMap params{{QStringLiteral("websiteUrl"), productPageUrl()}};
-    auto asking = ask(QStringLiteral("helpPage"), std::move(params));
+    auto asking = ask(new PageRequest(productPageUrl(), this));
     co_await std::move(asking);
 }
 
@@ -287,7 +248,7 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
     QPointer<NetworkSettingsForm> form =
         new NetworkSettingsForm(args, settings, *this, firewall, this);
     // A save under way stops from the moment the dialog starts closing.
-    auto asking = askOver(QStringLiteral("networkSettings"), QStringLiteral("form"), form);
+    auto asking = askOver(new FormRequest(form.data(), this), form);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (form) form->deleteLater();
     if (!answer) co_return std::nullopt;
@@ -297,18 +258,18 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
 QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
     QPointer<LanguageDialogVm> vm =
         new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
-    auto asking = askOver(QStringLiteral("language"), QStringLiteral("vm"), vm);
+    auto asking = askOver(new FormRequest(vm.data(), this), vm);
     co_await std::move(asking);
     if (vm) vm->deleteLater();
 }
 
 QCoro::Task<> QmlDialogService::aboutPage() {
-    auto asking = ask(QStringLiteral("aboutPage"), QVariantMap());
+    auto asking = ask(new PageRequest(this));
     co_await std::move(asking);
 }
 
 QCoro::Task<> QmlDialogService::logPage(LogPageVm* vm) {
-    auto asking = askOver(QStringLiteral("logPage"), QStringLiteral("vm"), QPointer<LogPageVm>(vm));
+    auto asking = askOver(new PageRequest(vm, this), QPointer<LogPageVm>(vm));
     co_await std::move(asking);
 }
 
@@ -316,27 +277,21 @@ QCoro::Task<> QmlDialogService::settingsPage(SettingsPageVm* vm) {
     QPointer<SettingsPageVm> guarded(vm);
     const bool prompt = vm->pageStarted();
     QQuickWindow* window = m_host ? m_host->window() : nullptr;
-    auto asking = askOver(QStringLiteral("settingsPage"), QStringLiteral("vm"), guarded,
-                          [guarded, prompt, window](DialogRequest&) {
-                              if (!prompt || !window) return;
-                              connect(window, &QQuickWindow::frameSwapped, guarded,
-                                      &SettingsPageVm::firstFrameShown, Qt::SingleShotConnection);
-                              window->update();
-                          });
+    auto asking =
+        askOver(new PageRequest(vm, this), guarded, [guarded, prompt, window](DialogRequest&) {
+            if (!prompt || !window) return;
+            connect(window, &QQuickWindow::frameSwapped, guarded, &SettingsPageVm::firstFrameShown,
+                    Qt::SingleShotConnection);
+            window->update();
+        });
     co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<ThemeMode>> QmlDialogService::themeModeDialog(ThemeMode current) {
-    const auto& t = currentTranslations();
-    const QStringList labels{themeModeLabel(ThemeMode::system), themeModeLabel(ThemeMode::light),
-                             themeModeLabel(ThemeMode::dark)};
-    QVariantMap params{
-        {QStringLiteral("title"), t.settings().theme()},
-        {QStringLiteral("labels"), labels},
-        {QStringLiteral("currentIndex"), static_cast<int>(current)},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-    };
-    auto asking = ask(QStringLiteral("themeMode"), std::move(params));
+    QStringList labels{themeModeLabel(ThemeMode::system), themeModeLabel(ThemeMode::light),
+                       themeModeLabel(ThemeMode::dark)};
+    auto asking = ask(new ChoiceRequest(ViewRequest::Kind::ThemeMode, std::move(labels),
+                                        static_cast<int>(current), this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer) co_return std::nullopt;
     const int index = answer->toInt();
@@ -346,80 +301,53 @@ QCoro::Task<std::optional<ThemeMode>> QmlDialogService::themeModeDialog(ThemeMod
 
 QCoro::Task<> QmlDialogService::accentColorDialog(SettingsNotifier& settings,
                                                   std::optional<QColor> initialColor) {
-    const auto& t = currentTranslations();
     QPointer<AccentColorDialogVm> vm = new AccentColorDialogVm(settings, initialColor, this);
     QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-    QVariantMap params{
-        {QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm.data())},
-        {QStringLiteral("title"), t.settings().primaryColorLabel()},
-        {QStringLiteral("dynamicLabel"), t.settings().accentColor().dynamicColor()},
-        {QStringLiteral("cancelLabel"), t.answers().cancel()},
-        {QStringLiteral("okLabel"), t.answers().ok()},
-    };
-    auto asking = ask(QStringLiteral("accentColor"), std::move(params));
+    auto asking = ask(new FormRequest(vm.data(), this));
     co_await std::move(asking);
     if (vm) vm->deleteLater();
 }
 
 void QmlDialogService::showInfoSnackBar(QString text, std::optional<SnackBarAction> action) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("text"), text},
-        {QStringLiteral("error"), false},
-        {QStringLiteral("actionLabel"), action ? action->label : QString()},
-        {QStringLiteral("showCloseIcon"), !action.has_value()},
-        {QStringLiteral("closeLabel"), t.actions().closeLabel()},
-    };
-    showSnackBar(std::move(params), std::move(action));
+    showSnackBar(std::move(text), false, std::move(action));
 }
 
 void QmlDialogService::showErrorSnackBar(QString text) {
-    const auto& t = currentTranslations();
-    QVariantMap params{
-        {QStringLiteral("text"), text},
-        {QStringLiteral("error"), true},
-        {QStringLiteral("actionLabel"), QString()},
-        {QStringLiteral("showCloseIcon"), true},
-        {QStringLiteral("closeLabel"), t.actions().closeLabel()},
-    };
-    showSnackBar(std::move(params), std::nullopt);
+    showSnackBar(std::move(text), true, std::nullopt);
 }
 
 void QmlDialogService::hideSnackBar() {
-    if (m_host) QMetaObject::invokeMethod(m_host, "hideSnackBar");
+    if (m_host) m_host->hideSnackBar();
 }
 
-void QmlDialogService::showSnackBar(QVariantMap params, std::optional<SnackBarAction> action) {
+void QmlDialogService::closeAll() {
+    if (m_host) m_host->closeAll();
+}
+
+void QmlDialogService::showSnackBar(QString text, bool error,
+                                    std::optional<SnackBarAction> action) {
     if (!m_host) {
-        log().fine(QStringLiteral("No dialog host for the snack bar \"%1\"")
-                       .arg(params.value(QStringLiteral("text")).toString()));
+        log().fine(QStringLiteral("No dialog host for the snack bar \"%1\"").arg(text));
         return;
     }
-    auto* request = new DialogRequest(this);
+    std::optional<QString> actionLabel;
+    if (action) actionLabel = action->label;
+    QPointer<SnackBarRequest> request =
+        new SnackBarRequest(std::move(text), error, std::move(actionLabel), this);
     QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
     if (action && action->onPressed) {
         connect(request, &DialogRequest::accepted, request,
                 [onPressed = action->onPressed](const QVariant&) { onPressed(); });
     }
-    QVariant view;
-    const bool shown = QMetaObject::invokeMethod(
-        m_host, "showSnackBar", Q_RETURN_ARG(QVariant, view), Q_ARG(QVariant, params),
-        Q_ARG(QVariant, QVariant::fromValue<QObject*>(request)));
-    QObject* viewObject = view.value<QObject*>();
-    if (!shown || !viewObject) {
+    m_host->open(request);
+    if (!request) return;
+    QObject* view = request->view();
+    if (!view) {
         log().warning(QStringLiteral("The dialog host could not show a snack bar"));
         delete request;
         return;
     }
-    connect(viewObject, &QObject::destroyed, request, &QObject::deleteLater);
-}
-
-}  // namespace quendrel
-
-namespace quendrel {
-
-void QmlDialogService::closeAll() {
-    if (m_host) QMetaObject::invokeMethod(m_host, "closeAll");
+    connect(view, &QObject::destroyed, request, &QObject::deleteLater);
 }
 
 }  // namespace quendrel

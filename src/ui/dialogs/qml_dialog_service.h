@@ -6,11 +6,10 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 
+#include "dialogs/dialog_host_item.h"
 #include "pairing/pairing_actions.h"
 #include "platform/dialog_service.h"
 #include "records/enums.h"
@@ -28,8 +27,8 @@ class SettingsNotifier;
 class SettingsPageVm;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
-// Main.qml places once). Every text shown comes from the current translations at the moment of
-// opening, so a locale switch shows in the next dialog.
+// Main.qml places once), each through a typed request of its family. What a caller words goes
+// in the request; the views' own labels come from Texts, in the current locale.
 class QmlDialogService : public QObject, public DialogService {
     Q_OBJECT
     Q_PROPERTY(bool navigatorMounted READ navigatorMounted NOTIFY navigatorMountedChanged)
@@ -42,14 +41,14 @@ public:
 
     // The host is remembered until it is destroyed or another one is attached; dialogs open
     // while it goes away are answered with none.
-    Q_INVOKABLE void attach(QQuickItem* host);
+    Q_INVOKABLE void attach(DialogHostItem* host);
     Q_INVOKABLE void detach();
     // Dismisses every dialog and sheet that is open.
     Q_INVOKABLE void closeAll();
-    QQuickItem* host() const { return m_host; }
+    DialogHostItem* host() const { return m_host; }
 
     // The DialogHost below `root` (a window or its content item), or null.
-    static QQuickItem* findHost(QObject* root);
+    static DialogHostItem* findHost(QObject* root);
 
     bool navigatorMounted() const override;
 
@@ -109,19 +108,19 @@ signals:
     void navigatorMountedChanged();
 
 private:
-    // Opens the view `kind` of the host with `params` and waits for its one answer.
+    // Opens the view for `request` (made here, parented to this) and waits for its one answer.
     // `onOpened` sees the request as soon as the view is up.
-    QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap params,
+    QCoro::Task<std::optional<QVariant>> ask(ViewRequest* request,
                                              std::function<void(DialogRequest&)> onOpened = {});
-    // Opens the view `kind` with `model` as its parameter `key`; the model, which this keeps in
-    // C++ hands, is told to stop acting for the view from the moment the view starts closing
-    // (markClosed), and again once the answer is in. `onOpened` sees the request as well.
+    // Opens the view for `request` over `model`; the model, which this keeps in C++ hands, is
+    // told to stop acting for the view from the moment the view starts closing (markClosed),
+    // and again once the answer is in. `onOpened` sees the request as well.
     template <class Model>
-    QCoro::Task<std::optional<QVariant>> askOver(QString kind, QString key, QPointer<Model> model,
+    QCoro::Task<std::optional<QVariant>> askOver(ViewRequest* request, QPointer<Model> model,
                                                  std::function<void(DialogRequest&)> onOpened = {});
-    void showSnackBar(QVariantMap params, std::optional<SnackBarAction> action);
+    void showSnackBar(QString text, bool error, std::optional<SnackBarAction> action);
 
-    QPointer<QQuickItem> m_host;
+    QPointer<DialogHostItem> m_host;
     QMetaObject::Connection m_hostGone;
     PairingActions m_pairing;
     LanguageDialogHooks m_languageHooks;

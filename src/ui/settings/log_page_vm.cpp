@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSysInfo>
-#include <QVariantMap>
 
 #include "dialogs/qml_dialog_service.h"
 #include "locale_settings.h"
@@ -73,6 +72,11 @@ LogPageVm::LogPageVm(StateContainer& container, DialogService& dialogs,
       m_dialogs(dialogs),
       m_environment(std::move(environment)) {
     connect(&container.logsProvider(), &LogsNotifier::changed, this, &LogPageVm::logChanged);
+    // The rows follow what they show; the page reads them as they are.
+    connect(this, &LogPageVm::logChanged, this, &LogPageVm::fillLogLines);
+    connect(this, &LogPageVm::infoChanged, this, &LogPageVm::fillInfoRows);
+    fillLogLines();
+    fillInfoRows();
     // A rebuild of the rows reads the device information and the displays again.
     const auto rebuild = [this] {
         emit infoChanged();
@@ -101,13 +105,12 @@ QString LogPageVm::resetLabel() const {
     return currentTranslations().actions().reset();
 }
 
-QVariantList LogPageVm::logLines() const {
-    QVariantList lines;
+void LogPageVm::fillLogLines() {
+    QList<QStringList> lines;
     for (const LogEntry& entry : m_container.logsProvider().value()) {
-        lines << QVariantMap{{QStringLiteral("prefix"), logLinePrefix(entry.timestamp)},
-                             {QStringLiteral("text"), entry.log}};
+        lines << QStringList{logLinePrefix(entry.timestamp), entry.log};
     }
-    return lines;
+    m_logLines.setRows(std::move(lines));
 }
 
 bool LogPageVm::logEmpty() const {
@@ -143,13 +146,10 @@ QList<InfoBlock> LogPageVm::infoBlocks() const {
     };
 }
 
-QVariantList LogPageVm::infoRows() const {
-    QVariantList rows;
-    for (const InfoBlock& block : infoBlocks()) {
-        rows << QVariantMap{{QStringLiteral("label"), block.label},
-                            {QStringLiteral("value"), block.value}};
-    }
-    return rows;
+void LogPageVm::fillInfoRows() {
+    QList<QStringList> rows;
+    for (const InfoBlock& block : infoBlocks()) rows << QStringList{block.label, block.value};
+    m_infoRows.setRows(std::move(rows));
 }
 
 void LogPageVm::setWindowMetrics(double width, double height, double devicePixelRatio) {

@@ -6,10 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
+#include "common/text_rows_model.h"
 #include "platform/device_information.h"
 #include "platform/display_service.h"
 #include "settings/log_texts.h"
@@ -46,11 +46,11 @@ class LogPageVm : public QObject {
     Q_PROPERTY(QString copyLabel READ copyLabel NOTIFY textsChanged)
     Q_PROPERTY(QString clearLabel READ clearLabel NOTIFY textsChanged)
     Q_PROPERTY(QString resetLabel READ resetLabel NOTIFY textsChanged)
-    // Each {prefix, text}, oldest first.
-    Q_PROPERTY(QVariantList logLines READ logLines NOTIFY logChanged)
+    // Rows of prefix and content, oldest first.
+    Q_PROPERTY(quendrel::TextRowsModel* logLines READ logLines CONSTANT)
     Q_PROPERTY(bool logEmpty READ logEmpty NOTIFY logChanged)
-    // Each {label, value}, in the order they are copied.
-    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY infoChanged)
+    // Rows of label and value, in the order they are copied.
+    Q_PROPERTY(quendrel::TextRowsModel* infoRows READ infoRows CONSTANT)
 
 public:
     LogPageVm(StateContainer& container, DialogService& dialogs, LogPageEnvironment environment,
@@ -61,9 +61,9 @@ public:
     QString copyLabel() const;
     QString clearLabel() const;
     QString resetLabel() const;
-    QVariantList logLines() const;
+    TextRowsModel* logLines() { return &m_logLines; }
     bool logEmpty() const;
-    QVariantList infoRows() const;
+    TextRowsModel* infoRows() { return &m_infoRows; }
     // The eight rows as shown now.
     QList<InfoBlock> infoBlocks() const;
 
@@ -100,6 +100,8 @@ private:
     QString displaysValue(const std::optional<QList<DisplayInfo>>& displays, bool forCopy) const;
     QString windowMetrics() const;
     void showCopied();
+    void fillLogLines();
+    void fillInfoRows();
 
     StateContainer& m_container;
     DialogService& m_dialogs;
@@ -110,6 +112,8 @@ private:
     double m_windowHeight = 0;
     double m_devicePixelRatio = 1;
     bool m_mounted = true;
+    TextRowsModel m_logLines{{"prefix", "content"}};
+    TextRowsModel m_infoRows{{"label", "value"}};
 };
 
 // Opens the log page over the window on a page model of its own and completes once it is

@@ -70,7 +70,7 @@ ApplicationWindow {
 
     bool ok() const { return m_window && m_service.navigatorMounted(); }
     QQuickWindow* window() const { return m_window; }
-    QQuickItem* host() const { return m_service.host(); }
+    DialogHostItem* host() const { return m_service.host(); }
     QmlDialogService& service() { return m_service; }
     QQmlEngine& engine() { return m_engine; }
     const ThemeController& theme() const { return m_theme; }

@@ -9,8 +9,9 @@ Popup {
     id: page
     objectName: "helpPage"
 
-    property string websiteUrl
     property DialogRequest request: null
+    readonly property PageRequest pageRequest: request as PageRequest
+    readonly property string websiteUrl: pageRequest ? pageRequest.websiteUrl : ""
     property bool destroyOnClose: false
     // The content is at most 540 wide, centred, and keeps 15 from the edges.
     readonly property real sidePadding: Math.max((width - 540) / 2, 15)

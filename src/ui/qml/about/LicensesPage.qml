@@ -93,13 +93,15 @@ Popup {
                     model: About.components
                     delegate: Column {
                         id: entry
-                        required property var modelData
+                        required property string name
+                        required property string license
+                        required property string copyright
                         objectName: "licenseEntry"
                         width: parent ? parent.width : 0
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: entry.modelData.name
+                            text: entry.name
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.bold: true
@@ -108,7 +110,7 @@ Popup {
                         }
                         Text {
                             width: parent.width
-                            text: entry.modelData.license
+                            text: entry.license
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 14
@@ -116,7 +118,7 @@ Popup {
                         }
                         Text {
                             width: parent.width
-                            text: "© " + entry.modelData.copyright
+                            text: "© " + entry.copyright
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 13

@@ -10,7 +10,8 @@ AppDialog {
     id: dialog
     objectName: "addByAddressDialog"
 
-    property AddByAddressVm vm: null
+    readonly property FormRequest formRequest: request as FormRequest
+    property AddByAddressVm vm: formRequest ? formRequest.addByAddress : null
 
     function submit() {
         if (vm)

@@ -12,13 +12,14 @@ AppDialog {
     id: dialog
     objectName: "addDeviceDialog"
 
-    property AddDeviceVm vm: null
+    readonly property FormRequest formRequest: request as FormRequest
+    property AddDeviceVm vm: formRequest ? formRequest.addDevice : null
 
     function pick(row: int) {
         if (!vm)
             return
         vm.pick(row)
-        answer(true)
+        answerWith(() => formRequest.confirm())
     }
 
     title: vm ? vm.title : ""
@@ -99,7 +100,7 @@ AppDialog {
                 if (!dialog.vm)
                     return
                 dialog.vm.chooseLookUp()
-                dialog.answer(true)
+                dialog.answerWith(() => dialog.formRequest.confirm())
             }
         }
     }

@@ -10,7 +10,8 @@ AppDialog {
     id: dialog
     objectName: "editPairedDeviceDialog"
 
-    property PairedDeviceEditor editor: null
+    readonly property FormRequest formRequest: request as FormRequest
+    property PairedDeviceEditor editor: formRequest ? formRequest.editor : null
 
     function finishNameEditing() {
         if (editor)
@@ -20,7 +21,7 @@ AppDialog {
     function confirm() {
         if (editor)
             editor.confirm(nameField.text)
-        answer(true)
+        answerWith(() => formRequest.confirm())
     }
 
     titleExtras: [

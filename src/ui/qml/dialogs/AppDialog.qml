@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Quendrel
 
 // The frame of the app's dialogs. Title and body scroll together when the window is too low;
-// the buttons stay in view below them. Views opened by the dialog host answer through
-// `request`; dialogs used directly just close.
+// the buttons stay in view below them. Views opened by the dialog host answer through their
+// typed `request`; dialogs used directly just close.
 Dialog {
     id: dialog
 
@@ -20,12 +20,12 @@ Dialog {
     default property alias body: bodyColumn.data
     property alias actions: actionRow.data
 
-    // Closes with `value`; ignored once the dialog is on its way out.
-    function answer(value) {
+    // Closes after `give` has answered the request; ignored once the dialog is on its way out.
+    function answerWith(give) {
         if (!visible || closing || (request && request.finished))
             return
         if (request)
-            request.accept(value)
+            give()
         close()
     }
 

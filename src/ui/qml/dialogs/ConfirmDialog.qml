@@ -7,15 +7,19 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property string text
-    property bool hasText: false
-    property string cancelLabel
-    property string okLabel
+    readonly property QuestionRequest questionRequest: request as QuestionRequest
+    readonly property string text: questionRequest ? questionRequest.text : ""
+
+    function answer(yes) {
+        answerWith(() => questionRequest.answer(yes))
+    }
+
+    title: questionRequest ? questionRequest.title : ""
 
     Label {
         objectName: "dialogText"
         Layout.fillWidth: true
-        visible: dialog.hasText
+        visible: dialog.questionRequest !== null && dialog.questionRequest.hasText
         text: dialog.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -25,12 +29,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: dialog.answer(false)
         },
         FilledButton {
             objectName: "okButton"
-            text: dialog.okLabel
+            text: Texts.ok
             onClicked: dialog.answer(true)
         }
     ]

@@ -3,10 +3,10 @@ import QtQuick.Controls
 import Quendrel
 
 // The window's navigator for dialogs, sheets, full pages and snack bars. The C++ dialog service
-// opens every view through openDialog() and showSnackBar(); the views are drawn on the window's
-// overlay, so where this item sits in the window does not matter. Their colours come from the app's
-// theme.
-Item {
+// hands it requests; it opens the view of each request's kind and reports it on the request.
+// The views are drawn on the window's overlay, so where this item sits in the window does not
+// matter. Their colours come from the app's theme.
+DialogHostItem {
     id: host
 
     objectName: "dialogHost"
@@ -18,30 +18,52 @@ Item {
     property QtObject lastView: null
     property SnackBar currentSnackBar: null
 
-    readonly property var views: ({
-            "confirm": confirmView,
-            "overwriteFiles": overwriteView,
-            "textInput": textInputView,
-            "pin": pinView,
-            "singleAction": singleActionView,
-            "uploadSummary": uploadSummaryView,
-            "saveTo": saveToView,
-            "editPairedDevice": editPairedDeviceView,
-            "addDevice": addDeviceView,
-            "addByAddress": addByAddressView,
-            "pairingRequest": pairingRequestView,
-            "helpPage": helpPageView,
-            "networkSettings": networkSettingsView,
-            "language": languageView,
-            "aboutPage": aboutPageView,
-            "logPage": logPageView,
-            "settingsPage": settingsPageView,
-            "themeMode": themeModeView,
-            "accentColor": accentColorView
-        })
-
     // Views open now; closing them all (files were dropped) dismisses each.
     property var openViews: []
+
+    function viewOf(kind: int): Component {
+        switch (kind) {
+        case ViewRequest.Confirm:
+            return confirmView
+        case ViewRequest.OverwriteFiles:
+            return overwriteView
+        case ViewRequest.TextInput:
+            return textInputView
+        case ViewRequest.Pin:
+            return pinView
+        case ViewRequest.SingleAction:
+            return singleActionView
+        case ViewRequest.UploadSummary:
+            return uploadSummaryView
+        case ViewRequest.SaveTo:
+            return saveToView
+        case ViewRequest.EditPairedDevice:
+            return editPairedDeviceView
+        case ViewRequest.AddDevice:
+            return addDeviceView
+        case ViewRequest.AddByAddress:
+            return addByAddressView
+        case ViewRequest.PairingRequest:
+            return pairingRequestView
+        case ViewRequest.HelpPage:
+            return helpPageView
+        case ViewRequest.NetworkSettings:
+            return networkSettingsView
+        case ViewRequest.Language:
+            return languageView
+        case ViewRequest.AboutPage:
+            return aboutPageView
+        case ViewRequest.LogPage:
+            return logPageView
+        case ViewRequest.SettingsPage:
+            return settingsPageView
+        case ViewRequest.ThemeMode:
+            return themeModeView
+        case ViewRequest.AccentColor:
+            return accentColorView
+        }
+        return null
+    }
 
     // A modal popup of this Qt takes the wheel from every popup stacked above it (the language
     // dialog and the log page over the settings page would not scroll). The view on top blocks
@@ -52,30 +74,19 @@ Item {
             views[i].modal = i === views.length - 1
     }
 
-    function closeAll() {
-        const views = openViews
-        openViews = []
-        for (const view of views) {
-            // A view destroyed meanwhile leaves an empty wrapper behind.
-            if (view && typeof view.close === "function")
-                view.close()
-        }
-    }
-
-    function openDialog(kind, params, request) {
-        const component = views[kind]
+    function openView(request: ViewRequest) {
+        const component = viewOf(request.kind)
         if (!component) {
-            console.warn("DialogHost: no view", kind)
-            return null
+            console.warn("DialogHost: no view for kind", request.kind)
+            return
         }
-        const properties = Object.assign({}, params, {
-                                             "request": request,
-                                             "destroyOnClose": true,
-                                             "parent": Overlay.overlay
-                                         })
-        const view = component.createObject(host, properties)
+        const view = component.createObject(host, {
+                                                "request": request,
+                                                "destroyOnClose": true,
+                                                "parent": Overlay.overlay
+                                            })
         if (!view)
-            return null
+            return
         lastView = view
         openViews = openViews.filter(v => v).concat([view])
         if (view.closed)
@@ -88,30 +99,47 @@ Item {
                                 })
         view.open()
         restack()
-        return view
+        request.view = view
     }
 
-    function hideSnackBar() {
+    function showSnackBar(request: SnackBarRequest) {
+        // A new toast takes the place of the one shown, at once and without its animation.
+        if (currentSnackBar)
+            currentSnackBar.destroy()
+        const bar = snackBarView.createObject(host, {
+                                                  "request": request,
+                                                  "destroyOnClose": true,
+                                                  "bottomClearance": Qt.binding(() => host.bottomInset),
+                                                  "parent": Overlay.overlay
+                                              }) as SnackBar
+        currentSnackBar = bar
+        if (!bar)
+            return
+        bar.open()
+        request.view = bar
+    }
+
+    onViewRequested: request => {
+                         if (request.kind === ViewRequest.SnackBar)
+                             host.showSnackBar(request as SnackBarRequest)
+                         else
+                             host.openView(request)
+                     }
+
+    onSnackBarHideRequested: {
         if (currentSnackBar)
             currentSnackBar.destroy()
         currentSnackBar = null
     }
 
-    function showSnackBar(params, request) {
-        // A new toast takes the place of the one shown, at once and without its animation.
-        if (currentSnackBar)
-            currentSnackBar.destroy()
-        const properties = Object.assign({}, params, {
-                                             "request": request,
-                                             "destroyOnClose": true,
-                                             "bottomClearance": Qt.binding(() => host.bottomInset),
-                                             "parent": Overlay.overlay
-                                         })
-        const bar = snackBarView.createObject(host, properties)
-        currentSnackBar = bar
-        if (bar)
-            bar.open()
-        return bar
+    onCloseAllRequested: {
+        const views = openViews
+        openViews = []
+        for (const view of views) {
+            // A view destroyed meanwhile leaves an empty wrapper behind.
+            if (view && typeof view.close === "function")
+                view.close()
+        }
     }
 
     Component {

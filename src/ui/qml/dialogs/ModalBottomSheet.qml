@@ -14,11 +14,12 @@ Popup {
     property bool closing: false
     readonly property real topGap: 48
 
-    function answer(value) {
+    // Closes after `give` has answered the request; ignored once the sheet is on its way out.
+    function answerWith(give) {
         if (!visible || closing || (request && request.finished))
             return
         if (request)
-            request.accept(value)
+            give()
         close()
     }
 

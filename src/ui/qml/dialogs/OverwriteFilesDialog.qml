@@ -8,17 +8,19 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property string names
-    property bool hasNames: false
-    property string yesLabel
-    property string noLabel
-    property string cancelLabel
+    readonly property QuestionRequest questionRequest: request as QuestionRequest
+
+    function answer(yes) {
+        answerWith(() => questionRequest.answer(yes))
+    }
+
+    title: Texts.overwriteFilesQuestion
 
     Label {
         objectName: "dialogText"
         Layout.fillWidth: true
-        visible: dialog.hasNames
-        text: dialog.names
+        visible: dialog.questionRequest !== null && dialog.questionRequest.hasText
+        text: dialog.questionRequest ? dialog.questionRequest.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
@@ -27,18 +29,18 @@ AppDialog {
         Button {
             objectName: "yesButton"
             flat: true
-            text: dialog.yesLabel
+            text: Texts.yesLabel
             onClicked: dialog.answer(true)
         },
         Button {
             objectName: "noButton"
             flat: true
-            text: dialog.noLabel
+            text: Texts.no
             onClicked: dialog.answer(false)
         },
         FilledButton {
             objectName: "cancelButton"
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: dialog.dismiss()
         }
     ]

@@ -8,18 +8,15 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property string hint
-    property bool hintIsError: false
-    property bool digitsOnly: false
+    readonly property TextRequest textRequest: request as TextRequest
+    readonly property bool digitsOnly: textRequest !== null && textRequest.digitsOnly
     property bool shown: false
-    property string showLabel
-    property string hideLabel
-    property string cancelLabel
-    property string okLabel
 
     function submit() {
-        answer(field.text)
+        answerWith(() => textRequest.answer(field.text))
     }
+
+    title: Texts.passwordShort
 
     DigitsOnlyValidator {
         id: digitsValidator
@@ -40,7 +37,7 @@ AppDialog {
         ToolButton {
             id: eyeButton
             objectName: "eyeButton"
-            readonly property string tip: dialog.shown ? dialog.hideLabel : dialog.showLabel
+            readonly property string tip: dialog.shown ? Texts.hide : Texts.show
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             // The field keeps the keyboard focus while the button is pressed.
@@ -62,23 +59,23 @@ AppDialog {
     Label {
         objectName: "hintLabel"
         Layout.fillWidth: true
-        text: dialog.hint
+        text: dialog.textRequest ? dialog.textRequest.hint : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         visible: text !== ""
-        color: dialog.hintIsError ? Theme.error : Material.foreground
+        color: dialog.textRequest && dialog.textRequest.hintIsError ? Theme.error : Material.foreground
     }
 
     actions: [
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: dialog.dismiss()
         },
         FilledButton {
             objectName: "okButton"
-            text: dialog.okLabel
+            text: Texts.ok
             onClicked: dialog.submit()
         }
     ]

@@ -7,25 +7,23 @@ import Quendrel
 ModalBottomSheet {
     id: sheet
 
-    property string title
-    property string text
-    property string buttonLabel
-    property bool warning: false
+    readonly property SheetRequest sheetRequest: request as SheetRequest
+    readonly property bool warning: sheetRequest !== null && sheetRequest.warning
 
     BottomSheetFrame {
         anchors.fill: parent
-        title: sheet.title
-        subtitle: sheet.text
+        title: sheet.sheetRequest ? sheet.sheetRequest.title : ""
+        subtitle: sheet.sheetRequest ? sheet.sheetRequest.text : ""
         warning: sheet.warning
         onDragDismissed: sheet.close()
 
         FilledButton {
             objectName: "sheetButton"
             Layout.fillWidth: true
-            text: sheet.buttonLabel
+            text: sheet.sheetRequest ? sheet.sheetRequest.buttonLabel : ""
             fillColor: sheet.warning ? Theme.error : Theme.primary
             labelColor: sheet.warning ? Theme.onError : Theme.onPrimary
-            onClicked: sheet.answer(false)
+            onClicked: sheet.answerWith(() => sheet.sheetRequest.press())
         }
     }
 }

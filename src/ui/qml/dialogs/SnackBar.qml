@@ -12,11 +12,10 @@ Popup {
     // Accepted when the action is pressed; the opener runs the action's handler.
     property DialogRequest request: null
     property bool destroyOnClose: false
-    property string text
-    property bool error: false
-    property string actionLabel
-    property bool showCloseIcon: true
-    property string closeLabel
+    readonly property SnackBarRequest snackBarRequest: request as SnackBarRequest
+    readonly property string text: snackBarRequest ? snackBarRequest.text : ""
+    readonly property bool error: snackBarRequest !== null && snackBarRequest.error
+    readonly property string actionLabel: snackBarRequest ? snackBarRequest.actionLabel : ""
     property int duration: 4000
     // Kept clear at the bottom of the window: the narrow layout's bottom bar.
     property real bottomClearance: 0
@@ -74,8 +73,8 @@ Popup {
             text: bar.actionLabel
             Material.foreground: Theme.inversePrimary
             onClicked: {
-                if (bar.request)
-                    bar.request.accept(true)
+                if (bar.snackBarRequest)
+                    bar.snackBarRequest.press()
                 bar.close()
             }
         }
@@ -83,7 +82,7 @@ Popup {
         ToolButton {
             id: closeButton
             objectName: "snackBarClose"
-            visible: bar.showCloseIcon
+            visible: bar.snackBarRequest === null || bar.snackBarRequest.showCloseIcon
             focusPolicy: Qt.NoFocus
             contentItem: DialogIcon {
                 name: "close"
@@ -91,8 +90,8 @@ Popup {
                 size: 20
             }
             AppToolTip {
-                text: bar.closeLabel
-                visible: closeButton.hovered && bar.closeLabel !== ""
+                text: Texts.closeLabel
+                visible: closeButton.hovered && Texts.closeLabel !== ""
                 delay: 500
             }
             onClicked: bar.close()

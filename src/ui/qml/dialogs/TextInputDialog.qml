@@ -7,13 +7,13 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property string initialValue
-    property string cancelLabel
-    property string okLabel
+    readonly property TextRequest textRequest: request as TextRequest
 
     function submit() {
-        answer(field.text)
+        answerWith(() => textRequest.answer(field.text))
     }
+
+    title: textRequest ? textRequest.title : ""
 
     TextField {
         id: field
@@ -21,20 +21,20 @@ AppDialog {
         Layout.fillWidth: true
         selectByMouse: true
         onAccepted: dialog.submit()
-        // Put in once; later changes of initialValue must not overwrite what was typed.
-        Component.onCompleted: text = dialog.initialValue
+        // Put in once: what is typed afterwards is the person's.
+        Component.onCompleted: text = dialog.textRequest ? dialog.textRequest.initialValue : ""
     }
 
     actions: [
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: dialog.dismiss()
         },
         FilledButton {
             objectName: "okButton"
-            text: dialog.okLabel
+            text: Texts.ok
             onClicked: dialog.submit()
         }
     ]

@@ -8,15 +8,13 @@ import Quendrel
 ModalBottomSheet {
     id: sheet
 
-    property string title
-    property string sentLine
-    property string failedLine
-    property string stats
-    property string buttonLabel
+    readonly property SheetRequest sheetRequest: request as SheetRequest
+    readonly property string sentLine: sheetRequest ? sheetRequest.sentLine : ""
+    readonly property string failedLine: sheetRequest ? sheetRequest.failedLine : ""
 
     BottomSheetFrame {
         anchors.fill: parent
-        title: sheet.title
+        title: sheet.sheetRequest ? sheet.sheetRequest.title : ""
         onDragDismissed: sheet.close()
 
         Label {
@@ -43,7 +41,7 @@ ModalBottomSheet {
         Label {
             objectName: "statsText"
             Layout.fillWidth: true
-            text: sheet.stats
+            text: sheet.sheetRequest ? sheet.sheetRequest.stats : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -54,8 +52,8 @@ ModalBottomSheet {
             objectName: "sheetButton"
             Layout.fillWidth: true
             Layout.topMargin: 5
-            text: sheet.buttonLabel
-            onClicked: sheet.answer(true)
+            text: sheet.sheetRequest ? sheet.sheetRequest.buttonLabel : ""
+            onClicked: sheet.answerWith(() => sheet.sheetRequest.press())
         }
     }
 }

@@ -10,22 +10,19 @@ ModalBottomSheet {
     id: sheet
     objectName: "saveToSheet"
 
-    property string title
-    property string galleryTitle
-    property string gallerySubtitle
-    property string deleteSavedLabel
-    property DeleteSavedSwitch deleteSaved: null
+    readonly property SheetRequest sheetRequest: request as SheetRequest
+    property DeleteSavedSwitch deleteSaved: sheetRequest ? sheetRequest.deleteSaved : null
 
     BottomSheetFrame {
         anchors.fill: parent
-        title: sheet.title
+        title: Texts.saveTo
         onDragDismissed: sheet.close()
 
         ItemDelegate {
             id: galleryTile
             objectName: "galleryTile"
             Layout.fillWidth: true
-            onClicked: sheet.answer("gallery")
+            onClicked: sheet.answerWith(() => sheet.sheetRequest.press())
             contentItem: RowLayout {
                 spacing: 16
                 DialogIcon {
@@ -38,14 +35,14 @@ ModalBottomSheet {
                     Label {
                         objectName: "galleryTitle"
                         Layout.fillWidth: true
-                        text: sheet.galleryTitle
+                        text: Texts.gallery
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
                     Label {
                         objectName: "gallerySubtitle"
                         Layout.fillWidth: true
-                        text: sheet.gallerySubtitle
+                        text: Texts.onlyImagesAndVideos
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         opacity: 0.7
@@ -68,7 +65,7 @@ ModalBottomSheet {
             id: deleteSavedSwitch
             objectName: "deleteSavedSwitch"
             Layout.fillWidth: true
-            text: sheet.deleteSavedLabel
+            text: Texts.deleteSavedFiles
             checked: sheet.deleteSaved ? sheet.deleteSaved.checked : false
             onToggled: {
                 if (sheet.deleteSaved)

@@ -10,8 +10,9 @@ Popup {
     id: page
     objectName: "logPage"
 
-    property LogPageVm vm: null
     property DialogRequest request: null
+    readonly property PageRequest pageRequest: request as PageRequest
+    property LogPageVm vm: pageRequest ? pageRequest.log : null
     property bool destroyOnClose: false
 
     function reportWindow() {
@@ -127,13 +128,12 @@ Popup {
                     spacing: 4
 
                     Repeater {
-                        model: page.vm ? page.vm.logLines : []
+                        model: page.vm ? page.vm.logLines : null
                         delegate: LogLineRow {
-                            required property var modelData
+                            required prefix
+                            required content
                             objectName: "logLine"
                             width: parent ? parent.width : 0
-                            prefix: modelData.prefix
-                            content: modelData.text
                         }
                     }
                     Text {
@@ -180,12 +180,11 @@ Popup {
                     spacing: 12
 
                     Repeater {
-                        model: page.vm ? page.vm.infoRows : []
+                        model: page.vm ? page.vm.infoRows : null
                         delegate: InfoRow {
-                            required property var modelData
+                            required label
+                            required value
                             width: parent ? parent.width : 0
-                            label: modelData.label
-                            value: modelData.value
                         }
                     }
                     Flow {

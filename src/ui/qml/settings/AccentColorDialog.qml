@@ -12,10 +12,10 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property AccentColorDialogVm vm: null
-    property string dynamicLabel
-    property string cancelLabel
-    property string okLabel
+    readonly property FormRequest formRequest: request as FormRequest
+    property AccentColorDialogVm vm: formRequest ? formRequest.accentColor : null
+
+    title: Texts.primaryColorLabel
 
     readonly property real windowWidth: parent ? parent.width : 0
     readonly property real windowHeight: parent ? parent.height : 0
@@ -29,7 +29,7 @@ AppDialog {
 
         Label {
             Layout.fillWidth: true
-            text: dialog.dynamicLabel
+            text: Texts.dynamicColor
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 16
@@ -129,7 +129,7 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: {
                 dialog.dismiss()
                 dialog.vm.cancel()
@@ -137,7 +137,7 @@ AppDialog {
         },
         FilledButton {
             objectName: "okButton"
-            text: dialog.okLabel
+            text: Texts.ok
             onClicked: {
                 dialog.dismiss()
                 dialog.vm.confirm()

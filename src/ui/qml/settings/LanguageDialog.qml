@@ -13,7 +13,8 @@ AppDialog {
     id: dialog
     objectName: "languageDialog"
 
-    property LanguageDialogVm vm: null
+    readonly property FormRequest formRequest: request as FormRequest
+    property LanguageDialogVm vm: formRequest ? formRequest.language : null
 
     title: vm ? vm.title : ""
 

@@ -12,7 +12,8 @@ AppDialog {
     id: dialog
     objectName: "networkSettingsDialog"
 
-    property NetworkSettingsForm form: null
+    readonly property FormRequest formRequest: request as FormRequest
+    property NetworkSettingsForm form: formRequest ? formRequest.network : null
     readonly property bool portFaulty: form !== null && form.portError !== ""
     readonly property bool rangeFaulty: form !== null && form.rangeError !== ""
 
@@ -45,7 +46,7 @@ AppDialog {
     Connections {
         target: dialog.form
         function onSaved(port) {
-            dialog.answer(port)
+            dialog.answerWith(() => dialog.formRequest.confirmPort(port))
         }
     }
 

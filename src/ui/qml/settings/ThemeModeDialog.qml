@@ -11,12 +11,12 @@ import Quendrel
 AppDialog {
     id: dialog
 
-    property var labels: []
-    property int currentIndex: 0
-    property string cancelLabel
+    readonly property ChoiceRequest choiceRequest: request as ChoiceRequest
+
+    title: Texts.theme
 
     Repeater {
-        model: dialog.labels
+        model: dialog.choiceRequest ? dialog.choiceRequest.labels : []
 
         RadioDelegate {
             required property int index
@@ -25,8 +25,8 @@ AppDialog {
             objectName: "themeMode" + index
             Layout.fillWidth: true
             text: modelData
-            checked: index === dialog.currentIndex
-            onClicked: dialog.answer(index)
+            checked: dialog.choiceRequest !== null && index === dialog.choiceRequest.currentIndex
+            onClicked: dialog.answerWith(() => dialog.choiceRequest.choose(index))
         }
     }
 
@@ -34,7 +34,7 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.cancelLabel
+            text: Texts.cancel
             onClicked: dialog.dismiss()
         }
     ]
