@@ -75,7 +75,7 @@ QCoro::Task<> TransferNetwork::sendPairRequest(Device device, bool askFirst) {
 NetworkStateWatcher::NetworkStateWatcher(StateContainer& container, QObject* parent)
     : QObject(parent), m_container(container) {
     connect(&container.networkStateProvider(), &HolderBase::changed, this, [this] {
-        startDetached(onNetworkStateChanged(m_container), QStringLiteral("NearbyDevices"),
+        startDetached(this, onNetworkStateChanged(m_container), QStringLiteral("NearbyDevices"),
                       QStringLiteral("Restarting discovery"));
     });
 }

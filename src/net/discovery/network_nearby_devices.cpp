@@ -73,7 +73,7 @@ NetworkNearbyDevices::NetworkNearbyDevices(StateContainer& container,
                     nearbyLog().fine(QStringLiteral("Not answering the announcement from ") + ip);
                     return;
                 }
-                startDetached(answerAnnouncement(this, ip, announcement.port),
+                startDetached(this, answerAnnouncement(this, ip, announcement.port),
                               QStringLiteral("NearbyDevices"),
                               QStringLiteral("Answering an announcement"));
             });

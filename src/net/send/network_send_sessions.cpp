@@ -217,7 +217,7 @@ QCoro::Task<> NetworkSendSessions::offerAndUpload(FavoriteDevice favorite, QList
             QPointer<StateContainer> owner(&container);
             QTimer::singleShot(pairAfterUnpairedMs, this, [owner, target] {
                 if (!owner) return;
-                startDetached(sendPairRequest(*owner, target, true), QStringLiteral("Send"),
+                startDetached(owner, sendPairRequest(*owner, target, true), QStringLiteral("Send"),
                               QStringLiteral("Asking to pair again"));
             });
         } else if (status == 403) {

@@ -42,7 +42,7 @@ QCoro::Task<> cancelAtReceiver(StateContainer& container, SendSessionState sessi
 }
 
 void tellReceiverOfCancel(StateContainer& container, const SendSessionState& session) {
-    startDetached(cancelAtReceiver(container, session), QStringLiteral("Send"),
+    startDetached(&container, cancelAtReceiver(container, session), QStringLiteral("Send"),
                   QStringLiteral("Telling the receiver of a cancel"));
 }
 

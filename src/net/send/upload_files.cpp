@@ -88,7 +88,8 @@ void tellTheOutcome(StateContainer& container, const SendSessionState& session, 
         const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
         const qint64 elapsed = end - session.startTime.value_or(end);
         // The session closes now; the sheet stays until the person closes it.
-        startDetached(showSummary(QPointer<StateContainer>(&container), dialogs, alias, sent,
+        startDetached(&container,
+                      showSummary(QPointer<StateContainer>(&container), dialogs, alias, sent,
                                   failed, totalBytes, elapsed),
                       QStringLiteral("Upload"), QStringLiteral("Showing the upload summary"));
         return;

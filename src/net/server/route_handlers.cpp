@@ -1,7 +1,6 @@
 #include "server/route_handlers.h"
 
 #include <algorithm>
-#include <coroutine>
 #include <exception>
 #include <string_view>
 
@@ -121,26 +120,6 @@ QCoro::Task<std::optional<PreUploadRequestDto>> readOfferBody(std::shared_ptr<Ht
         co_return std::nullopt;
     }
 }
-
-// Waits for the answer to a pairing request. The waiter is resumed from the
-// event loop, never inside the call that answered, so the screen that
-// answers is never re-entered by the rest of the request.
-class AnswerAwaiter {
-public:
-    explicit AnswerAwaiter(std::shared_ptr<AnswerChannel> channel)
-        : m_channel(std::move(channel)) {}
-    bool await_ready() const { return m_channel->answer().has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) {
-        QObject::connect(
-            m_channel.get(), &AnswerChannel::answered, m_channel.get(),
-            [waiter](bool) { QTimer::singleShot(0, [waiter] { waiter.resume(); }); },
-            Qt::SingleShotConnection);
-    }
-    bool await_resume() const { return *m_channel->answer(); }
-
-private:
-    std::shared_ptr<AnswerChannel> m_channel;
-};
 
 // The pairing page, open beside the waiting request. A page that closes
 // without an answer (or cannot open) declines, so the request never waits
@@ -375,7 +354,7 @@ QCoro::Task<HttpAnswer> RouteHandlers::handleInfo(std::shared_ptr<HttpRequest> r
         addLog(QStringLiteral("[TCP] Received /INFO from ") + ip);
         const int port = self.port;
         QTimer::singleShot(0, this, [this, ip, port] {
-            startDetached(followUpAnnounce(ip, port), QStringLiteral("Server"),
+            startDetached(this, followUpAnnounce(ip, port), QStringLiteral("Server"),
                           QStringLiteral("Asking back a device that announced itself"));
         });
     }
@@ -499,14 +478,14 @@ QCoro::Task<HttpAnswer> RouteHandlers::handlePair(std::shared_ptr<HttpRequest> r
     });
     DialogService* dialogs = ref().dialogService();
     if (pending && dialogs && dialogs->navigatorMounted()) {
-        startDetached(showPairingPage(dialogs, std::move(candidate), channel),
+        startDetached(this, showPairingPage(dialogs, std::move(candidate), channel),
                       QStringLiteral("Server"), QStringLiteral("Showing the pairing request"));
     } else {
         // Nobody could answer: no screen to ask on, or no server to wait in.
         channel->send(false);
     }
 
-    AnswerAwaiter answer(channel);
+    auto answer = channel->awaitAnswer();
     const bool accepted = co_await answer;
     if (!alive) co_return serverGone();
     m_context.setState([&](const std::optional<ServerState>& current) {
