@@ -107,7 +107,7 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
     container.networkStateProvider().refresh();
     // What uploads cut short by a crash or a kill left behind; the writes of this
     // run's server are spared, so the server need not wait for it.
-    startDetached(removeLeftovers(container.settingsProvider().value().uploadPath),
+    startDetached(&container, removeLeftovers(container.settingsProvider().value().uploadPath),
                   QStringLiteral("Init"), QStringLiteral("Removing leftover temporary files"));
     try {
         co_await container.serverProvider().startServerFromSettings();
@@ -328,7 +328,8 @@ void Program::finishStartUp() {
     std::function<void()> afterFirstScan = [self = QPointer<Program>(this)] {
         if (self) self->syncAutoStartLater();
     };
-    startDetached(postStartInit(p.container, p.dialogs, p.home, p.lifecycle, p.power,
+    startDetached(this,
+                  postStartInit(p.container, p.dialogs, p.home, p.lifecycle, p.power,
                                 std::move(afterFirstScan)),
                   QStringLiteral("Init"), QStringLiteral("Finishing start-up"));
 }
@@ -339,7 +340,7 @@ void Program::syncAutoStartLater() {
     QTimer::singleShot(autoStartSyncDelayMs, this, [this] {
         Parts& p = *m_parts;
         const bool enable = p.container.settingsProvider().value().autostart;
-        startDetached(applyAutoStartSetting(*p.autoStart, enable),
+        startDetached(this, applyAutoStartSetting(*p.autoStart, enable),
                       QStringLiteral("AutoStartHelper"),
                       QStringLiteral("Bringing start with the system in line with the setting"));
     });

@@ -106,7 +106,7 @@ NetworkStateWatcher::NetworkStateWatcher(NetworkStateNotifier& networkState,
                                          NearbyDevicesNotifier& nearby, QObject* parent)
     : QObject(parent), m_nearby(nearby) {
     connect(&networkState, &HolderBase::changed, this, [this] {
-        startDetached(onNetworkStateChanged(m_nearby), QStringLiteral("NearbyDevices"),
+        startDetached(this, onNetworkStateChanged(m_nearby), QStringLiteral("NearbyDevices"),
                       QStringLiteral("Restarting discovery"));
     });
 }

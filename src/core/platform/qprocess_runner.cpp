@@ -1,33 +1,39 @@
 #include "platform/qprocess_runner.h"
 
-#include <coroutine>
 #include <memory>
 
 #include <QProcess>
+
+#include "util/one_shot.h"
 
 namespace quendrel {
 
 namespace {
 
-// Resumes the waiting coroutine once the process has stopped running, on a later turn of the
-// event loop so that the process may be deleted then. A slot that takes only the state: the
+// Answers once the process has stopped running; the waiter goes on from a later turn of the
+// event loop, so that the process may be deleted then. A slot that takes only the state: the
 // signal's private tag is never bound, as a generic forwarding slot would bind it to nothing.
-struct ProcessEnd {
-    QProcess* process;
-    QMetaObject::Connection connection;
-
-    bool await_ready() const { return process->state() == QProcess::NotRunning; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        connection = QObject::connect(
-            process, &QProcess::stateChanged, process,
-            [this, waiting](QProcess::ProcessState state) {
-                if (state != QProcess::NotRunning) return;
-                QObject::disconnect(connection);
-                waiting.resume();
-            },
-            Qt::QueuedConnection);
+class ProcessEnd {
+public:
+    explicit ProcessEnd(QProcess* process) {
+        if (process->state() == QProcess::NotRunning) {
+            m_ended.settle();
+            return;
+        }
+        m_watch = QObject::connect(process, &QProcess::stateChanged, process,
+                                   [this](QProcess::ProcessState state) {
+                                       if (state == QProcess::NotRunning) m_ended.settle();
+                                   });
     }
-    void await_resume() const {}
+    ProcessEnd(const ProcessEnd&) = delete;
+    ProcessEnd& operator=(const ProcessEnd&) = delete;
+    ~ProcessEnd() { QObject::disconnect(m_watch); }
+
+    OneShot<>::Awaiter awaiter() const { return m_ended.awaiter(); }
+
+private:
+    OneShot<> m_ended;
+    QMetaObject::Connection m_watch;
 };
 
 }  // namespace
@@ -40,7 +46,9 @@ QCoro::Task<> QProcessRunner::run(QString program, QStringList arguments) {
     process->start(program, arguments, QIODevice::ReadOnly);
     // A program that cannot start ends in NotRunning without ever running, so the end is
     // watched through the state rather than through the started or finished signals.
-    co_await ProcessEnd{process.get(), {}};
+    const ProcessEnd end(process.get());
+    auto ended = end.awaiter();
+    co_await ended;
     if (process->error() == QProcess::FailedToStart) {
         throw ProcessError(QStringLiteral("%1 could not be started: %2")
                                .arg(program, process->errorString())

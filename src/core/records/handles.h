@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include "util/one_shot.h"
+
 namespace quendrel {
 
 // Cancels the outgoing request that runs now. The HTTP client watches it.
@@ -42,14 +44,20 @@ public:
     void send(bool value) {
         if (m_answer) return;
         m_answer = value;
+        m_answered.settle(value);
         emit answered(value);
     }
+
+    // The handler's wait, taken once. It goes on from the event loop, never inside the call
+    // that answered, so the screen that answers is not re-entered by the rest of the request.
+    OneShot<bool>::Awaiter awaitAnswer() const { return m_answered.awaiter(); }
 
 signals:
     void answered(bool value);
 
 private:
     std::optional<bool> m_answer;
+    OneShot<bool> m_answered;
 };
 
 // The listening HTTPS server, owned by the network layer.

@@ -20,14 +20,14 @@ NetworkStateNotifier::NetworkStateNotifier(TransferHooks& hooks, int periodMs, Q
     : Holder({}, parent), m_hooks(hooks), m_timer(this) {
     m_timer.setInterval(periodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        startDetached(fetch(), QStringLiteral("NetworkInfo"),
+        startDetached(this, fetch(), QStringLiteral("NetworkInfo"),
                       QStringLiteral("Reading the local addresses"));
     });
 }
 
 void NetworkStateNotifier::refresh() {
     m_timer.start();  // a running timer starts its period anew
-    startDetached(fetch(), QStringLiteral("NetworkInfo"),
+    startDetached(this, fetch(), QStringLiteral("NetworkInfo"),
                   QStringLiteral("Reading the local addresses"));
 }
 

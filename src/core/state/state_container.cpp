@@ -247,7 +247,7 @@ void StateContainer::clearCache() {
     std::erase_if(m_clearings, [](const auto& clearing) { return clearing.expired(); });
     m_clearings.push_back(action);
     auto run = [](std::shared_ptr<ClearCacheAction> a) -> QCoro::Task<> { co_await a->run(); };
-    startDetached(run(action), QStringLiteral("ClearCacheAction"),
+    startDetached(this, run(action), QStringLiteral("ClearCacheAction"),
                   QStringLiteral("Clearing the caches"));
 }
 

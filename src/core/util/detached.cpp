@@ -1,26 +1,34 @@
 #include "util/detached.h"
 
+#include <QPointer>
+
 #include "log/logger.h"
 
 namespace quendrel {
 
 namespace {
 
-QCoro::Task<> guarded(QCoro::Task<> task, QString loggerName, QString what) {
+QCoro::Task<> guarded(QPointer<const QObject> context, bool hadContext, QCoro::Task<> task,
+                      QString loggerName, QString what) {
+    QString failed = what + QStringLiteral(" failed");
     try {
         co_await std::move(task);
+        co_return;
     } catch (const std::exception& e) {
-        Logger(loggerName).warning(what + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+        if (hadContext && !context) failed += QStringLiteral(" after its object went");
+        Logger(loggerName).warning(failed, QString::fromUtf8(e.what()));
     } catch (...) {
-        Logger(loggerName).warning(what + QStringLiteral(" failed"));
+        if (hadContext && !context) failed += QStringLiteral(" after its object went");
+        Logger(loggerName).warning(failed);
     }
 }
 
 }  // namespace
 
-void startDetached(QCoro::Task<> task, QString loggerName, QString what) {
+void startDetached(const QObject* context, QCoro::Task<> task, QString loggerName, QString what) {
     // The returned task may be dropped: a running coroutine outlives it.
-    guarded(std::move(task), std::move(loggerName), std::move(what));
+    guarded(QPointer<const QObject>(context), context != nullptr, std::move(task),
+            std::move(loggerName), std::move(what));
 }
 
 }  // namespace quendrel

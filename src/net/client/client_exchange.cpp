@@ -18,7 +18,7 @@ QString describeMs(std::chrono::milliseconds limit) {
 ClientExchange::Awaiter ClientExchange::start(const ClientSettings& settings,
                                               PreparedRequest request) {
     auto* exchange = new ClientExchange(settings, std::move(request));
-    Awaiter awaiter(exchange->m_outcome);
+    Awaiter awaiter(exchange->m_answer.awaiter(), exchange->m_mayRetry);
     exchange->begin();
     return awaiter;
 }
@@ -349,15 +349,14 @@ void ClientExchange::onDeadline() {
 
 void ClientExchange::fail(RequestError error) {
     if (m_phase == Phase::done) return;
-    m_outcome->mayRetry =
-        m_reused && !m_answerStarted && error.kind() == RequestError::Kind::connection;
-    m_outcome->error = std::make_exception_ptr(std::move(error));
+    *m_mayRetry = m_reused && !m_answerStarted && error.kind() == RequestError::Kind::connection;
+    m_answer.fail(std::make_exception_ptr(std::move(error)));
     end();
 }
 
 void ClientExchange::succeed(ClientResponse response) {
     if (m_phase == Phase::done) return;
-    m_outcome->response = std::move(response);
+    m_answer.settle(std::move(response));
     end();
 }
 
@@ -380,10 +379,6 @@ void ClientExchange::end() {
         }
     }
     deleteLater();
-    // Last, since the waiter may run on at length.
-    m_outcome->finished = true;
-    if (const std::coroutine_handle<> waiter = std::exchange(m_outcome->waiter, {}))
-        waiter.resume();
 }
 
 }  // namespace quendrel

@@ -18,6 +18,7 @@
 #include "client/client_settings.h"
 #include "client/request_error.h"
 #include "client/response_reader.h"
+#include "util/one_shot.h"
 
 namespace quendrel {
 
@@ -46,32 +47,26 @@ struct PreparedRequest {
 class ClientExchange : public QObject {
     Q_OBJECT
 public:
-    // Kept apart from the QObject, so the awaiting coroutine gets its result
-    // whatever happens to the exchange.
-    struct Outcome {
-        bool finished = false;
-        std::optional<ClientResponse> response;
-        std::exception_ptr error;
-        // It failed on a connection an earlier request had left open, before
-        // a byte of its answer came: the peer closed that connection while it
-        // was idle, and the request may go once more on a new one.
-        bool mayRetry = false;
-        std::coroutine_handle<> waiter;
-    };
-
+    // Kept apart from the QObject, so the awaiting coroutine gets its result whatever happens
+    // to the exchange; it goes on from the event loop, never inside the socket's signal that
+    // ended the exchange.
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<Outcome> outcome) : m_outcome(std::move(outcome)) {}
-        bool await_ready() const noexcept { return m_outcome->finished; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_outcome->waiter = waiter; }
-        ClientResponse await_resume() const {
-            if (m_outcome->error) std::rethrow_exception(m_outcome->error);
-            return std::move(*m_outcome->response);
+        Awaiter(OneShot<ClientResponse>::Awaiter answer, std::shared_ptr<const bool> mayRetry)
+            : m_answer(std::move(answer)), m_mayRetry(std::move(mayRetry)) {}
+        bool await_ready() const noexcept { return m_answer.await_ready(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept {
+            m_answer.await_suspend(waiter);
         }
-        bool mayRetry() const { return m_outcome->mayRetry; }
+        ClientResponse await_resume() { return m_answer.await_resume(); }
+        // It failed on a connection an earlier request had left open, before a byte of its
+        // answer came: the peer closed that connection while it was idle, and the request may
+        // go once more on a new one.
+        bool mayRetry() const { return *m_mayRetry; }
 
     private:
-        std::shared_ptr<Outcome> m_outcome;
+        OneShot<ClientResponse>::Awaiter m_answer;
+        std::shared_ptr<const bool> m_mayRetry;
     };
 
     // Starts the request; awaiting the result gives the 2xx answer or throws
@@ -119,7 +114,8 @@ private:
 
     ClientSettings m_settings;
     PreparedRequest m_request;
-    std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
+    OneShot<ClientResponse> m_answer;
+    std::shared_ptr<bool> m_mayRetry = std::make_shared<bool>(false);
     Phase m_phase = Phase::connecting;
     QSslSocket* m_socket = nullptr;
     QTimer m_timer;

@@ -125,7 +125,8 @@ QCoro::Task<ClientResponse> run(ClientSettings settings, ClientRequest request) 
         const bool rewound = !again.stream || (again.stream->rewind && again.stream->rewind());
         if (!first.mayRetry() || !rewound) throw;
     }
-    ClientResponse response = co_await ClientExchange::start(settings, std::move(again));
+    ClientExchange::Awaiter second = ClientExchange::start(settings, std::move(again));
+    ClientResponse response = co_await second;
     co_return response;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -13,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "util/detached.h"
+#include "util/one_shot.h"
 
 namespace quendrel {
 
@@ -59,7 +59,7 @@ public:
         }
         while (!s.queue.empty() && s.running < s.limit && !s.closed) {
             ++s.running;
-            startDetached(work(m_state), QStringLiteral("BoundedTaskPool"),
+            startDetached(nullptr, work(m_state), QStringLiteral("BoundedTaskPool"),
                           QStringLiteral("A pool worker"));
         }
     }
@@ -90,10 +90,11 @@ private:
             wakeReader();
         }
         void wakeReader() {
-            if (!reader) return;
-            // Cleared first: the reader may ask for the next result before resume returns.
-            std::coroutine_handle<> waiting = std::exchange(reader, nullptr);
-            waiting.resume();
+            if (!readerWake) return;
+            // Taken first: the reader may wait for the next result as soon as it goes on.
+            OneShot<> wake = std::move(*readerWake);
+            readerWake.reset();
+            wake.settle();
         }
 
         const int limit;
@@ -102,24 +103,20 @@ private:
         int running = 0;
         bool stopped = false;
         bool closed = false;
-        std::coroutine_handle<> reader;
-    };
-
-    struct NextAwaiter {
-        std::shared_ptr<State> state;
-        bool await_ready() const noexcept { return !state->results.empty() || state->closed; }
-        void await_suspend(std::coroutine_handle<> waiting) { state->reader = waiting; }
-        std::optional<T> await_resume() {
-            if (state->results.empty()) return std::nullopt;
-            std::optional<T> result(std::move(state->results.front()));
-            state->results.pop_front();
-            return result;
-        }
+        // The reader's wait while it waits.
+        std::optional<OneShot<>> readerWake;
     };
 
     static QCoro::Task<std::optional<T>> nextOf(std::shared_ptr<State> state) {
-        NextAwaiter awaiter{state};
-        co_return co_await awaiter;
+        if (state->results.empty() && !state->closed) {
+            state->readerWake.emplace();
+            auto woken = state->readerWake->awaiter();
+            co_await woken;
+        }
+        if (state->results.empty()) co_return std::nullopt;
+        std::optional<T> result(std::move(state->results.front()));
+        state->results.pop_front();
+        co_return result;
     }
 
     static QCoro::Task<> work(std::shared_ptr<State> state) {

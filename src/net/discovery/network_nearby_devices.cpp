@@ -88,7 +88,7 @@ NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, MulticastSocketOptio
                     nearbyLog().fine(QStringLiteral("Not answering the announcement from ") + ip);
                     return;
                 }
-                startDetached(answerAnnouncement(this, ip, announcement.port),
+                startDetached(this, answerAnnouncement(this, ip, announcement.port),
                               QStringLiteral("NearbyDevices"),
                               QStringLiteral("Answering an announcement"));
             });

@@ -44,7 +44,7 @@ QCoro::Task<> cancelAtReceiver(LogsNotifier& logs,
 
 void tellReceiverOfCancel(LogsNotifier& logs, const ValueHolder<StoredSecurityContext>& security,
                           const SendSessionState& session) {
-    startDetached(cancelAtReceiver(logs, security, session), QStringLiteral("Send"),
+    startDetached(&logs, cancelAtReceiver(logs, security, session), QStringLiteral("Send"),
                   QStringLiteral("Telling the receiver of a cancel"));
 }
 

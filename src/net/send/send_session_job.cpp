@@ -289,7 +289,7 @@ void SendSessionJob::pairAgainLater() {
     // The job ends now: the sessions, which outlive it, ask.
     SendNotifier* sessions = &m_services.sessions;
     QTimer::singleShot(pairAfterUnpairedMs, sessions, [sessions, target = m_target] {
-        startDetached(sessions->sendPairRequest(target, true), QStringLiteral("Send"),
+        startDetached(sessions, sessions->sendPairRequest(target, true), QStringLiteral("Send"),
                       QStringLiteral("Asking to pair again"));
     });
 }
@@ -491,7 +491,8 @@ void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, i
         const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
         const qint64 elapsed = end - session.startTime.value_or(end);
         // The session closes now; the sheet stays until the person closes it.
-        startDetached(showSummary(QPointer<SelectedFilesNotifier>(&m_services.selectedFiles),
+        startDetached(&m_services.selectedFiles,
+                      showSummary(QPointer<SelectedFilesNotifier>(&m_services.selectedFiles),
                                   dialogs, alias, sent, failed, totalBytes, elapsed),
                       QStringLiteral("Upload"), QStringLiteral("Showing the upload summary"));
         return;

@@ -16,7 +16,8 @@ QCoro::Task<std::optional<QByteArray>> ConnectionRequest::readChunk() {
     const std::shared_ptr<IncomingBody> body = m_body;
     for (;;) {
         if (auto piece = body->take()) co_return std::move(*piece);
-        co_await body->arrival();
+        IncomingBody::Arrival arrival = body->arrival();
+        co_await arrival;
     }
 }
 

@@ -35,7 +35,7 @@ QCoro::Task<HttpAnswer> DiscoveryHandler::handleInfo(std::shared_ptr<HttpRequest
         m_services.logs.addLog(QStringLiteral("[TCP] Received /INFO from ") + ip);
         const int port = self.port;
         QTimer::singleShot(0, this, [this, ip, port] {
-            startDetached(followUpAnnounce(ip, port), QStringLiteral("Server"),
+            startDetached(this, followUpAnnounce(ip, port), QStringLiteral("Server"),
                           QStringLiteral("Asking back a device that announced itself"));
         });
     }

@@ -66,15 +66,18 @@ std::optional<std::optional<QByteArray>> IncomingBody::take() {
     return ready();
 }
 
+IncomingBody::Arrival IncomingBody::arrival() {
+    m_arrival.emplace();
+    return m_arrival->awaiter();
+}
+
 void IncomingBody::wake() {
-    if (!m_waiter || m_wakeScheduled) return;
-    m_wakeScheduled = true;
-    // Not a child of the connection: the wake-up must come even when the
-    // connection is gone by then.
-    QTimer::singleShot(0, [self = shared_from_this()] {
-        self->m_wakeScheduled = false;
-        if (auto waiter = std::exchange(self->m_waiter, {})) waiter.resume();
-    });
+    // The wake-up is queued on the shot's own state, not on the connection: it comes even
+    // when the connection is gone by then.
+    if (!m_arrival) return;
+    OneShot<> arrival = std::move(*m_arrival);
+    m_arrival.reset();
+    arrival.settle();
 }
 
 }  // namespace quendrel

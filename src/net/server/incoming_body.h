@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +7,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include "util/one_shot.h"
 
 namespace quendrel {
 
@@ -26,7 +27,7 @@ protected:
 // next piece is woken, with an error, even when the connection is gone.
 // Wake-ups always come from the event loop, never from inside the
 // connection's own code. One reader at a time.
-class IncomingBody : public std::enable_shared_from_this<IncomingBody> {
+class IncomingBody {
 public:
     explicit IncomingBody(BodySource* source) : m_source(source) {}
 
@@ -57,13 +58,8 @@ public:
     // RequestBodyError once the body failed.
     std::optional<std::optional<QByteArray>> take();
 
-    struct Arrival {
-        std::shared_ptr<IncomingBody> body;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { body->m_waiter = waiter; }
-        void await_resume() const noexcept {}
-    };
-    Arrival arrival() { return Arrival{shared_from_this()}; }
+    using Arrival = OneShot<>::Awaiter;
+    Arrival arrival();
 
     qsizetype pendingBytes() const { return m_pending.size(); }
 
@@ -80,8 +76,8 @@ private:
     bool m_complete = false;
     std::optional<QString> m_error;
     bool m_abandoned = false;
-    std::coroutine_handle<> m_waiter;
-    bool m_wakeScheduled = false;
+    // The reader's wait for the next change, while it waits.
+    std::optional<OneShot<>> m_arrival;
     bool m_callerGone = false;
     std::vector<std::function<void()>> m_whenCallerGone;
 };

@@ -27,26 +27,6 @@ namespace {
 
 const Logger serverLog{QStringLiteral("Server")};
 
-// Waits for the answer to a pairing request. The waiter is resumed from the
-// event loop, never inside the call that answered, so the screen that
-// answers is never re-entered by the rest of the request.
-class AnswerAwaiter {
-public:
-    explicit AnswerAwaiter(std::shared_ptr<AnswerChannel> channel)
-        : m_channel(std::move(channel)) {}
-    bool await_ready() const { return m_channel->answer().has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) {
-        QObject::connect(
-            m_channel.get(), &AnswerChannel::answered, m_channel.get(),
-            [waiter](bool) { QTimer::singleShot(0, [waiter] { waiter.resume(); }); },
-            Qt::SingleShotConnection);
-    }
-    bool await_resume() const { return *m_channel->answer(); }
-
-private:
-    std::shared_ptr<AnswerChannel> m_channel;
-};
-
 // The pairing page, open beside the waiting request. A page that closes
 // without an answer (or cannot open) declines, so the request never waits
 // for a page that is gone.
@@ -100,14 +80,14 @@ QCoro::Task<HttpAnswer> PairingHandler::handlePair(std::shared_ptr<HttpRequest> 
     });
     DialogService* dialogs = m_services.dialogs;
     if (pending && dialogs && dialogs->navigatorMounted()) {
-        startDetached(showPairingPage(dialogs, std::move(candidate), channel),
+        startDetached(this, showPairingPage(dialogs, std::move(candidate), channel),
                       QStringLiteral("Server"), QStringLiteral("Showing the pairing request"));
     } else {
         // Nobody could answer: no screen to ask on, or no server to wait in.
         channel->send(false);
     }
 
-    AnswerAwaiter answer(channel);
+    auto answer = channel->awaitAnswer();
     const bool accepted = co_await answer;
     if (!alive) co_return serverGone();
     m_services.server.setState([&](const std::optional<ServerState>& current) {

@@ -99,7 +99,8 @@ QString AboutPageVm::privacyPolicyLabel() const {
 void AboutPageVm::loadVersion() {
     if (m_versionRequested || !m_versionSource) return;
     m_versionRequested = true;
-    startDetached(readVersion(), QStringLiteral("Init"), QStringLiteral("Reading the version"));
+    startDetached(this, readVersion(), QStringLiteral("Init"),
+                  QStringLiteral("Reading the version"));
 }
 
 QCoro::Task<> AboutPageVm::readVersion() {

@@ -42,7 +42,7 @@ void AppLifecycle::watchPower(PowerEvents& events) {
 }
 
 void AppLifecycle::quit() {
-    startDetached(m_windows.quitApp(), QStringLiteral("Init"), QStringLiteral("Quitting"));
+    startDetached(this, m_windows.quitApp(), QStringLiteral("Init"), QStringLiteral("Quitting"));
 }
 
 }  // namespace quendrel

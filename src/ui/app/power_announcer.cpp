@@ -27,14 +27,14 @@ void PowerAnnouncer::watch(PowerEvents& events) {
 }
 
 void PowerAnnouncer::onLeaving() {
-    startDetached(announceLeaving(), QStringLiteral("PowerEvents"),
+    startDetached(this, announceLeaving(), QStringLiteral("PowerEvents"),
                   QStringLiteral("Announcing the exit"));
 }
 
 void PowerAnnouncer::onWokeUp() {
     ++m_transitions;
     m_inhibitor->take();
-    startDetached(m_network.refreshAndAnnounce(), QStringLiteral("PowerEvents"),
+    startDetached(this, m_network.refreshAndAnnounce(), QStringLiteral("PowerEvents"),
                   QStringLiteral("Announcing this device"));
 }
 

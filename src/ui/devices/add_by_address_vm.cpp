@@ -50,7 +50,7 @@ void AddByAddressVm::submit(const QString& text) {
     if (!address) return;
     m_busy = true;
     emit changed();
-    startDetached(lookUp(*address), QStringLiteral("Devices"),
+    startDetached(this, lookUp(*address), QStringLiteral("Devices"),
                   QStringLiteral("Looking up a typed address"));
 }
 

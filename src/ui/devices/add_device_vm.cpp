@@ -55,7 +55,7 @@ QString AddDeviceVm::cancelLabel() const {
 }
 
 void AddDeviceVm::scanOnDialogOpen() {
-    startDetached(m_container.transferHooks().scanNetwork(false), QStringLiteral("Devices"),
+    startDetached(this, m_container.transferHooks().scanNetwork(false), QStringLiteral("Devices"),
                   QStringLiteral("Scanning for devices to add"));
 }
 

@@ -77,7 +77,8 @@ void DevicesTabVm::drop(int oldIndex, int gap) {
     const int newIndex = droppedRowIndex(oldIndex, std::clamp(gap, 0, m_rows.count()));
     if (newIndex == oldIndex) return;
     m_rows.moveRow(oldIndex, newIndex);
-    startDetached(m_container.favoritesProvider().dispatch(
+    startDetached(this,
+                  m_container.favoritesProvider().dispatch(
                       ReorderFavoritesAction{.oldIndex = oldIndex, .newIndex = newIndex}),
                   loggerName, QStringLiteral("Reordering the paired devices"));
 }
@@ -98,18 +99,19 @@ bool DevicesTabVm::tabShown() const {
 void DevicesTabVm::edit(int row) {
     const std::optional<FavoriteDevice> device = deviceAt(row);
     if (!device) return;
-    startDetached(editPairedDevice(*device), loggerName, QStringLiteral("Editing a paired device"));
+    startDetached(this, editPairedDevice(*device), loggerName,
+                  QStringLiteral("Editing a paired device"));
 }
 
 void DevicesTabVm::remove(int row) {
     const std::optional<FavoriteDevice> device = deviceAt(row);
     if (!device) return;
-    startDetached(deletePairedDevice(*device), loggerName,
+    startDetached(this, deletePairedDevice(*device), loggerName,
                   QStringLiteral("Deleting a paired device"));
 }
 
 void DevicesTabVm::addDevice() {
-    startDetached(runAddDevice(), loggerName, QStringLiteral("Adding a device"));
+    startDetached(this, runAddDevice(), loggerName, QStringLiteral("Adding a device"));
 }
 
 QCoro::Task<> DevicesTabVm::editPairedDevice(FavoriteDevice device) {

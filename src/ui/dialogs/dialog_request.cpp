@@ -1,7 +1,5 @@
 #include "dialogs/dialog_request.h"
 
-#include <QTimer>
-
 namespace quendrel {
 
 DialogRequest::DialogRequest(QObject* parent) : QObject(parent) {}
@@ -9,12 +7,7 @@ DialogRequest::DialogRequest(QObject* parent) : QObject(parent) {}
 DialogRequest::~DialogRequest() {
     // A request that dies unanswered (its host went away) counts as dismissed, so that nobody
     // waits for it forever. No signals here: the object is half gone.
-    if (!m_state->finished) {
-        m_state->finished = true;
-        if (auto waiter = std::exchange(m_state->waiter, {})) {
-            QTimer::singleShot(0, [waiter]() { waiter.resume(); });
-        }
-    }
+    m_answered.settle(std::nullopt);
 }
 
 void DialogRequest::accept(const QVariant& value) {
@@ -26,17 +19,15 @@ void DialogRequest::dismiss() {
 }
 
 void DialogRequest::finish(std::optional<QVariant> answer) {
-    if (m_state->finished) return;
-    m_state->finished = true;
-    m_state->answer = std::move(answer);
+    if (m_finished) return;
+    m_finished = true;
+    m_answer = std::move(answer);
     // The waiting code goes on from the event loop, not from inside the QML handler that
     // answered: it may well open the next dialog.
-    if (auto waiter = std::exchange(m_state->waiter, {})) {
-        QTimer::singleShot(0, [waiter]() { waiter.resume(); });
-    }
+    m_answered.settle(m_answer);
     emit finishedChanged();
-    if (m_state->answer) {
-        emit accepted(*m_state->answer);
+    if (m_answer) {
+        emit accepted(*m_answer);
     } else {
         emit dismissed();
     }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <coroutine>
-#include <memory>
 #include <optional>
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
+
+#include "util/one_shot.h"
 
 namespace quendrel {
 
@@ -20,33 +20,18 @@ class DialogRequest : public QObject {
     Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
 
 public:
-    // Kept apart from the QObject so that a waiting coroutine is resumed even when the request
-    // (or the view that owns it) is gone by then.
-    struct State {
-        bool finished = false;
-        std::optional<QVariant> answer;
-        std::coroutine_handle<> waiter;
-    };
-
-    class Awaiter {
-    public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-        bool await_ready() const noexcept { return m_state->finished; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
-        std::optional<QVariant> await_resume() const { return m_state->answer; }
-
-    private:
-        std::shared_ptr<State> m_state;
-    };
+    // Resumed from the event loop even when the request (or the view that owns it) is gone by
+    // then; gives the accepted value, or none when dismissed.
+    using Awaiter = OneShot<std::optional<QVariant>>::Awaiter;
 
     explicit DialogRequest(QObject* parent = nullptr);
     ~DialogRequest() override;
 
-    bool finished() const { return m_state->finished; }
-    std::optional<QVariant> answer() const { return m_state->answer; }
+    bool finished() const { return m_finished; }
+    std::optional<QVariant> answer() const { return m_answer; }
 
-    // Awaitable once; gives the accepted value, or none when dismissed.
-    Awaiter result() const { return Awaiter{m_state}; }
+    // Awaitable once.
+    Awaiter result() const { return m_answered.awaiter(); }
 
     Q_INVOKABLE void accept(const QVariant& value);
     Q_INVOKABLE void dismiss();
@@ -59,7 +44,9 @@ signals:
 private:
     void finish(std::optional<QVariant> answer);
 
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    bool m_finished = false;
+    std::optional<QVariant> m_answer;
+    OneShot<std::optional<QVariant>> m_answered;
 };
 
 }  // namespace quendrel

@@ -70,8 +70,8 @@ bool HomeViewModel::isMobile(double windowWidth) const {
 }
 
 void HomeViewModel::toggleGridView() {
-    startDetached(m_container.settingsProvider().setGridView(!gridView()), QStringLiteral("Init"),
-                  QStringLiteral("Switching the Inbox view"));
+    startDetached(this, m_container.settingsProvider().setGridView(!gridView()),
+                  QStringLiteral("Init"), QStringLiteral("Switching the Inbox view"));
 }
 
 void HomeViewModel::markInitialised() {
@@ -81,13 +81,13 @@ void HomeViewModel::markInitialised() {
 }
 
 void HomeViewModel::showServerFailure() {
-    startDetached(runServerFailure(), QStringLiteral("Server"),
+    startDetached(this, runServerFailure(), QStringLiteral("Server"),
                   QStringLiteral("Restarting the server"));
 }
 
 void HomeViewModel::openSettings() {
     if (!m_openSettings) return;
-    startDetached(m_openSettings(), QStringLiteral("Settings"),
+    startDetached(this, m_openSettings(), QStringLiteral("Settings"),
                   QStringLiteral("Showing the settings page"));
 }
 
@@ -113,7 +113,7 @@ QCoro::Task<> HomeViewModel::runServerFailure() {
 }
 
 void HomeViewModel::openAbout(double devicePixelRatio) {
-    startDetached(runOpenAbout(devicePixelRatio), QStringLiteral("Init"),
+    startDetached(this, runOpenAbout(devicePixelRatio), QStringLiteral("Init"),
                   QStringLiteral("Opening the about page"));
 }
 
@@ -129,7 +129,8 @@ QCoro::Task<> HomeViewModel::runOpenAbout(double devicePixelRatio) {
 }
 
 void HomeViewModel::filesDropped(const QList<QUrl>& urls) {
-    startDetached(dropFiles(urls), QStringLiteral("Init"), QStringLiteral("Adding dropped files"));
+    startDetached(this, dropFiles(urls), QStringLiteral("Init"),
+                  QStringLiteral("Adding dropped files"));
 }
 
 QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {

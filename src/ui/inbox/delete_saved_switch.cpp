@@ -16,7 +16,7 @@ bool DeleteSavedSwitch::checked() const {
 
 void DeleteSavedSwitch::store(bool value) {
     if (!m_settings) return;
-    startDetached(m_settings->setDeleteSaved(value), QStringLiteral("Inbox"),
+    startDetached(this, m_settings->setDeleteSaved(value), QStringLiteral("Inbox"),
                   QStringLiteral("Storing the setting deleteSaved"));
 }
 

@@ -303,7 +303,7 @@ void InboxTabVm::selectSenderGroup(int index) {
 }
 
 void InboxTabVm::markAllRead() {
-    startDetached(runMarkAllRead(), loggerName, QStringLiteral("Marking the files read"));
+    startDetached(this, runMarkAllRead(), loggerName, QStringLiteral("Marking the files read"));
 }
 
 QCoro::Task<> InboxTabVm::runMarkAllRead() {
@@ -324,7 +324,7 @@ QCoro::Task<> InboxTabVm::runMarkAllRead() {
 }
 
 void InboxTabVm::toggleReceivePassword() {
-    startDetached(runToggleReceivePassword(), loggerName,
+    startDetached(this, runToggleReceivePassword(), loggerName,
                   QStringLiteral("Changing the receive password"));
 }
 
@@ -384,7 +384,8 @@ void InboxTabVm::openEntry(int index) {
     }
     const std::optional<HistoryEntry> entry = entryAt(index);
     if (!entry) return;
-    startDetached(runOpenEntry(*entry), loggerName, QStringLiteral("Opening a received file"));
+    startDetached(this, runOpenEntry(*entry), loggerName,
+                  QStringLiteral("Opening a received file"));
 }
 
 QCoro::Task<> InboxTabVm::runOpenEntry(HistoryEntry entry) {
@@ -463,15 +464,15 @@ void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
     if (!entry) return;
     switch (static_cast<HistoryMenu>(choice)) {
         case HistoryMenu::save:
-            startDetached(saveHistoryEntry(actionContext(), *entry), loggerName,
+            startDetached(this, saveHistoryEntry(actionContext(), *entry), loggerName,
                           QStringLiteral("Saving a received file"));
             break;
         case HistoryMenu::share:
-            startDetached(shareHistoryEntry(actionContext(), *entry, anchor), loggerName,
+            startDetached(this, shareHistoryEntry(actionContext(), *entry, anchor), loggerName,
                           QStringLiteral("Sharing a received file"));
             break;
         case HistoryMenu::remove:
-            startDetached(deleteHistoryEntry(actionContext(), *entry), loggerName,
+            startDetached(this, deleteHistoryEntry(actionContext(), *entry), loggerName,
                           QStringLiteral("Deleting a received file"));
             break;
         case HistoryMenu::unused:
@@ -482,7 +483,8 @@ void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
 void InboxTabVm::saveSelection() {
     if (!m_selectionMode) return;
     const QPointer<InboxTabVm> self(this);
-    startDetached(saveSelectedEntries(actionContext(), selectedEntries(),
+    startDetached(this,
+                  saveSelectedEntries(actionContext(), selectedEntries(),
                                       [self] {
                                           if (self) self->exitSelectionMode();
                                       }),
@@ -501,7 +503,8 @@ void InboxTabVm::shareSelection(QRectF anchor) {
         return;
     }
     const QPointer<InboxTabVm> self(this);
-    startDetached(shareSelectedEntries(actionContext(), selectedEntries(), anchor,
+    startDetached(this,
+                  shareSelectedEntries(actionContext(), selectedEntries(), anchor,
                                        [self] {
                                            if (self) self->exitSelectionMode();
                                        }),
@@ -511,7 +514,8 @@ void InboxTabVm::shareSelection(QRectF anchor) {
 void InboxTabVm::deleteSelection() {
     if (!m_selectionMode) return;
     const QPointer<InboxTabVm> self(this);
-    startDetached(deleteSelectedEntries(actionContext(), selectedEntries(),
+    startDetached(this,
+                  deleteSelectedEntries(actionContext(), selectedEntries(),
                                         [self] {
                                             if (self) self->exitSelectionMode();
                                         }),

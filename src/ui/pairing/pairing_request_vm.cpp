@@ -31,7 +31,7 @@ QString PairingRequestVm::deviceIcon() const {
 void PairingRequestVm::approve() {
     // A second press while the first is being stored would only store the same device again.
     if (m_storing || !m_shown) return;
-    startDetached(approvePairing(), loggerName, QStringLiteral("Approving the pairing"));
+    startDetached(this, approvePairing(), loggerName, QStringLiteral("Approving the pairing"));
 }
 
 void PairingRequestVm::decline() {
@@ -41,7 +41,8 @@ void PairingRequestVm::decline() {
 
 void PairingRequestVm::edit() {
     if (!m_shown) return;
-    startDetached(editPendingPairing(), loggerName, QStringLiteral("Editing the pending device"));
+    startDetached(this, editPendingPairing(), loggerName,
+                  QStringLiteral("Editing the pending device"));
 }
 
 QCoro::Task<> PairingRequestVm::approvePairing() {

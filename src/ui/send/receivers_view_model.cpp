@@ -88,24 +88,24 @@ void ReceiversViewModel::send(const QString& ip) {
     const SendTabVm& vm = m_container.sendTabVmProvider().value();
     const std::optional<Device> device = listedDevice(vm, ip);
     if (!device || !vm.onSend) return;
-    startDetached(vm.onSend(*device), loggerName, QStringLiteral("Sending to %1").arg(ip));
+    startDetached(this, vm.onSend(*device), loggerName, QStringLiteral("Sending to %1").arg(ip));
 }
 
 void ReceiversViewModel::refreshDevices() {
     m_container.nearbyDevicesProvider().clearNearbyDevices();
-    startDetached(m_container.transferHooks().scanNetwork(false), loggerName,
+    startDetached(this, m_container.transferHooks().scanNetwork(false), loggerName,
                   QStringLiteral("Scanning for devices"));
 }
 
 void ReceiversViewModel::openHelp() {
     if (m_openHelpPage) {
-        startDetached(m_openHelpPage(), loggerName, QStringLiteral("Showing the help page"));
+        startDetached(this, m_openHelpPage(), loggerName, QStringLiteral("Showing the help page"));
     }
 }
 
 void ReceiversViewModel::storeHiddenTypes(QList<DeviceType> hidden) {
-    startDetached(m_container.settingsProvider().setHideDeviceTypes(std::move(hidden)), loggerName,
-                  QStringLiteral("Storing the hidden device types"));
+    startDetached(this, m_container.settingsProvider().setHideDeviceTypes(std::move(hidden)),
+                  loggerName, QStringLiteral("Storing the hidden device types"));
 }
 
 }  // namespace quendrel

@@ -25,7 +25,8 @@ ScanController* ScanController::create(QQmlEngine* engine, QJSEngine* scriptEngi
 }
 
 void ScanController::rescan() {
-    startDetached(clearAndScan(), QStringLiteral("Scan"), QStringLiteral("Scanning for devices"));
+    startDetached(this, clearAndScan(), QStringLiteral("Scan"),
+                  QStringLiteral("Scanning for devices"));
 }
 
 QCoro::Task<> ScanController::clearAndScan() {

@@ -166,12 +166,12 @@ void SendTabViewModel::openFile(int index) {
 }
 
 void SendTabViewModel::refreshDiscoveryOnStart() {
-    startDetached(m_container.refreshDiscovery(), logName,
+    startDetached(this, m_container.refreshDiscovery(), logName,
                   QStringLiteral("Looking for devices on start"));
 }
 
 void SendTabViewModel::pickFiles() {
-    startDetached(runPickFiles(), logName, QStringLiteral("Adding files"));
+    startDetached(this, runPickFiles(), logName, QStringLiteral("Adding files"));
 }
 
 QCoro::Task<> SendTabViewModel::runPickFiles() {
@@ -192,22 +192,22 @@ QCoro::Task<> SendTabViewModel::runPhoneFacility(QCoro::Task<> work) {
 }
 
 void SendTabViewModel::pickGallery(bool videos) {
-    startDetached(runPhoneFacility(pickGalleryAssets(m_container, *m_imagePicker, videos)), logName,
-                  QStringLiteral("Adding files from the gallery"));
+    startDetached(this, runPhoneFacility(pickGalleryAssets(m_container, *m_imagePicker, videos)),
+                  logName, QStringLiteral("Adding files from the gallery"));
 }
 
 void SendTabViewModel::takePhoto() {
-    startDetached(runPhoneFacility(quendrel::takePhoto(m_container, *m_imagePicker)), logName,
+    startDetached(this, runPhoneFacility(quendrel::takePhoto(m_container, *m_imagePicker)), logName,
                   QStringLiteral("Taking a photo"));
 }
 
 void SendTabViewModel::setOverwriteExisting(bool value) {
-    startDetached(m_container.settingsProvider().setOverwriteExisting(value), logName,
+    startDetached(this, m_container.settingsProvider().setOverwriteExisting(value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 
 void SendTabViewModel::setUploadInfo(bool value) {
-    startDetached(m_container.settingsProvider().setUploadInfo(value), logName,
+    startDetached(this, m_container.settingsProvider().setUploadInfo(value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 

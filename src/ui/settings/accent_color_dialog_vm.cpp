@@ -85,7 +85,7 @@ qreal AccentColorDialogVm::gridHeight(qreal windowWidth, qreal windowHeight) con
 }
 
 void AccentColorDialogVm::store(std::optional<QColor> color) {
-    startDetached(m_settings.setPrimaryColor(color), QStringLiteral("Settings"),
+    startDetached(this, m_settings.setPrimaryColor(color), QStringLiteral("Settings"),
                   QStringLiteral("Storing the accent colour"));
 }
 

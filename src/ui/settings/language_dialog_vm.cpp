@@ -82,13 +82,13 @@ std::optional<AppLocale> LanguageDialogVm::selected() const {
 void LanguageDialogVm::choose(int index) {
     const QList<std::optional<AppLocale>> values = choices();
     if (index < 0 || index >= values.size() || index == m_selectedIndex) return;
-    startDetached(onLanguageChosen(values.at(index)), loggerName,
+    startDetached(this, onLanguageChosen(values.at(index)), loggerName,
                   QStringLiteral("Choosing a language"));
 }
 
 void LanguageDialogVm::exportTranslation() {
     if (!m_canExport) return;
-    startDetached(exportTranslationFile(), loggerName,
+    startDetached(this, exportTranslationFile(), loggerName,
                   QStringLiteral("Exporting the translation file"));
 }
 

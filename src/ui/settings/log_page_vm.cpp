@@ -80,12 +80,12 @@ LogPageVm::LogPageVm(StateContainer& container, DialogService& dialogs,
     // A rebuild of the rows reads the device information and the displays again.
     const auto rebuild = [this] {
         emit infoChanged();
-        startDetached(refreshPlatformInfo(), loggerName,
+        startDetached(this, refreshPlatformInfo(), loggerName,
                       QStringLiteral("Reading the device information"));
     };
     connect(&container.settingsProvider(), &HolderBase::changed, this, rebuild);
     connect(&container.networkStateProvider(), &HolderBase::changed, this, rebuild);
-    startDetached(refreshPlatformInfo(), loggerName,
+    startDetached(this, refreshPlatformInfo(), loggerName,
                   QStringLiteral("Reading the device information"));
 }
 
@@ -203,7 +203,7 @@ QCoro::Task<> LogPageVm::refreshPlatformInfo() {
 }
 
 void LogPageVm::copyLog() {
-    startDetached(copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
+    startDetached(this, copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
 }
 
 QCoro::Task<> LogPageVm::copyLogToClipboard() {
@@ -217,7 +217,8 @@ void LogPageVm::clearLog() {
 }
 
 void LogPageVm::copyInfo() {
-    startDetached(copyInfoToClipboard(), loggerName, QStringLiteral("Copying the information"));
+    startDetached(this, copyInfoToClipboard(), loggerName,
+                  QStringLiteral("Copying the information"));
 }
 
 QCoro::Task<> LogPageVm::copyInfoToClipboard() {
@@ -235,7 +236,7 @@ QCoro::Task<> LogPageVm::copyInfoToClipboard() {
 }
 
 void LogPageVm::resetAppData() {
-    startDetached(runResetAppData(), loggerName, QStringLiteral("Resetting the app"));
+    startDetached(this, runResetAppData(), loggerName, QStringLiteral("Resetting the app"));
 }
 
 QCoro::Task<> LogPageVm::runResetAppData() {

@@ -125,13 +125,13 @@ QString NetworkSettingsForm::okLabel() const {
 }
 
 void NetworkSettingsForm::updateFirewallRules() {
-    startDetached(m_firewall.updateFirewallRules(m_portText, m_groupText),
+    startDetached(this, m_firewall.updateFirewallRules(m_portText, m_groupText),
                   QStringLiteral("CmdHelper"), QStringLiteral("Updating the firewall rules"));
 }
 
 void NetworkSettingsForm::save() {
     if (m_saving) return;
-    startDetached(saveNetworkSettings(), QStringLiteral("Settings"),
+    startDetached(this, saveNetworkSettings(), QStringLiteral("Settings"),
                   QStringLiteral("Saving the network settings"));
 }
 

@@ -20,7 +20,7 @@ bool SettingSwitch::value() const {
 }
 
 void SettingSwitch::request(bool value) {
-    startDetached(store(value), QStringLiteral("Settings"),
+    startDetached(this, store(value), QStringLiteral("Settings"),
                   QStringLiteral("Storing %1").arg(keyOf(m_setting)));
 }
 

@@ -1,9 +1,5 @@
 #include "settings/settings_labels.h"
 
-#include <QTimer>
-
-#include <qcoro/qcorotimer.h>
-
 #include "locale_settings.h"
 
 namespace quendrel {
@@ -21,13 +17,6 @@ QString themeModeLabel(int index) {
 
 QString localeDisplayName(AppLocale locale) {
     return LocaleSettings::instance().translations(locale).languageName();
-}
-
-QCoro::Task<> delayMs(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
 }
 
 }  // namespace quendrel

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
 #include "locale/app_locale.h"
 #include "records/enums.h"
 
@@ -14,7 +12,5 @@ QString themeModeLabel(ThemeMode mode);
 QString themeModeLabel(int index);
 // A language named in itself ("Deutsch", "English"), whatever the locale in force.
 QString localeDisplayName(AppLocale locale);
-// Completes after `ms` milliseconds on the event loop.
-QCoro::Task<> delayMs(int ms);
 
 }  // namespace quendrel

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
 #include "locale_settings.h"
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
@@ -126,7 +128,7 @@ QString SettingsPageVm::passwordSubtitle() const {
 }
 
 void SettingsPageVm::startStore(QCoro::Task<> task, const char* what) {
-    startDetached(std::move(task), loggerName, QString::fromUtf8(what));
+    startDetached(this, std::move(task), loggerName, QString::fromUtf8(what));
 }
 
 SettingSwitch* SettingsPageVm::makeSwitch(const Setting<bool>& setting, SettingSwitch::Title title,
@@ -246,7 +248,7 @@ QCoro::Task<> SettingsPageVm::changePortAndDiscovery() {
     }
     // The listener picks up the group and port stored by the dialog.
     QTimer::singleShot(discoveryRestartDelayMs, &container, [&container] {
-        startDetached(restartDiscoveryOf(container.nearbyDevicesProvider()), loggerName,
+        startDetached(&container, restartDiscoveryOf(container.nearbyDevicesProvider()), loggerName,
                       QStringLiteral("Restarting discovery"));
     });
 }
@@ -274,7 +276,7 @@ QCoro::Task<> SettingsPageVm::restartServerWithSettings(std::optional<QString> a
             if (self && self->m_shown) emit self->valuesChanged();
         }
         container.nearbyDevicesProvider().clearNearbyDevices();
-        startDetached(container.transferHooks().scanNetwork(true), loggerName,
+        startDetached(&container, container.transferHooks().scanNetwork(true), loggerName,
                       QStringLiteral("Scanning after the server restart"));
     } catch (const std::exception& e) {
         if (self && self->m_shown) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
@@ -301,7 +303,7 @@ QCoro::Task<> SettingsPageVm::onThemeModeChosen(std::optional<ThemeMode> mode) {
     }
     // The chrome reads the brightness of the theme now in force, which takes a moment to
     // replace the old one.
-    auto waiting = delayMs(systemUiStyleDelayMs);
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(systemUiStyleDelayMs));
     co_await std::move(waiting);
     if (self && self->m_shown && applyStyle) applyStyle();
 }
@@ -335,7 +337,7 @@ void SettingsPageVm::firstFrameShown() {
 QCoro::Task<> SettingsPageVm::runFirstStartPrompt() {
     const QPointer<SettingsPageVm> self(this);
     DialogService& dialogs = m_dialogs;
-    auto waiting = delayMs(firstStartPromptDelayMs);
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(firstStartPromptDelayMs));
     co_await std::move(waiting);
     if (!self || !self->m_shown) co_return;
     const auto& texts = currentTranslations().translation();

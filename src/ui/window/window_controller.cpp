@@ -71,7 +71,7 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Close:
             event->ignore();
-            startDetached(handleWindowClose(), logger, QStringLiteral("Closing the window"));
+            startDetached(this, handleWindowClose(), logger, QStringLiteral("Closing the window"));
             return true;
         default:
             break;
@@ -84,11 +84,11 @@ void WindowController::saveGeometryChanges() {
     if (!m_window) return;
     const QString logger = QStringLiteral("WindowWatcher");
     if (std::exchange(m_moved, false)) {
-        startDetached(m_geometry.saveWindowPosition(m_window->position()), logger,
+        startDetached(this, m_geometry.saveWindowPosition(m_window->position()), logger,
                       QStringLiteral("Saving the window position"));
     }
     if (std::exchange(m_resized, false)) {
-        startDetached(m_geometry.saveWindowSize(m_window->size()), logger,
+        startDetached(this, m_geometry.saveWindowSize(m_window->size()), logger,
                       QStringLiteral("Saving the window size"));
     }
 }

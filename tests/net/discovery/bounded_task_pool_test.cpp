@@ -7,6 +7,7 @@
 
 #include "discovery/bounded_task_pool.h"
 #include "log/logger.h"
+#include "support/event_loop.h"
 #include "support/gate.h"
 
 namespace quendrel {
@@ -33,6 +34,11 @@ QCoro::Task<int> gatedTask(Gate* gate, Flight* flight, int id) {
 QCoro::Task<int> throwingTask(Gate* gate) {
     co_await *gate;
     throw std::runtime_error("disk full");
+}
+
+// The reader goes on from the event loop, never inside the worker that gave it a result.
+void letTheReaderRun() {
+    testing::spin(0);
 }
 
 // Reads the stream to its end, as a sweep does.
@@ -70,11 +76,14 @@ TEST(BoundedTaskPoolTest, AtMostFiftyRunAndEachFinishStartsTheNextInListOrder) {
     gates[0]->open();
     ASSERT_EQ(flight.started.size(), 51u);
     EXPECT_EQ(flight.started.back(), 50);
+    EXPECT_TRUE(reader.results.empty());
+    letTheReaderRun();
     EXPECT_EQ(reader.results, std::vector<int>{0});
 
     for (int id = 1; id < 120; ++id) {
         EXPECT_FALSE(reader.closed) << id;
         gates[id]->open();
+        letTheReaderRun();
     }
     EXPECT_EQ(flight.mostInFlight, 50);
     EXPECT_EQ(reader.results.size(), 120u);
@@ -94,6 +103,7 @@ TEST(BoundedTaskPoolTest, TheLimitIsAParameter) {
     auto reading = readAll(&pool, &reader);
     EXPECT_EQ(flight.started.size(), 2u);
     for (const auto& gate : gates) gate->open();
+    letTheReaderRun();
     EXPECT_EQ(flight.mostInFlight, 2);
     EXPECT_EQ(reader.results, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(reader.closed);
@@ -110,8 +120,10 @@ TEST(BoundedTaskPoolTest, ResultsComeInTheOrderTheTasksFinish) {
 
     gates[2]->open();
     gates[0]->open();
+    letTheReaderRun();
     EXPECT_FALSE(reader.closed);
     gates[1]->open();
+    letTheReaderRun();
     EXPECT_EQ(reader.results, (std::vector<int>{2, 0, 1}));
     EXPECT_TRUE(reader.closed);
 }
@@ -152,8 +164,10 @@ TEST(BoundedTaskPoolTest, AThrowingTaskIsLoggedAndSkippedAndThePoolGoesOn) {
 
     gates[0]->open();
     failing.open();
+    letTheReaderRun();
     EXPECT_FALSE(reader.closed);
     gates[1]->open();
+    letTheReaderRun();
     EXPECT_EQ(reader.results, (std::vector<int>{0, 0}));
     EXPECT_TRUE(reader.closed);
 
@@ -173,6 +187,7 @@ TEST(BoundedTaskPoolTest, APoolOfOnlyFailingTasksStillCloses) {
     Reader reader;
     auto reading = readAll(&pool, &reader);
     failing.open();
+    letTheReaderRun();
     setLogListener(previous);
     EXPECT_TRUE(reader.results.empty());
     EXPECT_TRUE(reader.closed);
@@ -199,10 +214,12 @@ TEST(BoundedTaskPoolTest, StopClosesTheStreamWhenTheFirstWorkerFinishes) {
     EXPECT_FALSE(reader.closed);
 
     gates[1]->open();
+    letTheReaderRun();
     EXPECT_EQ(reader.results, std::vector<int>{1});
     EXPECT_TRUE(reader.closed);
     gates[0]->open();
     gates[2]->open();
+    letTheReaderRun();
     EXPECT_EQ(reader.results, std::vector<int>{1});
     EXPECT_EQ(flight.inFlight, 0);
 }
@@ -218,11 +235,14 @@ TEST(BoundedTaskPoolTest, AfterStopTheWorkersStillDrainTheQueue) {
 
     gates[0]->open();
     gates[1]->open();
+    letTheReaderRun();
     EXPECT_EQ(flight.started, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_FALSE(reader.closed);
     gates[2]->open();
+    letTheReaderRun();
     EXPECT_TRUE(reader.closed);
     gates[3]->open();
+    letTheReaderRun();
     EXPECT_EQ(reader.results, (std::vector<int>{0, 1, 2}));
 }
 

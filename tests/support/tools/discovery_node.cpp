@@ -242,25 +242,25 @@ int runNode(const QStringList& arguments) {
     NetworkStateWatcher watcher(network, nearby);
 
     CommandReader commands;
-    QObject::connect(&commands, &CommandReader::command, &container,
-                     [&container](const QString& line) {
-                         const QString log = QStringLiteral("DiscoveryNode");
-                         if (line == QLatin1String("scan")) {
-                             startDetached(scanCommand(container, false), log, line);
-                         } else if (line == QLatin1String("scan-skip")) {
-                             startDetached(scanCommand(container, true), log, line);
-                         } else if (line == QLatin1String("announce")) {
-                             startDetached(announceCommand(container, false), log, line);
-                         } else if (line == QLatin1String("exit-announce")) {
-                             startDetached(announceCommand(container, true), log, line);
-                         } else if (line == QLatin1String("quit")) {
-                             QCoreApplication::quit();
-                         } else {
-                             printEvent("unknown", {{QStringLiteral("command"), line}});
-                         }
-                     });
+    QObject::connect(
+        &commands, &CommandReader::command, &container, [&container](const QString& line) {
+            const QString log = QStringLiteral("DiscoveryNode");
+            if (line == QLatin1String("scan")) {
+                startDetached(&container, scanCommand(container, false), log, line);
+            } else if (line == QLatin1String("scan-skip")) {
+                startDetached(&container, scanCommand(container, true), log, line);
+            } else if (line == QLatin1String("announce")) {
+                startDetached(&container, announceCommand(container, false), log, line);
+            } else if (line == QLatin1String("exit-announce")) {
+                startDetached(&container, announceCommand(container, true), log, line);
+            } else if (line == QLatin1String("quit")) {
+                QCoreApplication::quit();
+            } else {
+                printEvent("unknown", {{QStringLiteral("command"), line}});
+            }
+        });
 
-    startDetached(startUp(container, wanted), QStringLiteral("DiscoveryNode"),
+    startDetached(&container, startUp(container, wanted), QStringLiteral("DiscoveryNode"),
                   QStringLiteral("Starting"));
     const int code = QCoreApplication::exec();
     blockingWait(container.serverProvider().stopServer());

@@ -23,7 +23,7 @@ struct AboutScreen {
     QObject* lastView() const { return h.lastView(); }
     QObject* openedView(const char* name) const { return h.openedView(name); }
     QObject* openAbout() {
-        startDetached(h.tabDialogs.aboutPage(), "Test", "Showing the about page");
+        startDetached(&h.tabDialogs, h.tabDialogs.aboutPage(), "Test", "Showing the about page");
         return openedView("aboutPage");
     }
     QQuickItem* part(QObject* view, const char* name) const { return h.part(view, name); }

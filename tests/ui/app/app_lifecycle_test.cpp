@@ -62,7 +62,7 @@ TEST(AppLifecycle, LeavingGivesUpEverySendBeforeTheExitIsAnnounced) {
             announcementsWhenGivenUp = f.fx.nearbyDevices().exitAnnouncements;
     });
     // What the quit runs before it leaves the event loop, which a test cannot do.
-    startDetached(leaveTheNetwork(*f.fx.container), QStringLiteral("Test"),
+    startDetached(f.fx.container.get(), leaveTheNetwork(*f.fx.container), QStringLiteral("Test"),
                   QStringLiteral("Quitting"));
     ASSERT_TRUE(testing::waitUntil([&] { return f.fx.nearbyDevices().exitAnnouncements == 1; }));
     EXPECT_EQ(announcementsWhenGivenUp, std::optional<int>(0));

@@ -49,7 +49,7 @@ public:
     QObject* openPage(SettingsPageHooks extra = {}) {
         m_vm = new SettingsPageVm(*m_fixture.container, m_service, hooks(std::move(extra)),
                                   &m_translations, &m_service);
-        startDetached(showPage(m_service, m_vm), QStringLiteral("Test"),
+        startDetached(m_vm, showPage(m_service, m_vm), QStringLiteral("Test"),
                       QStringLiteral("Showing the settings page"));
         QObject* view = openedView();
         return view && view->objectName() == QLatin1String("settingsPage") ? view : nullptr;

@@ -124,7 +124,8 @@ TEST(WindowController, GoneWhileTheExitIsAnnouncedEndsNothing) {
     ControllerFixture f;
     testing::Gate announced;
     f.fx.nearbyDevices().slowExit = &announced;
-    startDetached(f.controller->quitApp(), QStringLiteral("Test"), QStringLiteral("Quitting"));
+    startDetached(f.controller.get(), f.controller->quitApp(), QStringLiteral("Test"),
+                  QStringLiteral("Quitting"));
     ASSERT_EQ(f.fx.nearbyDevices().exitAnnouncements, 1);
     f.controller.reset();
     announced.open();

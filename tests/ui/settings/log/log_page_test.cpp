@@ -40,7 +40,8 @@ struct LogScreen {
     explicit LogScreen(bool desktop = true, QSize size = QSize(800, 900), bool overAPage = false)
         : h(size) {
         if (overAPage) {
-            startDetached(h.tabDialogs.aboutPage(), "Test", "Showing the about page");
+            startDetached(&h.tabDialogs, h.tabDialogs.aboutPage(), "Test",
+                          "Showing the about page");
             openedView("aboutPage");
         }
         deviceInformation.answer = DeviceInformationFields{{"kernelType", "linux"}};
@@ -52,7 +53,7 @@ struct LogScreen {
                                        .localeName = "en_US",
                                        .executablePath = executable};
         vm = std::make_unique<LogPageVm>(*h.fx.container, h.tabDialogs, environment);
-        startDetached(showPage(h.tabDialogs, vm.get()), "Test", "Showing the log page");
+        startDetached(vm.get(), showPage(h.tabDialogs, vm.get()), "Test", "Showing the log page");
         page = openedView("logPage");
     }
 

@@ -85,7 +85,7 @@ void logShots(const QString& folder, bool dark) {
                                     .osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
                                     .localeName = QStringLiteral("en_US"),
                                     .executablePath = QStringLiteral("/usr/bin/quendrel")});
-    startDetached(showLog(h.tabDialogs, &vm), QStringLiteral("Shots"), QStringLiteral("log"));
+    startDetached(&vm, showLog(h.tabDialogs, &vm), QStringLiteral("Shots"), QStringLiteral("log"));
     testing::waitUntil([&] { return lastView(h) && lastView(h)->property("opened").toBool(); });
     QObject* page = lastView(h);
     save(h, folder, dark ? "log-page-log-dark" : "log-page-log-light");
@@ -98,7 +98,8 @@ void logShots(const QString& folder, bool dark) {
 void aboutShots(const QString& folder, bool dark) {
     testing::HomeHarness h(QSize(620, 1000), dark);
     h.knownVersion = QStringLiteral("0.1.0");
-    startDetached(h.tabDialogs.aboutPage(), QStringLiteral("Shots"), QStringLiteral("about"));
+    startDetached(&h.tabDialogs, h.tabDialogs.aboutPage(), QStringLiteral("Shots"),
+                  QStringLiteral("about"));
     testing::waitUntil([&] { return lastView(h) && lastView(h)->property("opened").toBool(); });
     QObject* page = lastView(h);
     save(h, folder, dark ? "about-page-dark" : "about-page-light");
