@@ -23,8 +23,11 @@ namespace quendrel {
 HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     m_lastGridView = gridView();
-    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
-            &HomeViewModel::unreadCountChanged);
+    countUnread();
+    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, [this] {
+        countUnread();
+        emit unreadCountChanged();
+    });
     connect(&container.serverProvider(), &HolderBase::changed, this,
             &HomeViewModel::serverFailedChanged);
     // Only the grid setting matters here; other settings leave the shell alone.
@@ -40,9 +43,26 @@ HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine
 }
 
 int HomeViewModel::unreadCount() const {
-    int count = 0;
-    for (const auto& entry : m_container.receiveHistoryProvider().value()) count += entry->unread;
-    return count;
+    return m_unread;
+}
+
+void HomeViewModel::countUnread() {
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    const bool grewInFront = m_countedSize > 0 && history.size() == m_countedSize + 1 &&
+                             &history.at(1).get() == &m_countedFirst->get() &&
+                             &history.last().get() == &m_countedLast->get();
+    if (grewInFront) {
+        m_unread += history.first()->unread;
+    } else {
+        m_unread = 0;
+        for (const auto& entry : history) m_unread += entry->unread;
+    }
+    m_countedSize = history.size();
+    m_countedFirst.reset();
+    m_countedLast.reset();
+    if (history.isEmpty()) return;
+    m_countedFirst = history.first();
+    m_countedLast = history.last();
 }
 
 QString HomeViewModel::unreadBadge() const {
