@@ -26,16 +26,17 @@ namespace {
 // first interval: watchers repaint on every write.
 constexpr qint64 progressIntervalMs = 100;
 
-SessionChange changeFile(const QString& fileId, FileStatus status,
-                         std::optional<QString> errorMessage) {
-    return [fileId, status, errorMessage](const std::optional<SendSessionState>& current) {
-        std::optional<SendSessionState> next = current;
-        if (!next) return next;
-        if (SendingFile* file = next->files.find(fileId)) {
+// One change per step of a file: each one copies the session and tells every watcher.
+std::function<void(SendSessionState&)> changeFile(const QString& fileId, FileStatus status,
+                                                  std::optional<QString> errorMessage,
+                                                  std::shared_ptr<CancelToken> token = {}) {
+    return [fileId, status, errorMessage = std::move(errorMessage),
+            token = std::move(token)](SendSessionState& session) {
+        if (SendingFile* file = session.files.find(fileId)) {
             file->status = status;
             file->errorMessage = errorMessage;
         }
-        return next;
+        if (token) session.cancelToken = token;
     };
 }
 
@@ -134,13 +135,9 @@ QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
         owner->logsProvider().addLog(QStringLiteral("[TCP] Uploading ") + file.file.fileName +
                                      QStringLiteral(" to ") + target.alias + QStringLiteral(", ") +
                                      target.ip);
-        sessions->update(sessionId, changeFile(fileId, FileStatus::sending, std::nullopt));
         auto token = std::make_shared<CancelToken>();
-        sessions->update(sessionId, [token](const std::optional<SendSessionState>& s) {
-            std::optional<SendSessionState> next = s;
-            if (next) next->cancelToken = token;
-            return next;
-        });
+        sessions->changeSession(sessionId,
+                                changeFile(fileId, FileStatus::sending, std::nullopt, token));
 
         auto stopwatch = std::make_shared<QElapsedTimer>();
         stopwatch->start();
@@ -166,7 +163,7 @@ QCoro::Task<> uploadFiles(StateContainer& container, QString sessionId,
                                          file.file.fileName + QStringLiteral(": ") + *error);
             anyFailed = true;
         }
-        sessions->update(
+        sessions->changeSession(
             sessionId,
             changeFile(fileId, error ? FileStatus::failed : FileStatus::finished, error));
     }

@@ -17,6 +17,7 @@
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
+#include "util/loop_turns.h"
 
 namespace quendrel {
 
@@ -153,15 +154,21 @@ void HomeViewModel::filesDropped(const QList<QUrl>& urls) {
 }
 
 QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
+    const QPointer<HomeViewModel> self(this);
     QList<QString> paths;
+    paths.reserve(urls.size());
+    LoopTurns turns;
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         if (!QFileInfo(path).isDir()) paths << path;  // folders are skipped silently
+        if (turns.due()) {
+            co_await turns.giveTurn();
+            if (!self) co_return;
+        }
     }
     if (paths.isEmpty()) co_return;
     std::function<QCoro::Task<CrossFile>(QString)> converter =
         &CrossFileConverters::convertDroppedFile;
-    const QPointer<HomeViewModel> self(this);
     co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
     if (!self) co_return;
     emit closeOverlaysRequested();
