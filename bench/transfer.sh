@@ -14,7 +14,11 @@
 #     more than 50 ms);
 #   - the window (send_select_bench, offscreen): 10,000 files dropped on it
 #     until its Send tab shows them (target: within 2 s), and how late its
-#     event loop was meanwhile. Its loop while it sends them is not measured.
+#     event loop was meanwhile;
+#   - the whole program in its window (send_window_bench, offscreen) sending
+#     10,000 files of 1 KiB to a fresh receiver with its tile on the Send tab:
+#     how late its event loop answered a 5 ms timer meanwhile (target: never
+#     more than 50 ms).
 #
 #   bench/transfer.sh BUILD_DIR   (`make bench` builds what it starts)
 #
@@ -213,4 +217,27 @@ if [ -x "$select_bench" ]; then
     "$select_bench" 10000 2>/dev/null
 else
     echo "window: build send_select_bench for the selection figures ($select_bench)"
+fi
+
+# The window sending: the receiver listens on a loopback address of its own, since the program
+# takes its own port on 127.0.0.1.
+window_bench="$build/bench/send_window_bench"
+if [ -x "$window_bench" ]; then
+    "$peer" --home "$work/window" --alias window --bind 127.0.0.2 serve >"$work/window.log" 2>&1 &
+    window_pid=$!
+    pids+=("$window_pid")
+    for _ in $(seq 300); do
+        grep -q 'listening on' "$work/window.log" && break
+        sleep 0.1
+    done
+    window_port=$(sed -n 's/.*listening on 127\.0\.0\.2:\([0-9]*\) .*/\1/p' "$work/window.log")
+    mkdir -p "$work/program/.cache"
+    (cd "$work" && HOME=$work/program XDG_CONFIG_HOME=$work/program/.config \
+        XDG_DATA_HOME=$work/program/.local/share XDG_CACHE_HOME=$work/program/.cache \
+        "$window_bench" "127.0.0.2:$window_port" 10000 2>/dev/null | grep -v '^20[0-9][0-9]-')
+    kill "$window_pid"
+    wait "$window_pid" 2>/dev/null || true
+    [ "$(ls "$work/window/Inbox" | wc -l)" = 10000 ] || { echo "not every file from the window arrived"; exit 1; }
+else
+    echo "window: build send_window_bench for the figures of sending from it ($window_bench)"
 fi

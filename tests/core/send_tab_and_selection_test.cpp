@@ -131,6 +131,32 @@ TEST_F(SelectionTest, DuplicatesByPathAcrossBatchesOnly) {
     EXPECT_EQ(selection().value().size(), 6);
 }
 
+// A batch that takes long to take in lets the event loop run before it ends (a window keeps
+// drawing meanwhile), and still adds its files once, in order, after the selection it found.
+TEST_F(SelectionTest, ALongBatchLetsTheEventLoopRunMeanwhile) {
+    add({"/a/0.bin"});
+    const int count = 12;
+    int converted = 0;
+    std::optional<int> loopRanAt;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] { loopRanAt = converted; });
+    auto slow = [&converted](QString path) -> QCoro::Task<CrossFile> {
+        // Longer than the loop may wait, however loaded the machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        ++converted;
+        co_return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
+    };
+    QList<QString> paths;
+    for (int i = 0; i < count; ++i) paths << QStringLiteral("/a/%1.bin").arg(i);
+    add(paths, slow);
+    ASSERT_TRUE(loopRanAt.has_value());
+    EXPECT_LT(*loopRanAt, count);
+    ASSERT_EQ(selection().value().size(), count);  // "/a/0.bin" was selected already
+    for (int i = 1; i < count; ++i) {
+        EXPECT_EQ(selection().value()[i].name, QStringLiteral("%1.bin").arg(i));
+    }
+}
+
 TEST_F(SelectionTest, AFailingConverterAddsNothingOfItsBatch) {
     add({"/a/x.png"});
     auto failing = [](QString path) -> QCoro::Task<CrossFile> {

@@ -5,11 +5,13 @@ namespace quendrel {
 void ProgressNotifier::setProgress(const QString& sessionId, const QString& fileId,
                                    double progress) {
     m_progress[sessionId].insert(fileId, progress);
+    emit fileProgressed(sessionId, fileId);
     emit changed();
 }
 
 void ProgressNotifier::removeSessionProgress(const QString& sessionId) {
     m_progress.remove(sessionId);
+    emit sessionProgressRemoved(sessionId);
     emit changed();
 }
 

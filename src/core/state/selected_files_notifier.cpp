@@ -5,11 +5,18 @@ namespace quendrel {
 SelectedFilesNotifier::SelectedFilesNotifier(std::function<void()> onEmptied, QObject* parent)
     : Holder({}, parent), m_onEmptied(std::move(onEmptied)) {}
 
+QSet<QString> SelectedFilesNotifier::selectedPaths() const {
+    QSet<QString> paths;
+    paths.reserve(value().size());
+    for (const CrossFile& file : value()) {
+        if (file.path) paths.insert(*file.path);
+    }
+    return paths;
+}
+
 // Files without a path (held in memory) are never duplicates of each other.
-bool SelectedFilesNotifier::isSelected(const CrossFile& file) const {
-    if (!file.path || file.path->isEmpty()) return false;
-    return std::any_of(value().begin(), value().end(),
-                       [&](const CrossFile& selected) { return selected.path == file.path; });
+bool SelectedFilesNotifier::isSelectedIn(const QSet<QString>& paths, const CrossFile& file) {
+    return file.path && !file.path->isEmpty() && paths.contains(*file.path);
 }
 
 void SelectedFilesNotifier::removeAt(qsizetype index) {

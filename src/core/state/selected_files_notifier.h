@@ -3,11 +3,14 @@
 #include <functional>
 
 #include <QList>
+#include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
 #include "records/cross_file.h"
 #include "state/holder.h"
+#include "util/loop_turns.h"
 
 namespace quendrel {
 
@@ -18,17 +21,27 @@ public:
     explicit SelectedFilesNotifier(std::function<void()> onEmptied, QObject* parent = nullptr);
 
     // Converts each item in turn and appends the files not selected yet
-    // (same path). A failing converter adds nothing of the batch.
+    // (same path). A failing converter adds nothing of the batch. A long
+    // batch lets the event loop run between its files.
     template <class Item>
     QCoro::Task<> addFiles(QList<Item> items,
                            std::function<QCoro::Task<CrossFile>(Item)> converter) {
-        QList<CrossFile> added;
+        const QPointer<SelectedFilesNotifier> self(this);
+        QList<CrossFile> converted;
+        converted.reserve(items.size());
+        LoopTurns turns;
         for (Item& item : items) {
-            CrossFile file = co_await converter(std::move(item));
-            if (!isSelected(file)) added.append(std::move(file));
+            converted.append(co_await converter(std::move(item)));
+            if (turns.due()) {
+                co_await turns.giveTurn();
+                if (!self) co_return;
+            }
         }
+        const QSet<QString> selected = selectedPaths();
         QList<CrossFile> next = value();
-        next.append(added);
+        for (CrossFile& file : converted) {
+            if (!isSelectedIn(selected, file)) next.append(std::move(file));
+        }
         replace(std::move(next));
     }
 
@@ -36,7 +49,8 @@ public:
     void clearSelection();
 
 private:
-    bool isSelected(const CrossFile& file) const;
+    QSet<QString> selectedPaths() const;
+    static bool isSelectedIn(const QSet<QString>& paths, const CrossFile& file);
 
     std::function<void()> m_onEmptied;
 };

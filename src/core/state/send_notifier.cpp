@@ -63,6 +63,14 @@ void SendNotifier::update(const QString& sessionId, const SessionChange& change)
     replace(updateSession(value(), sessionId, change));
 }
 
+void SendNotifier::changeSession(const QString& sessionId,
+                                 const std::function<void(SendSessionState&)>& change) {
+    if (!value().contains(sessionId)) return;
+    OrderedMap<SendSessionState> next = value();
+    change(*next.find(sessionId));
+    replace(std::move(next));
+}
+
 void SendNotifier::closeSession(const QString& sessionId) {
     if (!value().contains(sessionId)) return;
     m_progress.removeSessionProgress(sessionId);

@@ -46,6 +46,11 @@ public:
     // Adds the session under its id, or replaces the one of that id.
     void putSession(SendSessionState session);
     void update(const QString& sessionId, const SessionChange& change);
+    // The same for a change made in place: the session is copied once, not
+    // once to be given and again to be changed. Nothing for a session that
+    // is gone.
+    void changeSession(const QString& sessionId,
+                       const std::function<void(SendSessionState&)>& change);
     // Removes the session and its progress.
     void closeSession(const QString& sessionId);
     // The receiver ended the session: its running request is cancelled, and

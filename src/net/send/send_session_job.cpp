@@ -69,16 +69,17 @@ std::optional<QString> answerMessage(const ClientResponse& answer) {
     return std::nullopt;
 }
 
-SessionChange changeFile(const QString& fileId, FileStatus status,
-                         std::optional<QString> errorMessage) {
-    return [fileId, status, errorMessage](const std::optional<SendSessionState>& current) {
-        std::optional<SendSessionState> next = current;
-        if (!next) return next;
-        if (SendingFile* file = next->files.find(fileId)) {
+// One change per step of a file: each one copies the session and tells every watcher.
+std::function<void(SendSessionState&)> changeFile(const QString& fileId, FileStatus status,
+                                                  std::optional<QString> errorMessage,
+                                                  std::shared_ptr<CancelToken> token = {}) {
+    return [fileId, status, errorMessage = std::move(errorMessage),
+            token = std::move(token)](SendSessionState& session) {
+        if (SendingFile* file = session.files.find(fileId)) {
             file->status = status;
             file->errorMessage = errorMessage;
         }
-        return next;
+        if (token) session.cancelToken = token;
     };
 }
 
@@ -408,15 +409,10 @@ QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessio
     m_services.logs.addLog(QStringLiteral("[TCP] Uploading ") + file.file.fileName +
                            QStringLiteral(" to ") + m_target.alias + QStringLiteral(", ") +
                            m_target.ip);
-    m_services.sessions.update(sessionId, changeFile(fileId, FileStatus::sending, std::nullopt));
     // A token per request, named in the session, so that a cancel reaches this one.
     m_token = std::make_shared<CancelToken>();
-    m_services.sessions.update(sessionId,
-                               [token = m_token](const std::optional<SendSessionState>& s) {
-                                   std::optional<SendSessionState> next = s;
-                                   if (next) next->cancelToken = token;
-                                   return next;
-                               });
+    m_services.sessions.changeSession(
+        sessionId, changeFile(fileId, FileStatus::sending, std::nullopt, m_token));
 
     // The request may report progress after this job is gone.
     const QPointer<ProgressNotifier> progress(&m_services.progress);
@@ -442,7 +438,7 @@ QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessio
         m_services.logs.addLog(QStringLiteral("[TCP] Error while uploading ") + file.file.fileName +
                                QStringLiteral(": ") + *error);
     }
-    m_services.sessions.update(
+    m_services.sessions.changeSession(
         sessionId, changeFile(fileId, error ? FileStatus::failed : FileStatus::finished, error));
     co_return !error;
 }

@@ -17,14 +17,18 @@
 #include "state/state_container.h"
 #include "state/transfer_hooks.h"
 #include "util/detached.h"
+#include "util/loop_turns.h"
 
 namespace quendrel {
 
 HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     m_lastGridView = gridView();
-    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
-            &HomeViewModel::unreadCountChanged);
+    countUnread();
+    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, [this] {
+        countUnread();
+        emit unreadCountChanged();
+    });
     connect(&container.serverProvider(), &HolderBase::changed, this,
             &HomeViewModel::serverFailedChanged);
     // Only the grid setting matters here; other settings leave the shell alone.
@@ -40,9 +44,26 @@ HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine
 }
 
 int HomeViewModel::unreadCount() const {
-    int count = 0;
-    for (const auto& entry : m_container.receiveHistoryProvider().value()) count += entry->unread;
-    return count;
+    return m_unread;
+}
+
+void HomeViewModel::countUnread() {
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    const bool grewInFront = m_countedSize > 0 && history.size() == m_countedSize + 1 &&
+                             &history.at(1).get() == &m_countedFirst->get() &&
+                             &history.last().get() == &m_countedLast->get();
+    if (grewInFront) {
+        m_unread += history.first()->unread;
+    } else {
+        m_unread = 0;
+        for (const auto& entry : history) m_unread += entry->unread;
+    }
+    m_countedSize = history.size();
+    m_countedFirst.reset();
+    m_countedLast.reset();
+    if (history.isEmpty()) return;
+    m_countedFirst = history.first();
+    m_countedLast = history.last();
 }
 
 QString HomeViewModel::unreadBadge() const {
@@ -134,15 +155,21 @@ void HomeViewModel::filesDropped(const QList<QUrl>& urls) {
 }
 
 QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
+    const QPointer<HomeViewModel> self(this);
     QList<QString> paths;
+    paths.reserve(urls.size());
+    LoopTurns turns;
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         if (!QFileInfo(path).isDir()) paths << path;  // folders are skipped silently
+        if (turns.due()) {
+            co_await turns.giveTurn();
+            if (!self) co_return;
+        }
     }
     if (paths.isEmpty()) co_return;
     std::function<QCoro::Task<CrossFile>(QString)> converter =
         &CrossFileConverters::convertDroppedFile;
-    const QPointer<HomeViewModel> self(this);
     co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
     if (!self) co_return;
     emit closeOverlaysRequested();

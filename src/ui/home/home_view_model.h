@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
+
+#include "records/history_entry.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -72,8 +75,17 @@ signals:
     void closeOverlaysRequested();
 
 private:
+    void countUnread();
+
     StateContainer& m_container;
     DialogService& m_dialogs;
+    // The unread count and the history it was counted on: a history that grew by one record in
+    // front is counted by that record alone.
+    int m_unread = 0;
+    qsizetype m_countedSize = 0;
+    // Held, so that no other record can take their place in memory meanwhile.
+    std::optional<Shared<HistoryEntry>> m_countedFirst;
+    std::optional<Shared<HistoryEntry>> m_countedLast;
     int m_currentTab = 1;
     bool m_initialised = false;
     bool m_lastGridView = true;

@@ -19,10 +19,11 @@ const QString loggerName = QStringLiteral("SendTab");
 
 QList<SendTargetRow> rowsOf(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
                             const OrderedMap<SendSessionState>& sessions,
-                            const ProgressNotifier& progress) {
+                            SendProgressTally& progress) {
     QList<SendTargetRow> rows;
     rows.reserve(devices.size());
-    for (const Device& d : devices) rows << sendTargetRow(d, favorites, sessions, progress);
+    for (const Device& d : devices)
+        rows << sendTargetRow(d, favorites, progress.progressTo(sessions, d.ip));
     return rows;
 }
 
@@ -39,11 +40,22 @@ std::optional<Device> listedDevice(const SendTabVm& vm, const QString& ip) {
 
 ReceiversViewModel::ReceiversViewModel(StateContainer& container, OpenHelpPage openHelpPage,
                                        TranslationProvider* translations, QObject* parent)
-    : QObject(parent), m_container(container), m_openHelpPage(std::move(openHelpPage)) {
+    : QObject(parent),
+      m_container(container),
+      m_openHelpPage(std::move(openHelpPage)),
+      m_progress(container.progressProvider()) {
     connect(&container.sendTabVmProvider(), &HolderBase::changed, this,
             &ReceiversViewModel::rebuild);
     connect(&container.sendSessionsProvider(), &HolderBase::changed, this,
             &ReceiversViewModel::rebuild);
+    // Told before `changed`, so the rebuild below reads the new figure.
+    connect(&container.progressProvider(), &ProgressNotifier::fileProgressed, this,
+            [this](const QString& sessionId, const QString& fileId) {
+                m_progress.fileProgressed(m_container.sendSessionsProvider().value(), sessionId,
+                                          fileId);
+            });
+    connect(&container.progressProvider(), &ProgressNotifier::sessionProgressRemoved, this,
+            [this](const QString& sessionId) { m_progress.forget(sessionId); });
     // Progress matters only while something is being sent.
     connect(&container.progressProvider(), &HolderBase::changed, this, [this] {
         if (!m_container.sendSessionsProvider().value().isEmpty()) rebuild();
@@ -70,10 +82,10 @@ bool ReceiversViewModel::touchScrolling() const {
 void ReceiversViewModel::rebuild() {
     const SendTabVm& vm = m_container.sendTabVmProvider().value();
     const OrderedMap<SendSessionState>& sessions = m_container.sendSessionsProvider().value();
-    const ProgressNotifier& progress = m_container.progressProvider();
     const bool placeholderBefore = showPlaceholder();
-    m_visible.setRows(rowsOf(vm.visibleDevices, vm.favorites, sessions, progress));
-    m_hidden.setRows(rowsOf(vm.hiddenDevices, vm.favorites, sessions, progress));
+    m_progress.keepOnly(sessions);
+    m_visible.setRows(rowsOf(vm.visibleDevices, vm.favorites, sessions, m_progress));
+    m_hidden.setRows(rowsOf(vm.hiddenDevices, vm.favorites, sessions, m_progress));
     // Only a new stored list replaces the menu's: a tick waiting to be stored stays ticked.
     if (vm.hiddenDeviceTypes != m_storedHiddenTypes) {
         m_storedHiddenTypes = vm.hiddenDeviceTypes;

@@ -10,6 +10,7 @@
 
 #include "send/device_list_model.h"
 #include "send/device_type_filter_model.h"
+#include "send/send_progress_tally.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -70,6 +71,7 @@ private:
     DeviceListModel m_visible;
     DeviceListModel m_hidden;
     DeviceTypeFilterModel m_types;
+    SendProgressTally m_progress;
     QList<DeviceType> m_storedHiddenTypes;
     bool m_scanning = false;
 };

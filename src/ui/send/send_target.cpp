@@ -43,6 +43,11 @@ const FavoriteDevice* pairedEntryOf(const Device& device, const QList<FavoriteDe
 SendTargetRow sendTargetRow(const Device& device, const QList<FavoriteDevice>& favorites,
                             const OrderedMap<SendSessionState>& sessions,
                             const ProgressNotifier& progress) {
+    return sendTargetRow(device, favorites, sendTargetProgress(sessions, device.ip, progress));
+}
+
+SendTargetRow sendTargetRow(const Device& device, const QList<FavoriteDevice>& favorites,
+                            std::optional<double> progress) {
     const FavoriteDevice* favorite = pairedEntryOf(device, favorites);
     SendTargetRow row{
         .ip = device.ip,
@@ -52,7 +57,7 @@ SendTargetRow sendTargetRow(const Device& device, const QList<FavoriteDevice>& f
                          ? deviceTypeName(device.deviceType)
                          : *device.deviceModel,
         .iconName = deviceTypeIcon(device.deviceType),
-        .progress = sendTargetProgress(sessions, device.ip, progress),
+        .progress = progress,
     };
     row.title = row.paired ? row.name : row.name + QStringLiteral(" *");
     return row;

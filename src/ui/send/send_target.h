@@ -45,5 +45,8 @@ const FavoriteDevice* pairedEntryOf(const Device& device, const QList<FavoriteDe
 SendTargetRow sendTargetRow(const Device& device, const QList<FavoriteDevice>& favorites,
                             const OrderedMap<SendSessionState>& sessions,
                             const ProgressNotifier& progress);
+// The row with the progress counted already.
+SendTargetRow sendTargetRow(const Device& device, const QList<FavoriteDevice>& favorites,
+                            std::optional<double> progress);
 
 }  // namespace quendrel

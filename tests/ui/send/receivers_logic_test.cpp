@@ -5,6 +5,7 @@
 #include "send/device_list_model.h"
 #include "send/device_type_filter_model.h"
 #include "send/pull_to_refresh.h"
+#include "send/send_progress_tally.h"
 #include "send/send_target.h"
 #include "state/progress_notifier.h"
 #include "state/settings_notifier.h"
@@ -71,6 +72,78 @@ TEST(SendTargetProgress, CountsTheAcceptedBytesSent) {
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
         if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected) << c.name;
+        }
+    }
+}
+
+// The tally kept file by file gives what counting the whole session gives, at every step of a
+// session's life as the upload loop and the receiver's answer drive it.
+TEST(SendProgressTally, AgreesWithCountingTheWholeSessionAtEveryStep) {
+    ProgressNotifier progress;
+    SendProgressTally tally(progress);
+    OrderedMap<SendSessionState> sessions;
+    QObject::connect(&progress, &ProgressNotifier::fileProgressed,
+                     [&](const QString& session, const QString& file) {
+                         tally.fileProgressed(sessions, session, file);
+                     });
+    QObject::connect(&progress, &ProgressNotifier::sessionProgressRemoved,
+                     [&](const QString& session) { tally.forget(session); });
+    const auto edit = [&](const std::function<void(SendSessionState&)>& change) {
+        SendSessionState s = *sessions.find("s1");
+        change(s);
+        sessions.insert("s1", s);
+    };
+    const auto setToken = [](SendSessionState& s, const char* id) {
+        s.files.find(QString::fromUtf8(id))->token = QStringLiteral("tok");
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"no session", [] {}},
+        {"offered, nothing answered",
+         [&] {
+             sessions.insert("other", sessionTo("other", "10.0.0.9", {sendingFile("x", 10, "t")}));
+             sessions.insert("s1", sessionTo("s1", "10.0.0.2",
+                                             {sendingFile("a", 100, std::nullopt),
+                                              sendingFile("b", 300, std::nullopt),
+                                              sendingFile("c", 7, std::nullopt),
+                                              sendingFile("d", 900, std::nullopt)}));
+         }},
+        {"three accepted, one refused",
+         [&] {
+             edit([&](SendSessionState& s) {
+                 for (const char* id : {"a", "b", "c"}) setToken(s, id);
+                 s.files.find("d")->status = FileStatus::skipped;
+                 s.status = SessionStatus::sending;
+             });
+         }},
+        {"the first file half sent", [&] { progress.setProgress("s1", "a", 0.5); }},
+        {"its status changes",
+         [&] {
+             edit([](SendSessionState& s) { s.files.find("a")->status = FileStatus::sending; });
+         }},
+        {"the first file sent", [&] { progress.setProgress("s1", "a", 1.0); }},
+        {"another device's session moves", [&] { progress.setProgress("other", "x", 0.5); }},
+        {"the refused file reports", [&] { progress.setProgress("s1", "d", 1.0); }},
+        {"a small file rounds", [&] { progress.setProgress("s1", "c", 0.5); }},
+        {"the second file a quarter", [&] { progress.setProgress("s1", "b", 0.25); }},
+        {"the progress removed", [&] { progress.removeSessionProgress("s1"); }},
+        {"written again after that", [&] { progress.setProgress("s1", "b", 1.0); }},
+        {"the session ends",
+         [&] { edit([](SendSessionState& s) { s.status = SessionStatus::finished; }); }},
+        {"the session goes", [&] { sessions.remove("s1"); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        tally.keepOnly(sessions);
+        const std::optional<double> whole = sendTargetProgress(sessions, "10.0.0.2", progress);
+        const std::optional<double> kept = tally.progressTo(sessions, "10.0.0.2");
+        ASSERT_EQ(kept.has_value(), whole.has_value()) << step.what;
+        if (kept) {
+            EXPECT_DOUBLE_EQ(*kept, *whole) << step.what;
         }
     }
 }

@@ -1,0 +1,203 @@
+// The whole program in its window (offscreen) sends N files (10,000 by default) to a receiver
+// that is already serving, and prints how late its event loop answered a 5 ms timer while they
+// went: worst, 99th percentile and median. The files go the way a tap on the receiver's tile
+// sends them, with the tile shown and its progress bar filling.
+//
+//   send_window_bench IP:PORT [N]
+//
+// It pairs with the receiver first (which must approve by itself), so the receiver's home must
+// be fresh. It listens on 127.0.0.1 and announces itself: run it in a network namespace of its
+// own, as bench/transfer.sh does.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/cross_file_converters.h"
+#include "program.h"
+#include "state/favorites_notifier.h"
+#include "state/nearby_devices_notifier.h"
+#include "state/selected_files_notifier.h"
+#include "state/send_notifier.h"
+#include "state/send_tab_vm.h"
+#include "state/server_notifier.h"
+#include "state/state_container.h"
+#include "state/transfer_hooks.h"
+#include "store/persistence_service.h"
+#include "util/blocking_wait.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
+
+using namespace quendrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// Runs the event loop until `done` holds, looking every 10 ms; false when `limitMs` went by
+// first. The loop sleeps in between, as the program's own does.
+bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// How late a 5 ms timer fired, each time, while it ran.
+class LatenessProbe {
+public:
+    LatenessProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            const double late = std::max(
+                0.0, std::chrono::duration<double, std::milli>(now - m_last).count() - intervalMs);
+            if (m_late.empty() || late > m_worst) {
+                m_worst = late;
+                m_worstAt = std::chrono::duration<double>(m_last - m_start).count();
+            }
+            m_late.push_back(late);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_late.clear();
+        m_last = m_start = Clock::now();
+        m_timer.start();
+    }
+    // When the worst wait began, in seconds from the start.
+    double worstAt() const { return m_worstAt; }
+    // Worst, 99th percentile and median, in ms.
+    std::array<double, 3> stop() {
+        m_timer.stop();
+        std::vector<double> sorted = m_late;
+        if (sorted.empty()) sorted.push_back(0);
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = [&](double share) {
+            return sorted[std::min(sorted.size() - 1, size_t(share * double(sorted.size())))];
+        };
+        return {sorted.back(), at(0.99), at(0.5)};
+    }
+
+private:
+    static constexpr int intervalMs = 5;
+    QTimer m_timer;
+    Clock::time_point m_start;
+    Clock::time_point m_last;
+    std::vector<double> m_late;
+    double m_worst = 0;
+    double m_worstAt = 0;
+};
+
+QCoro::Task<> sendAndMark(QCoro::Task<> sending, bool* ended) {
+    co_await std::move(sending);
+    *ended = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: send_window_bench IP:PORT [N]\n");
+        return 64;
+    }
+    const QStringList address = QString::fromUtf8(argv[1]).split(u':');
+    const int total = argc > 2 ? std::atoi(argv[2]) : 10'000;
+    if (address.size() != 2) return 64;
+
+    QTemporaryDir folder;
+    QList<QString> paths;
+    paths.reserve(total);
+    for (int i = 0; i < total; ++i) {
+        const QString path = folder.filePath(QStringLiteral("w%1.bin").arg(i, 5, 10, QChar(u'0')));
+        QFile file(path);
+        const QByteArray bytes(1024, char('a' + i % 26));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        paths << path;
+    }
+
+    auto persistence = blockingWait(PersistenceService::initialize());
+    Program program(*persistence, QStringList(),
+                    TransferNetworkOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
+    if (!program.load() || !program.window()) {
+        std::fprintf(stderr, "the window did not load\n");
+        return 1;
+    }
+    StateContainer& container = program.container();
+    if (!runUntil([&] { return container.serverProvider().value().has_value(); }, 30'000)) {
+        std::fprintf(stderr, "the program's server did not start\n");
+        return 1;
+    }
+
+    // The receiver as a tile on the Send tab, paired.
+    const std::optional<Device> receiver =
+        blockingWait(container.transferHooks().requestDeviceInfo(address[0], address[1].toInt()));
+    if (!receiver) {
+        std::fprintf(stderr, "the receiver did not answer\n");
+        return 1;
+    }
+    container.nearbyDevicesProvider().registerDevice(*receiver);
+    blockingWait(container.transferHooks().sendPairRequest(*receiver, false));
+    if (!runUntil(
+            [&] {
+                for (const FavoriteDevice& f : container.favoritesProvider().value())
+                    if (f.fingerprint == receiver->fingerprint && f.pairId) return true;
+                return false;
+            },
+            30'000)) {
+        std::fprintf(stderr, "the receiver did not pair\n");
+        return 1;
+    }
+
+    std::function<QCoro::Task<CrossFile>(QString)> converter =
+        &CrossFileConverters::convertDroppedFile;
+    blockingWait(container.selectedFilesProvider().addFiles<QString>(paths, converter));
+    container.changeTab(HomeTab::send);
+    runUntil([] { return false; }, 500);
+
+    LatenessProbe probe;
+    probe.start();
+    const auto start = Clock::now();
+    bool ended = false;
+    QCoro::Task<> sending =
+        sendAndMark(container.sendTabVmProvider().value().onSend(*receiver), &ended);
+    const bool done = runUntil([&] { return ended; });
+    const double sendMs = msSince(start);
+    const auto [worst, p99, median] = probe.stop();
+    if (!done) {
+        std::fprintf(stderr, "the %d files were not sent within 600 s\n", total);
+        return 1;
+    }
+    std::printf("%d files sent from the window in %.2f s\n", total, sendMs / 1000);
+    std::printf(
+        "  event loop, worst late:    %8.1f ms  (%.2f s in; 99 %% within %.1f ms, median %.1f "
+        "ms)\n",
+        worst, probe.worstAt(), p99, median);
+    return 0;
+}
