@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 namespace quendrel::bench {
 

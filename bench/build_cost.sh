@@ -66,7 +66,7 @@ compiled "again, nothing changed"
 touch assets/i18n/strings_de.i18n.json
 timed "one locale touched" make build
 compiled "one locale touched"
-touch src/ui/settings/settings_page_vm.h
+touch src/ui/settings/settings_page_view_model.h
 timed "one view model touched" make build
 compiled "one view model touched"
 

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 
 #include "bench_store.h"
-#include "state/receive_history_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 using namespace quendrel;
 using Clock = std::chrono::steady_clock;

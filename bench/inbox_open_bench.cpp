@@ -11,20 +11,20 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "app/app_shell.h"
 #include "bench_store.h"
-#include "common/engine_singleton.h"
-#include "common/thumbnail_provider.h"
-#include "common/ui_texts.h"
-#include "inbox/inbox_tab_vm.h"
-#include "platform/dialog_service.h"
-#include "state/receive_history_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "theme/theme_controller.h"
-#include "translation_provider.h"
-#include "util/blocking_wait.h"
-#include "util/uuid.h"
+#include "core/platform/dialog_service.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/uuid.h"
+#include "i18n/translation_provider.h"
+#include "ui/app/app_shell.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/thumbnail_provider.h"
+#include "ui/common/ui_texts.h"
+#include "ui/inbox/inbox_tab_view_model.h"
+#include "ui/theme/theme_controller.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -118,12 +118,12 @@ int main(int argc, char** argv) {
     auto thumbnails = std::make_shared<ThumbnailCache>();
 
     const auto openStart = Clock::now();
-    InboxTabVm inbox(container, dialogs, &translations);
+    InboxTabViewModel inbox(container, dialogs, &translations);
     const double modelMs =
         std::chrono::duration<double, std::milli>(Clock::now() - openStart).count();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    EngineSingleton<InboxTabVm>::provide(engine, inbox);
+    EngineSingleton<InboxTabViewModel>::provide(engine, inbox);
     EngineSingleton<UiTexts>::provide(engine, texts);
     EngineSingleton<ThemeController>::provide(engine, theme);
     EngineSingleton<AppShell>::provide(engine, shell);

@@ -11,11 +11,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "server_wiring.h"
-#include "state/server_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/state/server_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "net/server_wiring.h"
 
 using namespace quendrel;
 

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "send/selected_files_model.h"
 #include "support/home_harness.h"
+#include "ui/send/selected_files_model.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)

@@ -23,18 +23,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/cross_file_converters.h"
-#include "program.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/send_notifier.h"
-#include "state/send_tab_vm.h"
-#include "state/server_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "app/program.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/send_tab_vm.h"
+#include "core/state/server_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)

@@ -9,10 +9,10 @@
 
 #include <QCoreApplication>
 
-#include "security/security_context.h"
-#include "server/https_server.h"
-#include "server/json_response.h"
-#include "util/blocking_wait.h"
+#include "core/security/security_context.h"
+#include "core/util/blocking_wait.h"
+#include "net/server/https_server.h"
+#include "net/server/json_response.h"
 
 using namespace quendrel;
 using Clock = std::chrono::steady_clock;

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "bench_store.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 using namespace quendrel;
 using Clock = std::chrono::steady_clock;

@@ -5,13 +5,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "client/single_instance_probe.h"
-#include "log/logger.h"
-#include "platform/platform.h"
-#include "program.h"
-#include "quit_signal_watcher.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "app/program.h"
+#include "app/quit_signal_watcher.h"
+#include "core/log/logger.h"
+#include "core/platform/platform.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "net/client/single_instance_probe.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

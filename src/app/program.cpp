@@ -1,4 +1,4 @@
-#include "program.h"
+#include "app/program.h"
 
 #include <functional>
 
@@ -10,51 +10,51 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "about/about_page_vm.h"
-#include "app/app_lifecycle.h"
-#include "app/app_shell.h"
-#include "app/logind_inhibitor.h"
-#include "app/power_events.h"
-#include "app/toolkit_translator.h"
-#include "common/engine_singleton.h"
-#include "common/thumbnail_provider.h"
-#include "common/ui_texts.h"
-#include "devices/devices_tab_vm.h"
-#include "dialogs/qml_dialog_service.h"
-#include "home/home_view_model.h"
-#include "inbox/clipboard_share_sheet.h"
-#include "inbox/inbox_tab_vm.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "pairing/pairing_actions.h"
-#include "platform/auto_start.h"
-#include "platform/auto_start_factory.h"
-#include "platform/device_information.h"
-#include "platform/dialog_service.h"
-#include "platform/display_service.h"
-#include "platform/firewall_rules.h"
-#include "platform/platform.h"
-#include "platform/qprocess_runner.h"
-#include "receive/file_saver.h"
-#include "send/receivers_view_model.h"
-#include "send/scan_controller.h"
-#include "send/send_tab_view_model.h"
-#include "settings/log_page_vm.h"
-#include "settings/settings_page_hooks.h"
-#include "settings/settings_page_vm.h"
-#include "state/network_state_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
-#include "theme/dynamic_colors.h"
-#include "theme/theme_controller.h"
-#include "transfer_network.h"
-#include "translation_provider.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
-#include "window/window_geometry_service.h"
-#include "window/window_relay.h"
+#include "core/log/logger.h"
+#include "core/platform/auto_start.h"
+#include "core/platform/auto_start_factory.h"
+#include "core/platform/device_information.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/display_service.h"
+#include "core/platform/firewall_rules.h"
+#include "core/platform/platform.h"
+#include "core/platform/qprocess_runner.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_provider.h"
+#include "net/receive/file_saver.h"
+#include "net/transfer_network.h"
+#include "ui/about/about_page_view_model.h"
+#include "ui/app/app_lifecycle.h"
+#include "ui/app/app_shell.h"
+#include "ui/app/logind_inhibitor.h"
+#include "ui/app/power_events.h"
+#include "ui/app/toolkit_translator.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/thumbnail_provider.h"
+#include "ui/common/ui_texts.h"
+#include "ui/devices/devices_tab_view_model.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/home/home_view_model.h"
+#include "ui/inbox/clipboard_share_sheet.h"
+#include "ui/inbox/inbox_tab_view_model.h"
+#include "ui/pairing/pairing_actions.h"
+#include "ui/send/receivers_view_model.h"
+#include "ui/send/scan_controller.h"
+#include "ui/send/send_tab_view_model.h"
+#include "ui/settings/log_page_view_model.h"
+#include "ui/settings/settings_page_hooks.h"
+#include "ui/settings/settings_page_view_model.h"
+#include "ui/theme/dynamic_colors.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/window/window_geometry_service.h"
+#include "ui/window/window_relay.h"
 
 namespace quendrel {
 
@@ -130,8 +130,8 @@ QCoro::Task<> applyAutoStartSetting(AutoStart& autoStart, bool enable) {
 // One opening of the settings page, with a state of its own that goes with it.
 QCoro::Task<> showSettingsPage(StateContainer& container, QmlDialogService& dialogs,
                                SettingsPageHooks hooks, const TranslationProvider* translations) {
-    QPointer<SettingsPageVm> vm =
-        new SettingsPageVm(container, dialogs, std::move(hooks), translations, &dialogs);
+    QPointer<SettingsPageViewModel> vm =
+        new SettingsPageViewModel(container, dialogs, std::move(hooks), translations, &dialogs);
     auto showing = dialogs.settingsPage(vm);
     co_await std::move(showing);
     if (vm) vm->deleteLater();
@@ -154,9 +154,9 @@ struct Program::Parts {
     AppLifecycle lifecycle;
     TranslationProvider translations;
     HomeViewModel home{container, dialogs};
-    DevicesTabVm devices{container, dialogs};
+    DevicesTabViewModel devices{container, dialogs};
     ClipboardShareSheet shareSheet{dialogs};
-    InboxTabVm inbox{container, dialogs, &translations};
+    InboxTabViewModel inbox{container, dialogs, &translations};
     UiTexts texts{translations};
     SendTabViewModel sendTab{container, dialogs, translations};
     ThemeController theme{container.settingsProvider(), container.dynamicColorsProvider()};
@@ -167,11 +167,12 @@ struct Program::Parts {
     SystemDeviceInformation deviceInformation;
     ScreenDisplayService displays;
     // The version as the build set it (main.cpp), without a build number.
-    AboutPageVm about{[]() -> QCoro::Task<std::optional<QString>> {
-                          std::optional<QString> version = QCoreApplication::applicationVersion();
-                          co_return version;
-                      },
-                      &translations};
+    AboutPageViewModel about{[]() -> QCoro::Task<std::optional<QString>> {
+                                 std::optional<QString> version =
+                                     QCoreApplication::applicationVersion();
+                                 co_return version;
+                             },
+                             &translations};
     QQmlApplicationEngine engine;
     PowerEvents power;
     QProcessRunner processes;
@@ -251,7 +252,7 @@ StateContainer& Program::container() {
     return m_parts->container;
 }
 
-InboxTabVm& Program::inbox() {
+InboxTabViewModel& Program::inbox() {
     return m_parts->inbox;
 }
 
@@ -291,14 +292,14 @@ bool Program::load() {
     EngineSingleton<ThemeController>::provide(engine, p.theme);
     EngineSingleton<AppShell>::provide(engine, p.shell);
     EngineSingleton<UiTexts>::provide(engine, p.texts);
-    EngineSingleton<DevicesTabVm>::provide(engine, p.devices);
-    EngineSingleton<InboxTabVm>::provide(engine, p.inbox);
+    EngineSingleton<DevicesTabViewModel>::provide(engine, p.devices);
+    EngineSingleton<InboxTabViewModel>::provide(engine, p.inbox);
     EngineSingleton<SendTabViewModel>::provide(engine, p.sendTab);
     engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                             new ThumbnailProvider(p.thumbnails));
     EngineSingleton<ReceiversViewModel>::provide(engine, p.receivers);
     EngineSingleton<ScanController>::provide(engine, p.scan);
-    EngineSingleton<AboutPageVm>::provide(engine, p.about);
+    EngineSingleton<AboutPageViewModel>::provide(engine, p.about);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
     m_window = engine.rootObjects().isEmpty()
                    ? nullptr

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
-#include "inbox/received_file_actions.h"
-#include "transfer_network.h"
+#include "net/transfer_network.h"
+#include "ui/inbox/received_file_actions.h"
 
 class QQuickWindow;
 
@@ -14,7 +14,7 @@ namespace quendrel {
 
 class AutoStart;
 class FirewallService;
-class InboxTabVm;
+class InboxTabViewModel;
 class PersistenceService;
 class StateContainer;
 
@@ -40,7 +40,7 @@ public:
     QQuickWindow* window() const;
     // The Inbox tab's view model, and the platform hooks the program gives it (its share sheet
     // and save-to sheet): a caller that puts other hooks in place starts from these.
-    InboxTabVm& inbox();
+    InboxTabViewModel& inbox();
     InboxActionContext inboxHooks();
     // Start with the system and the firewall rules, as this system has them; the settings page
     // hands them on. A caller may put its own start-with-the-system service in place before

@@ -1,4 +1,4 @@
-#include "quit_signal_watcher.h"
+#include "app/quit_signal_watcher.h"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "locale_catalog.h"
+#include "i18n/locale_catalog.h"
 
 namespace quendrel {
 

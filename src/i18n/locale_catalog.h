@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 namespace quendrel {
 

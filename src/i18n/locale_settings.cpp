@@ -1,4 +1,4 @@
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 #include <stdexcept>
 

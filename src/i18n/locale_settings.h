@@ -8,11 +8,11 @@
 #include <QLocale>
 #include <QString>
 
+#include "core/locale/app_locale.h"
+#include "core/locale/locale_state.h"
 #include "create_translations.h"
-#include "locale/app_locale.h"
-#include "locale/locale_state.h"
-#include "locale_catalog.h"
-#include "plural_forms.h"
+#include "i18n/locale_catalog.h"
+#include "i18n/plural_forms.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "media_picker_texts.h"
+#include "i18n/media_picker_texts.h"
 
 namespace quendrel {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

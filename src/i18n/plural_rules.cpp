@@ -1,9 +1,9 @@
-#include "plural_rules.h"
+#include "i18n/plural_rules.h"
 
 #include <QHash>
 
-#include "log/logger.h"
-#include "translation_meta.h"
+#include "core/log/logger.h"
+#include "i18n/translation_meta.h"
 
 namespace quendrel {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "plural_forms.h"
+#include "i18n/plural_forms.h"
 
 namespace quendrel {
 

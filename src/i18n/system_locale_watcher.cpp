@@ -1,4 +1,4 @@
-#include "system_locale_watcher.h"
+#include "i18n/system_locale_watcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "locale/locale_state.h"
+#include "core/locale/locale_state.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "translation_files.h"
+#include "i18n/translation_files.h"
 
 #include <stdexcept>
 

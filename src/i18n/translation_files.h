@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 namespace quendrel {
 

@@ -2,8 +2,8 @@
 
 #include <QVariantMap>
 
-#include "locale/app_locale.h"
-#include "plural_forms.h"
+#include "core/locale/app_locale.h"
+#include "i18n/plural_forms.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "translation_provider.h"
+#include "i18n/translation_provider.h"
 
 namespace quendrel {
 

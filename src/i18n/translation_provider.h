@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plural_forms.h"
-#include "translation_meta.h"
+#include "i18n/plural_forms.h"
+#include "i18n/translation_meta.h"
 
 namespace quendrel {
 

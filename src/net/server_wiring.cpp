@@ -1,8 +1,8 @@
-#include "server_wiring.h"
+#include "net/server_wiring.h"
 
-#include "state/nearby_devices_notifier.h"
-#include "state/send_notifier.h"
-#include "state/state_container.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/state_container.h"
 
 namespace quendrel {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "server/https_server_notifier.h"
+#include "net/server/https_server_notifier.h"
 
 namespace quendrel {
 

@@ -1,15 +1,15 @@
-#include "transfer_network.h"
+#include "net/transfer_network.h"
 
-#include "discovery/http_discovery.h"
-#include "discovery/local_ips.h"
-#include "discovery/network_nearby_devices.h"
-#include "send/network_send_sessions.h"
-#include "server_wiring.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/state_container.h"
-#include "state/view_holder.h"
-#include "util/detached.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/view_holder.h"
+#include "core/util/detached.h"
+#include "net/discovery/http_discovery.h"
+#include "net/discovery/local_ips.h"
+#include "net/discovery/network_nearby_devices.h"
+#include "net/send/network_send_sessions.h"
+#include "net/server_wiring.h"
 
 namespace quendrel {
 

@@ -11,9 +11,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "discovery/multicast_socket.h"
-#include "discovery/network_scanner.h"
-#include "state/transfer_hooks.h"
+#include "core/state/transfer_hooks.h"
+#include "net/discovery/multicast_socket.h"
+#include "net/discovery/network_scanner.h"
 
 namespace quendrel {
 

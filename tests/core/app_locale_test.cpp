@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "locale/app_locale.h"
-#include "locale/locale_state.h"
-#include "records/value_traits.h"
+#include "core/locale/app_locale.h"
+#include "core/locale/locale_state.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/detached.h"
+#include "core/util/one_shot.h"
 #include "support/event_loop.h"
 #include "support/log_capture.h"
-#include "util/detached.h"
-#include "util/one_shot.h"
 
 namespace quendrel {
 namespace {

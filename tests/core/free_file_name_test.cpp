@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/free_file_name.h"
+#include "core/util/free_file_name.h"
 
 namespace quendrel {
 namespace {

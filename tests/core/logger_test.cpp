@@ -1,4 +1,4 @@
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 #include <chrono>
 #include <ctime>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/log_printer.h"
+#include "core/log/log_printer.h"
 
 namespace quendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "state/logs_notifier.h"
+#include "core/state/logs_notifier.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "state/logs_notifier.h"
-#include "state/nearby_devices_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
 
 using namespace quendrel;
 

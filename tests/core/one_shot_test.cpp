@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/one_shot.h"
 #include "support/event_loop.h"
-#include "util/one_shot.h"
 
 namespace quendrel {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include "records/ordered_map.h"
+#include "core/records/ordered_map.h"
 
-#include "records/value_traits.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/record_json.h"
+#include "core/records/record_json.h"
+#include "core/util/blocking_wait.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

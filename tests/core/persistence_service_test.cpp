@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/preferences_store.h"
+#include "core/store/preferences_store.h"
 #include "support/store_fixture.h"
 
 namespace quendrel {

@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "records/cross_file.h"
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/history_entry.h"
-#include "records/nearby_devices_state.h"
-#include "records/record_json.h"
-#include "records/register_dto.h"
-#include "records/session_records.h"
-#include "records/settings_state.h"
-#include "records/stored_security_context.h"
-#include "records/wire_messages.h"
+#include "core/records/cross_file.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/history_entry.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/records/record_json.h"
+#include "core/records/register_dto.h"
+#include "core/records/session_records.h"
+#include "core/records/settings_state.h"
+#include "core/records/stored_security_context.h"
+#include "core/records/wire_messages.h"
 
 namespace quendrel {
 namespace {

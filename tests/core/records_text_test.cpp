@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "records/cross_file.h"
-#include "records/device.h"
-#include "records/nearby_devices_state.h"
-#include "records/session_records.h"
-#include "records/settings_state.h"
-#include "records/stored_security_context.h"
-#include "util/uuid.h"
+#include "core/records/cross_file.h"
+#include "core/records/device.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/records/session_records.h"
+#include "core/records/settings_state.h"
+#include "core/records/stored_security_context.h"
+#include "core/util/uuid.h"
 
 #include <QRegularExpression>
 

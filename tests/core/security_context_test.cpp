@@ -1,4 +1,4 @@
-#include "security/security_context.h"
+#include "core/security/security_context.h"
 
 #include <ctime>
 #include <memory>

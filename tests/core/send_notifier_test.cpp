@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 
-#include "state/progress_notifier.h"
-#include "state/send_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/send_notifier.h"
 
 namespace quendrel {
 namespace {

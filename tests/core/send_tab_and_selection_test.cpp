@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clear_cache_action.h"
-#include "platform/cross_file_converters.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/send_tab_vm.h"
-#include "state/settings_notifier.h"
+#include "core/platform/clear_cache_action.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/send_tab_vm.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

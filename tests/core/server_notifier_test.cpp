@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/handles.h"
-#include "state/progress_notifier.h"
-#include "state/server_notifier.h"
+#include "core/records/handles.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/server_notifier.h"
 #include "support/state_fixture.h"
 
 namespace quendrel {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -7,17 +7,17 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "security/security_context.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/task_queue.h"
+#include "core/security/security_context.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/task_queue.h"
+#include "core/util/blocking_wait.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/persistence_service.h"
-#include "store/preferences_store.h"
+#include "core/store/persistence_service.h"
+#include "core/store/preferences_store.h"
 
 namespace quendrel {
 namespace {

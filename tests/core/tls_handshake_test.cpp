@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "security/security_context.h"
+#include "core/security/security_context.h"
 
 namespace quendrel {
 namespace {

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/platform/desktop_entry_auto_start.h"
 #include "e2e/program_window.h"
-#include "platform/desktop_entry_auto_start.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

@@ -31,20 +31,20 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "platform/cross_file_converters.h"
-#include "platform/dialog_service.h"
-#include "records/cross_file.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/send_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/platform/dialog_service.h"
+#include "core/records/cross_file.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "net/transfer_network.h"
 #include "support/base_overrides.h"
-#include "transfer_network.h"
-#include "util/blocking_wait.h"
 
 using namespace quendrel;
 

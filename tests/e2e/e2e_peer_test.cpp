@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "store/persistence_service.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 #include "support/event_loop.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

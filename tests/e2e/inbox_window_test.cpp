@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "e2e/program_window.h"
-#include "inbox/inbox_tab_vm.h"
+#include "ui/inbox/inbox_tab_view_model.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

@@ -28,16 +28,16 @@
 
 #include <gtest/gtest.h>
 
-#include "program.h"
-#include "records/favorite_device.h"
-#include "state/favorites_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
+#include "app/program.h"
+#include "core/records/favorite_device.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 #include "support/event_loop.h"
 #include "support/quick_items.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 

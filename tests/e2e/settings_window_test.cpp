@@ -6,9 +6,9 @@
 #include <QQmlEngine>
 #include <QTcpSocket>
 
+#include "core/records/settings_state.h"
 #include "e2e/program_window.h"
-#include "records/settings_state.h"
-#include "theme/theme_controller.h"
+#include "ui/theme/theme_controller.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window_control.h"
-#include "security/security_context.h"
-#include "server_wiring.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
+#include "core/platform/window_control.h"
+#include "core/security/security_context.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "net/server_wiring.h"
 #include "support/base_overrides.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "create_translations.h"
-#include "plural_rules.h"
+#include "i18n/plural_rules.h"
 #include "test_support.h"
 #include "text_lookup.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plural_rules.h"
+#include "i18n/plural_rules.h"
 #include "test_support.h"
 
 namespace quendrel {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "log/logger.h"
-#include "plural_rules.h"
+#include "core/log/logger.h"
+#include "i18n/plural_rules.h"
 #include "test_support.h"
 
 namespace quendrel {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "locale/locale_state.h"
-#include "locale_settings.h"
+#include "core/locale/locale_state.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

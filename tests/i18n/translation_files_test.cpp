@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media_picker_texts.h"
+#include "i18n/media_picker_texts.h"
+#include "i18n/translation_files.h"
 #include "test_support.h"
-#include "translation_files.h"
 
 namespace quendrel {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "system_locale_watcher.h"
+#include "i18n/system_locale_watcher.h"
+#include "i18n/translation_provider.h"
 #include "test_support.h"
-#include "translation_provider.h"
 
 namespace quendrel {
 namespace {

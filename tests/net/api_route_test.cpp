@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_route.h"
+#include "net/client/api_route.h"
 
 namespace quendrel {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_route.h"
-#include "client/client_connection.h"
-#include "client/http_client.h"
+#include "core/util/blocking_wait.h"
+#include "net/client/api_route.h"
+#include "net/client/client_connection.h"
+#include "net/client/http_client.h"
 #include "net/discovery/discovery_node.h"
-#include "send/upload_body.h"
-#include "server/https_server.h"
+#include "net/send/upload_body.h"
+#include "net/server/https_server.h"
 #include "support/raw_https_server.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "server/http_request.h"
+#include "net/server/http_request.h"
 
 namespace quendrel::testing {
 

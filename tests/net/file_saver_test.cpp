@@ -1,4 +1,4 @@
-#include "receive/file_saver.h"
+#include "net/receive/file_saver.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,9 +19,9 @@
 
 #include <sys/resource.h>
 
+#include "core/util/blocking_wait.h"
 #include "support/case_name.h"
 #include "support/log_capture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

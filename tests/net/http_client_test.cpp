@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_route.h"
-#include "client/client_exchange.h"
-#include "client/http_client.h"
-#include "client/http_clients.h"
-#include "security/security_context.h"
+#include "core/security/security_context.h"
+#include "core/util/blocking_wait.h"
+#include "net/client/api_route.h"
+#include "net/client/client_exchange.h"
+#include "net/client/http_client.h"
+#include "net/client/http_clients.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/https_server.h"
+#include "net/server/https_server.h"
 
 #include <chrono>
 #include <memory>
@@ -14,12 +14,12 @@
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
-#include "security/security_context.h"
-#include "server/json_response.h"
+#include "core/security/security_context.h"
+#include "core/util/blocking_wait.h"
+#include "net/server/json_response.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/raw_https_client.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state/settings_notifier.h"
 #include "receiver_fixture.h"
-#include "state/settings_notifier.h"
 
 namespace quendrel {
 namespace {

@@ -12,23 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/image_cache.h"
+#include "core/platform/window_control.h"
+#include "core/records/record_json.h"
+#include "core/security/security_context.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 #include "fake_http_request.h"
-#include "platform/image_cache.h"
-#include "platform/window_control.h"
-#include "receive/receive_session.h"
-#include "records/record_json.h"
-#include "security/security_context.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
+#include "net/receive/receive_session.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
 
 // A receive session built from the holders it uses and nothing else: no server, no sockets,
 // no container. The requests are the handler's own view of them.

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/security/security_context.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "net/server/pin_attempts.h"
 #include "receiver_fixture.h"
-#include "security/security_context.h"
-#include "server/pin_attempts.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/settings_notifier.h"
 #include "support/case_name.h"
 
 namespace quendrel {

@@ -16,24 +16,24 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "platform/window_control.h"
-#include "records/record_json.h"
-#include "records/wire_messages.h"
-#include "security/security_context.h"
-#include "server/https_server_notifier.h"
-#include "server/route_handlers.h"
-#include "server_wiring.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
+#include "core/platform/window_control.h"
+#include "core/records/record_json.h"
+#include "core/records/wire_messages.h"
+#include "core/security/security_context.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "net/server/https_server_notifier.h"
+#include "net/server/route_handlers.h"
+#include "net/server_wiring.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/raw_https_client.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel::testing {
 

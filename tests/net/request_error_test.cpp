@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/client_response.h"
-#include "client/request_error.h"
+#include "net/client/client_response.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 namespace {

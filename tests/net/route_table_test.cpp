@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/platform.h"
+#include "core/records/session_records.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/store/persistence_service.h"
 #include "fake_http_request.h"
-#include "platform/platform.h"
 #include "receiver_fixture.h"
-#include "records/session_records.h"
-#include "state/progress_notifier.h"
-#include "state/send_notifier.h"
-#include "store/persistence_service.h"
 #include "support/case_name.h"
 
 namespace quendrel {

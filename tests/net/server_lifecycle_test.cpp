@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
+#include "core/state/receive_history_notifier.h"
+#include "net/server/https_server.h"
+#include "net/server/json_response.h"
+#include "net/server/request_body.h"
+#include "net/server/router.h"
 #include "receiver_fixture.h"
-#include "server/https_server.h"
-#include "server/json_response.h"
-#include "server/request_body.h"
-#include "server/router.h"
-#include "state/receive_history_notifier.h"
 
 namespace quendrel {
 namespace {

@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "security/security_context.h"
-#include "server/https_server.h"
-#include "server/json_response.h"
+#include "core/security/security_context.h"
+#include "core/util/blocking_wait.h"
+#include "net/server/https_server.h"
+#include "net/server/json_response.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/raw_https_client.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "records/device_info.h"
-#include "state/state_container.h"
-#include "store/persistence_service.h"
+#include "core/records/device_info.h"
+#include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
 
 namespace quendrel::testing {
 

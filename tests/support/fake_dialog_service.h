@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "platform/dialog_service.h"
+#include "core/platform/dialog_service.h"
 #include "support/gate.h"
 
 namespace quendrel {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/gallery.h"
+#include "core/platform/gallery.h"
 
 namespace quendrel::testing {
 

@@ -7,26 +7,26 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "about/about_page_vm.h"
-#include "app/app_shell.h"
-#include "common/engine_singleton.h"
-#include "common/thumbnail_provider.h"
-#include "common/ui_texts.h"
-#include "devices/devices_tab_vm.h"
-#include "dialogs/qml_dialog_service.h"
-#include "home/home_view_model.h"
-#include "inbox/inbox_tab_vm.h"
-#include "platform/dialog_service.h"
-#include "send/receivers_view_model.h"
-#include "send/scan_controller.h"
-#include "send/send_tab_view_model.h"
+#include "core/platform/dialog_service.h"
+#include "i18n/translation_provider.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/gate.h"
 #include "support/quick_items.h"
 #include "support/state_fixture.h"
-#include "theme/theme_controller.h"
-#include "translation_provider.h"
+#include "ui/about/about_page_view_model.h"
+#include "ui/app/app_shell.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/thumbnail_provider.h"
+#include "ui/common/ui_texts.h"
+#include "ui/devices/devices_tab_view_model.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/home/home_view_model.h"
+#include "ui/inbox/inbox_tab_view_model.h"
+#include "ui/send/receivers_view_model.h"
+#include "ui/send/scan_controller.h"
+#include "ui/send/send_tab_view_model.h"
+#include "ui/theme/theme_controller.h"
 
 namespace quendrel::testing {
 
@@ -44,8 +44,8 @@ struct HomeHarness {
     AppShell shell{[this] { ++quits; }};
     // The Devices tab opens its dialogs on the window's own dialog host.
     QmlDialogService tabDialogs;
-    DevicesTabVm devices{*fx.container, tabDialogs};
-    InboxTabVm inbox{*fx.container, dialogs, &translations};
+    DevicesTabViewModel devices{*fx.container, tabDialogs};
+    InboxTabViewModel inbox{*fx.container, dialogs, &translations};
     int helpPagesOpened = 0;
     ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
     ScanController scan{*fx.container};
@@ -54,8 +54,8 @@ struct HomeHarness {
     Gate* versionGate = nullptr;
     std::optional<QString> knownVersion = QStringLiteral("1.2.3");
     QList<QUrl> openedUrls;
-    AboutPageVm about{[this] { return readVersion(); }, &translations,
-                      [this](const QUrl& url) { openedUrls << url; }};
+    AboutPageViewModel about{[this] { return readVersion(); }, &translations,
+                             [this](const QUrl& url) { openedUrls << url; }};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
@@ -66,14 +66,14 @@ struct HomeHarness {
         EngineSingleton<UiTexts>::provide(engine, texts);
         EngineSingleton<ThemeController>::provide(engine, theme);
         EngineSingleton<AppShell>::provide(engine, shell);
-        EngineSingleton<DevicesTabVm>::provide(engine, devices);
-        EngineSingleton<InboxTabVm>::provide(engine, inbox);
+        EngineSingleton<DevicesTabViewModel>::provide(engine, devices);
+        EngineSingleton<InboxTabViewModel>::provide(engine, inbox);
         EngineSingleton<SendTabViewModel>::provide(engine, sendTab);
         engine.addImageProvider(QLatin1String(ThumbnailProvider::providerId),
                                 new ThumbnailProvider(thumbnails));
         EngineSingleton<ReceiversViewModel>::provide(engine, receivers);
         EngineSingleton<ScanController>::provide(engine, scan);
-        EngineSingleton<AboutPageVm>::provide(engine, about);
+        EngineSingleton<AboutPageViewModel>::provide(engine, about);
         home.setAboutPageOpener([this] { return tabDialogs.aboutPage(); });
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quendrel/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));

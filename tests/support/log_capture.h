@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel::testing {
 

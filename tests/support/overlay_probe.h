@@ -5,8 +5,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "theme/color_math.h"
-#include "theme/contrast.h"
+#include "ui/theme/color_math.h"
+#include "ui/theme/contrast.h"
 
 namespace quendrel::testing {
 

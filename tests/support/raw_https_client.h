@@ -15,8 +15,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
-#include "records/stored_security_context.h"
-#include "security/security_context.h"
+#include "core/records/stored_security_context.h"
+#include "core/security/security_context.h"
 
 namespace quendrel::testing {
 

@@ -11,8 +11,8 @@
 #include <QSslServer>
 #include <QSslSocket>
 
-#include "records/stored_security_context.h"
-#include "security/security_context.h"
+#include "core/records/stored_security_context.h"
+#include "core/security/security_context.h"
 
 namespace quendrel::testing {
 

@@ -4,14 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/gallery.h"
-#include "platform/image_cache.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/send_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
+#include "core/platform/gallery.h"
+#include "core/platform/image_cache.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
 #include "support/base_overrides.h"
 #include "support/event_loop.h"
 #include "support/gate.h"

@@ -9,9 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "locale/locale_state.h"
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/locale/locale_state.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 namespace quendrel::testing {
 

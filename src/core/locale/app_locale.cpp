@@ -1,4 +1,4 @@
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 #include <QRegularExpression>
 

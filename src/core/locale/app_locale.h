@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "util/enum_info.h"
+#include "core/util/enum_info.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "locale/locale_state.h"
+#include "core/locale/locale_state.h"
 
 #include <QLocale>
 

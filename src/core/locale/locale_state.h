@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "log/log_printer.h"
+#include "core/log/log_printer.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "log/printable_text.h"
+#include "core/log/printable_text.h"
 
 namespace quendrel {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "log/log_level.h"
-#include "log/log_record.h"
+#include "core/log/log_level.h"
+#include "core/log/log_record.h"
 
 namespace quendrel {
 

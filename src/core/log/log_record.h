@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "log/log_level.h"
+#include "core/log/log_level.h"
 
 namespace quendrel {
 

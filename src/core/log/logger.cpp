@@ -1,10 +1,10 @@
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 #include <atomic>
 #include <cstring>
 #include <utility>
 
-#include "log/log_printer.h"
+#include "core/log/log_printer.h"
 
 namespace quendrel {
 
@@ -71,7 +71,7 @@ void Logger::log(LogLevel level, const QString& message, std::optional<QString> 
     if (!isLoggable(level)) return;
     const LogListener& listener = rootListener();
     if (!listener) return;
-    listener(LogRecord{level, message, name_, std::chrono::system_clock::now(), std::move(error),
+    listener(LogRecord{level, message, m_name, std::chrono::system_clock::now(), std::move(error),
                        std::move(stackTrace)});
 }
 

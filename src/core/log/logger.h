@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "log/log_level.h"
-#include "log/log_record.h"
+#include "core/log/log_level.h"
+#include "core/log/log_record.h"
 
 namespace quendrel {
 
@@ -17,9 +17,9 @@ namespace quendrel {
 // where it is needed (`Logger log{"Server"};`) costs no more than the string.
 class Logger {
 public:
-    explicit Logger(QString name) : name_(std::move(name)) {}
+    explicit Logger(QString name) : m_name(std::move(name)) {}
 
-    const QString& name() const { return name_; }
+    const QString& name() const { return m_name; }
 
     // Whether a record at `level` would reach the listener; lets callers skip
     // building costly messages.
@@ -35,7 +35,7 @@ public:
              std::optional<QString> stackTrace = std::nullopt) const;
 
 private:
-    QString name_;
+    QString m_name;
 };
 
 // Process-wide: the level every logger filters against. INFO until set.

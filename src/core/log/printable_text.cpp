@@ -1,4 +1,4 @@
-#include "log/printable_text.h"
+#include "core/log/printable_text.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "platform/auto_start_factory.h"
+#include "core/platform/auto_start_factory.h"
 
 #include <QCoreApplication>
 
-#include "platform/desktop_entry_auto_start.h"
-#include "platform/launch_at_login_auto_start.h"
-#include "platform/run_key_auto_start.h"
-#include "platform/windows_run_key_registry.h"
+#include "core/platform/desktop_entry_auto_start.h"
+#include "core/platform/launch_at_login_auto_start.h"
+#include "core/platform/run_key_auto_start.h"
+#include "core/platform/windows_run_key_registry.h"
 
 namespace quendrel {
 

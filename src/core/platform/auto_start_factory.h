@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/auto_start.h"
-#include "platform/platform.h"
+#include "core/platform/auto_start.h"
+#include "core/platform/platform.h"
 
 namespace quendrel {
 

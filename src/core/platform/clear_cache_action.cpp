@@ -1,4 +1,4 @@
-#include "platform/clear_cache_action.h"
+#include "core/platform/clear_cache_action.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,11 +9,11 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "log/logger.h"
-#include "platform/cross_file_converters.h"
-#include "platform/gallery.h"
-#include "platform/image_cache.h"
-#include "platform/platform.h"
+#include "core/log/logger.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/platform/gallery.h"
+#include "core/platform/image_cache.h"
+#include "core/platform/platform.h"
 
 namespace quendrel {
 

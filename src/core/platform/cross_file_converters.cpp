@@ -1,10 +1,10 @@
-#include "platform/cross_file_converters.h"
+#include "core/platform/cross_file_converters.h"
 
 #include <stdexcept>
 
 #include <QFileInfo>
 
-#include "records/file_dto.h"
+#include "core/records/file_dto.h"
 
 namespace quendrel {
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/cross_file.h"
+#include "core/records/cross_file.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_entry_auto_start.h"
+#include "core/platform/desktop_entry_auto_start.h"
 
 #include <optional>
 #include <stdexcept>
@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "log/logger.h"
-#include "util/replace_file.h"
+#include "core/log/logger.h"
+#include "core/util/replace_file.h"
 
 namespace quendrel {
 

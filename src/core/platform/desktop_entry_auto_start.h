@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/auto_start.h"
+#include "core/platform/auto_start.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "platform/device_information.h"
+#include "core/platform/device_information.h"
 
 #include <QSysInfo>
 

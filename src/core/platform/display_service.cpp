@@ -1,4 +1,4 @@
-#include "platform/display_service.h"
+#include "core/platform/display_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
-#include "platform/firewall_rules.h"
+#include "core/platform/firewall_rules.h"
 
 #include <QByteArray>
 
-#include "log/logger.h"
-#include "platform/process_runner.h"
-#include "util/port_text.h"
+#include "core/log/logger.h"
+#include "core/platform/process_runner.h"
+#include "core/util/port_text.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/firewall_service.h"
+#include "core/platform/firewall_service.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "platform/gallery.h"
+#include "core/platform/gallery.h"
 
 namespace quendrel {
 

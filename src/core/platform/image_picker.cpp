@@ -1,6 +1,6 @@
-#include "platform/image_picker.h"
+#include "core/platform/image_picker.h"
 
-#include "platform/gallery.h"
+#include "core/platform/gallery.h"
 
 namespace quendrel {
 

@@ -1,6 +1,6 @@
-#include "platform/launch_at_login_auto_start.h"
+#include "core/platform/launch_at_login_auto_start.h"
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/auto_start.h"
-#include "platform/native_channel.h"
+#include "core/platform/auto_start.h"
+#include "core/platform/native_channel.h"
 
 namespace quendrel {
 

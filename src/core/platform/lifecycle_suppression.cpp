@@ -1,4 +1,4 @@
-#include "platform/lifecycle_suppression.h"
+#include "core/platform/lifecycle_suppression.h"
 
 namespace quendrel {
 

@@ -1,10 +1,10 @@
-#include "platform/qprocess_runner.h"
+#include "core/platform/qprocess_runner.h"
 
 #include <memory>
 
 #include <QProcess>
 
-#include "util/one_shot.h"
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 

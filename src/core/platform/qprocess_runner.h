@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/process_runner.h"
+#include "core/platform/process_runner.h"
 
 namespace quendrel {
 

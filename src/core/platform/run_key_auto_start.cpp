@@ -1,6 +1,6 @@
-#include "platform/run_key_auto_start.h"
+#include "core/platform/run_key_auto_start.h"
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "platform/auto_start.h"
-#include "platform/run_key.h"
+#include "core/platform/auto_start.h"
+#include "core/platform/run_key.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "platform/windows_run_key_registry.h"
+#include "core/platform/windows_run_key_registry.h"
 
 #ifdef Q_OS_WIN
 

@@ -4,7 +4,7 @@
 
 #ifdef Q_OS_WIN
 
-#include "platform/run_key.h"
+#include "core/platform/run_key.h"
 
 namespace quendrel {
 

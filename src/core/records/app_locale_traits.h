@@ -1,7 +1,7 @@
 #pragma once
 
-#include "locale/app_locale.h"
-#include "records/value_traits.h"
+#include "core/locale/app_locale.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "records/enums.h"
-#include "records/record.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

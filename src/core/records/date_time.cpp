@@ -1,4 +1,4 @@
-#include "records/date_time.h"
+#include "core/records/date_time.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 #include <QColor>
 #include <QString>
 
-#include "records/enums.h"
-#include "records/record.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

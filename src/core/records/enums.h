@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "util/enum_info.h"
+#include "core/util/enum_info.h"
 
 namespace quendrel {
 

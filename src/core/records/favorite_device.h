@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "records/enums.h"
-#include "records/record.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

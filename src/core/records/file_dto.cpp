@@ -1,4 +1,4 @@
-#include "records/file_dto.h"
+#include "core/records/file_dto.h"
 
 #include <limits>
 

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "records/enums.h"
-#include "records/json.h"
-#include "records/value_traits.h"
+#include "core/records/enums.h"
+#include "core/records/json.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 

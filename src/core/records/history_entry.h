@@ -5,9 +5,9 @@
 #include <QDateTime>
 #include <QString>
 
-#include "records/enums.h"
-#include "records/record.h"
-#include "records/shared.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
+#include "core/records/shared.h"
 
 namespace quendrel {
 

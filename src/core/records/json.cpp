@@ -1,4 +1,4 @@
-#include "records/json.h"
+#include "core/records/json.h"
 
 #include <optional>
 #include <string>

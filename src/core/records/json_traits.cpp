@@ -1,4 +1,4 @@
-#include "records/json_traits.h"
+#include "core/records/json_traits.h"
 
 #include <cmath>
 #include <limits>

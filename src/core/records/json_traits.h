@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "records/date_time.h"
-#include "records/json.h"
-#include "records/ordered_map.h"
-#include "records/shared.h"
-#include "util/enum_info.h"
+#include "core/records/date_time.h"
+#include "core/records/json.h"
+#include "core/records/ordered_map.h"
+#include "core/records/shared.h"
+#include "core/util/enum_info.h"
 
 namespace quendrel {
 

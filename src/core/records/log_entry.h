@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "records/record.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

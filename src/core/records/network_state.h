@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "records/record.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

@@ -18,8 +18,8 @@
 
 #include <QString>
 
-#include "records/json.h"
-#include "records/value_traits.h"
+#include "core/records/json.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 

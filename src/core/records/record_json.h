@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "records/json_traits.h"
-#include "records/record.h"
+#include "core/records/json_traits.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "records/register_dto.h"
+#include "core/records/register_dto.h"
 
 namespace quendrel {
 

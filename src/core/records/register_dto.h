@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "records/device.h"
-#include "records/enums.h"
-#include "records/record.h"
+#include "core/records/device.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

@@ -8,12 +8,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include "records/device.h"
-#include "records/enums.h"
-#include "records/file_dto.h"
-#include "records/handles.h"
-#include "records/ordered_map.h"
-#include "records/record.h"
+#include "core/records/device.h"
+#include "core/records/enums.h"
+#include "core/records/file_dto.h"
+#include "core/records/handles.h"
+#include "core/records/ordered_map.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

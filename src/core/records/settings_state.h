@@ -5,9 +5,9 @@
 #include <QColor>
 #include <QString>
 
-#include "records/app_locale_traits.h"
-#include "records/enums.h"
-#include "records/record.h"
+#include "core/records/app_locale_traits.h"
+#include "core/records/enums.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

@@ -8,7 +8,7 @@
 #include <QtGlobal>
 #include <utility>
 
-#include "records/value_traits.h"
+#include "core/records/value_traits.h"
 
 namespace quendrel {
 

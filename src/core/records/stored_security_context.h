@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "records/record.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

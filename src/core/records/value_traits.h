@@ -16,9 +16,9 @@
 #include <QList>
 #include <QString>
 
-#include "records/date_time.h"
-#include "records/ordered_map.h"
-#include "util/enum_info.h"
+#include "core/records/date_time.h"
+#include "core/records/ordered_map.h"
+#include "core/util/enum_info.h"
 
 namespace quendrel {
 

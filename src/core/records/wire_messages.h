@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "records/file_dto.h"
-#include "records/ordered_map.h"
-#include "records/record.h"
-#include "records/register_dto.h"
+#include "core/records/file_dto.h"
+#include "core/records/ordered_map.h"
+#include "core/records/record.h"
+#include "core/records/register_dto.h"
 
 namespace quendrel {
 

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "records/stored_security_context.h"
+#include "core/records/stored_security_context.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "state/favorites_notifier.h"
+#include "core/state/favorites_notifier.h"
 
 #include <algorithm>
 
-#include "store/persistence_service.h"
+#include "core/store/persistence_service.h"
 
 namespace quendrel {
 

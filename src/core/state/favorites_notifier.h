@@ -5,9 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/favorite_device.h"
-#include "state/holder.h"
-#include "state/task_queue.h"
+#include "core/records/favorite_device.h"
+#include "core/state/holder.h"
+#include "core/state/task_queue.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "state/logs_notifier.h"
+#include "core/state/logs_notifier.h"
 
 #include <QDateTime>
 
-#include "log/printable_text.h"
+#include "core/log/printable_text.h"
 
 namespace quendrel {
 
@@ -10,17 +10,17 @@ LogsNotifier::LogsNotifier(QObject* parent) : QObject(parent) {}
 
 void LogsNotifier::addLog(const QString& text) {
     const QString line = printableText(cutText(text, maxEntryLength));
-    logger_.info(line);
+    m_logger.info(line);
     // Changed in place: a copy of every line for each new one cost more than the line itself.
     // A watcher holding the old list keeps it as it was.
-    entries_.append(LogEntry{QDateTime::currentDateTime(), line});
-    if (entries_.size() > maxEntries) entries_.remove(0, entries_.size() - maxEntries);
+    m_entries.append(LogEntry{QDateTime::currentDateTime(), line});
+    if (m_entries.size() > maxEntries) m_entries.remove(0, m_entries.size() - maxEntries);
     emit changed();
 }
 
 void LogsNotifier::clearLogs() {
-    if (entries_.isEmpty()) return;
-    entries_ = {};
+    if (m_entries.isEmpty()) return;
+    m_entries = {};
     emit changed();
 }
 

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QString>
 
-#include "log/logger.h"
-#include "records/log_entry.h"
+#include "core/log/logger.h"
+#include "core/records/log_entry.h"
 
 namespace quendrel {
 
@@ -22,7 +22,7 @@ public:
 
     explicit LogsNotifier(QObject* parent = nullptr);
 
-    const QList<LogEntry>& value() const { return entries_; }
+    const QList<LogEntry>& value() const { return m_entries; }
 
     // Also logs the text at INFO on "Network". The text is cut to
     // maxEntryLength and its control characters are written out, so that a
@@ -34,8 +34,8 @@ signals:
     void changed();
 
 private:
-    Logger logger_{QStringLiteral("Network")};
-    QList<LogEntry> entries_;
+    Logger m_logger{QStringLiteral("Network")};
+    QList<LogEntry> m_entries;
 };
 
 }  // namespace quendrel

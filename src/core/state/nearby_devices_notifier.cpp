@@ -1,8 +1,8 @@
-#include "state/nearby_devices_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
 
-#include "log/logger.h"
-#include "log/printable_text.h"
-#include "state/logs_notifier.h"
+#include "core/log/logger.h"
+#include "core/log/printable_text.h"
+#include "core/state/logs_notifier.h"
 
 namespace quendrel {
 

@@ -8,10 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/nearby_devices_state.h"
-#include "state/holder.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

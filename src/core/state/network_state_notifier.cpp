@@ -1,10 +1,10 @@
-#include "state/network_state_notifier.h"
+#include "core/state/network_state_notifier.h"
 
 #include <QPointer>
 
-#include "log/logger.h"
-#include "state/transfer_hooks.h"
-#include "util/detached.h"
+#include "core/log/logger.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
 
 namespace quendrel {
 

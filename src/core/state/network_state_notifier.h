@@ -4,9 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/network_state.h"
-#include "state/holder.h"
-#include "state/task_queue.h"
+#include "core/records/network_state.h"
+#include "core/state/holder.h"
+#include "core/state/task_queue.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "state/progress_notifier.h"
+#include "core/state/progress_notifier.h"
 
 namespace quendrel {
 

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "state/holder.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

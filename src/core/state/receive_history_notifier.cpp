@@ -1,13 +1,13 @@
-#include "state/receive_history_notifier.h"
+#include "core/state/receive_history_notifier.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/image_cache.h"
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
-#include "util/uuid.h"
+#include "core/platform/image_cache.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "core/util/uuid.h"
 
 namespace quendrel {
 

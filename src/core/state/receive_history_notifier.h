@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/history_entry.h"
-#include "state/holder.h"
-#include "state/task_queue.h"
+#include "core/records/history_entry.h"
+#include "core/state/holder.h"
+#include "core/state/task_queue.h"
 
 namespace quendrel {
 

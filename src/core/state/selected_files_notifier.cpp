@@ -1,4 +1,4 @@
-#include "state/selected_files_notifier.h"
+#include "core/state/selected_files_notifier.h"
 
 namespace quendrel {
 

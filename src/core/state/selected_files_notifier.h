@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/cross_file.h"
-#include "state/holder.h"
-#include "util/loop_turns.h"
+#include "core/records/cross_file.h"
+#include "core/state/holder.h"
+#include "core/util/loop_turns.h"
 
 namespace quendrel {
 

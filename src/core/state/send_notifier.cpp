@@ -1,9 +1,9 @@
-#include "state/send_notifier.h"
+#include "core/state/send_notifier.h"
 
 #include <QDateTime>
 
-#include "state/progress_notifier.h"
-#include "util/uuid.h"
+#include "core/state/progress_notifier.h"
+#include "core/util/uuid.h"
 
 namespace quendrel {
 

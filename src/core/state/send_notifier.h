@@ -8,12 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/cross_file.h"
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/ordered_map.h"
-#include "records/session_records.h"
-#include "state/holder.h"
+#include "core/records/cross_file.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

@@ -1,6 +1,6 @@
-#include "state/send_tab_vm.h"
+#include "core/state/send_tab_vm.h"
 
-#include "state/settings_notifier.h"
+#include "core/state/settings_notifier.h"
 
 namespace quendrel {
 

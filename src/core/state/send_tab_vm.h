@@ -6,11 +6,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/cross_file.h"
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/nearby_devices_state.h"
-#include "records/record.h"
+#include "core/records/cross_file.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

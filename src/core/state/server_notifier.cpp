@@ -1,8 +1,8 @@
-#include "state/server_notifier.h"
+#include "core/state/server_notifier.h"
 
-#include "log/logger.h"
-#include "state/progress_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/log/logger.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/settings_notifier.h"
 
 namespace quendrel {
 

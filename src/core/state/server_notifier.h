@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/session_records.h"
-#include "state/holder.h"
+#include "core/records/session_records.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "state/settings_notifier.h"
+#include "core/state/settings_notifier.h"
 
 #include <QRegularExpression>
 
-#include "security/security_context.h"
-#include "store/persistence_service.h"
+#include "core/security/security_context.h"
+#include "core/store/persistence_service.h"
 
 namespace quendrel {
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/settings_state.h"
-#include "state/holder.h"
-#include "store/settings_change.h"
+#include "core/records/settings_state.h"
+#include "core/state/holder.h"
+#include "core/store/settings_change.h"
 
 namespace quendrel {
 

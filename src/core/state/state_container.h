@@ -9,15 +9,15 @@
 #include <QObject>
 #include <QStringList>
 
-#include "records/device.h"
-#include "records/device_info.h"
-#include "records/nearby_devices_state.h"
-#include "records/ordered_map.h"
-#include "records/session_records.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
-#include "state/send_tab_vm.h"
-#include "state/view_holder.h"
+#include "core/records/device.h"
+#include "core/records/device_info.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
+#include "core/state/send_tab_vm.h"
+#include "core/state/view_holder.h"
 
 namespace quendrel {
 

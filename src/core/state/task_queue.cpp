@@ -1,4 +1,4 @@
-#include "state/task_queue.h"
+#include "core/state/task_queue.h"
 
 #include <qcoro/qcorosignal.h>
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device.h"
+#include "core/records/device.h"
 
 namespace quendrel {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "state/holder.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

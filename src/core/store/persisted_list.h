@@ -10,9 +10,9 @@
 #include <QList>
 #include <QString>
 
-#include "records/record.h"
-#include "records/shared.h"
-#include "store/preferences_store.h"
+#include "core/records/record.h"
+#include "core/records/shared.h"
+#include "core/store/preferences_store.h"
 
 namespace quendrel {
 

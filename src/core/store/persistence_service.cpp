@@ -1,4 +1,4 @@
-#include "store/persistence_service.h"
+#include "core/store/persistence_service.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,10 +7,10 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include "locale/locale_state.h"
-#include "log/logger.h"
-#include "records/record_json.h"
-#include "security/security_context.h"
+#include "core/locale/locale_state.h"
+#include "core/log/logger.h"
+#include "core/records/record_json.h"
+#include "core/security/security_context.h"
 
 namespace quendrel {
 

@@ -14,16 +14,16 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "locale/app_locale.h"
-#include "platform/platform.h"
-#include "records/enums.h"
-#include "records/favorite_device.h"
-#include "records/history_entry.h"
-#include "records/stored_security_context.h"
-#include "store/persisted_list.h"
-#include "store/preferences_store.h"
-#include "store/setting.h"
-#include "store/settings_change.h"
+#include "core/locale/app_locale.h"
+#include "core/platform/platform.h"
+#include "core/records/enums.h"
+#include "core/records/favorite_device.h"
+#include "core/records/history_entry.h"
+#include "core/records/stored_security_context.h"
+#include "core/store/persisted_list.h"
+#include "core/store/preferences_store.h"
+#include "core/store/setting.h"
+#include "core/store/settings_change.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "store/preferences_store.h"
+#include "core/store/preferences_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

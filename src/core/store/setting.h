@@ -6,10 +6,10 @@
 #include <QColor>
 #include <QString>
 
-#include "locale/app_locale.h"
-#include "records/enums.h"
-#include "records/settings_state.h"
-#include "store/preferences_store.h"
+#include "core/locale/app_locale.h"
+#include "core/records/enums.h"
+#include "core/records/settings_state.h"
+#include "core/store/preferences_store.h"
 
 namespace quendrel {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "records/settings_state.h"
-#include "store/preferences_store.h"
-#include "store/setting.h"
+#include "core/records/settings_state.h"
+#include "core/store/preferences_store.h"
+#include "core/store/setting.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "util/detached.h"
+#include "core/util/detached.h"
 
 #include <QPointer>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "util/free_file_name.h"
+#include "core/util/free_file_name.h"
 
 #include <QDir>
 #include <QFileInfo>

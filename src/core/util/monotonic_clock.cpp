@@ -1,4 +1,4 @@
-#include "util/monotonic_clock.h"
+#include "core/util/monotonic_clock.h"
 
 #include <QElapsedTimer>
 

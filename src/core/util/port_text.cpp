@@ -1,4 +1,4 @@
-#include "util/port_text.h"
+#include "core/util/port_text.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "util/replace_file.h"
+#include "core/util/replace_file.h"
 
 #include <stdexcept>
 

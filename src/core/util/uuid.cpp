@@ -1,4 +1,4 @@
-#include "util/uuid.h"
+#include "core/util/uuid.h"
 
 #include <algorithm>
 #include <array>

@@ -337,8 +337,8 @@ HEADER_NOTE = "// Generated from assets/i18n by src/i18n/generator; edit the JSO
 
 def english_header(root):
     h = [HEADER_NOTE, "#pragma once\n", "#include <memory>\n", "#include <QString>",
-         "#include <QStringList>\n", '#include "plural_rules.h"', '#include "translation_meta.h"',
-         '#include "translations_options.h"\n',
+         "#include <QStringList>\n", '#include "i18n/plural_rules.h"', '#include "i18n/translation_meta.h"',
+         '#include "i18n/translations_options.h"\n',
          "namespace quendrel {\n", "class Translations;\n"]
     for node in nodes_in_order(root):
         h.append(english_class_decl(node))

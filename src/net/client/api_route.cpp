@@ -1,4 +1,4 @@
-#include "client/api_route.h"
+#include "net/client/api_route.h"
 
 #include <QStringList>
 

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "records/device.h"
-#include "records/ordered_map.h"
-#include "util/enum_info.h"
+#include "core/records/device.h"
+#include "core/records/ordered_map.h"
+#include "core/util/enum_info.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "client/client_connection.h"
+#include "net/client/client_connection.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "client/client_exchange.h"
+#include "net/client/client_exchange.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "security/security_context.h"
+#include "core/security/security_context.h"
 
 namespace quendrel {
 

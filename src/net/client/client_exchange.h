@@ -13,12 +13,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "client/client_request.h"
-#include "client/client_response.h"
-#include "client/client_settings.h"
-#include "client/request_error.h"
-#include "client/response_reader.h"
-#include "util/one_shot.h"
+#include "core/util/one_shot.h"
+#include "net/client/client_request.h"
+#include "net/client/client_response.h"
+#include "net/client/client_settings.h"
+#include "net/client/request_error.h"
+#include "net/client/response_reader.h"
 
 namespace quendrel {
 

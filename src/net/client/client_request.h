@@ -13,10 +13,10 @@
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
-#include "client/client_connection.h"
-#include "client/peer_check.h"
-#include "records/handles.h"
-#include "records/json.h"
+#include "core/records/handles.h"
+#include "core/records/json.h"
+#include "net/client/client_connection.h"
+#include "net/client/peer_check.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "client/client_response.h"
+#include "net/client/client_response.h"
 
 namespace quendrel {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/client_request.h"
-#include "records/json.h"
+#include "core/records/json.h"
+#include "net/client/client_request.h"
 
 namespace quendrel {
 

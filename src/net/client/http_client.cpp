@@ -1,10 +1,10 @@
-#include "client/http_client.h"
+#include "net/client/http_client.h"
 
 #include <QUrl>
 
-#include "client/client_exchange.h"
-#include "client/request_head.h"
-#include "security/security_context.h"
+#include "core/security/security_context.h"
+#include "net/client/client_exchange.h"
+#include "net/client/request_head.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "client/http_clients.h"
+#include "net/client/http_clients.h"
 
 namespace quendrel {
 

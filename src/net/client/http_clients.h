@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 
-#include "client/http_client.h"
-#include "records/stored_security_context.h"
+#include "core/records/stored_security_context.h"
+#include "net/client/http_client.h"
 
 namespace quendrel {
 

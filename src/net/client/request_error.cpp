@@ -1,4 +1,4 @@
-#include "client/request_error.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

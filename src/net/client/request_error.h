@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "client/client_response.h"
+#include "net/client/client_response.h"
 
 namespace quendrel {
 

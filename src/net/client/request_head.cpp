@@ -1,11 +1,11 @@
-#include "client/request_head.h"
+#include "net/client/request_head.h"
 
 #include <string_view>
 
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http.hpp>
 
-#include "client/request_error.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "client/client_request.h"
+#include "net/client/client_request.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "client/response_reader.h"
+#include "net/client/response_reader.h"
 
 #include <optional>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "client/request_error.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "client/client_response.h"
+#include "net/client/client_response.h"
 
 namespace quendrel {
 

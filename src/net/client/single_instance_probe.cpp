@@ -1,9 +1,9 @@
-#include "client/single_instance_probe.h"
+#include "net/client/single_instance_probe.h"
 
 #include <chrono>
 
-#include "client/api_route.h"
-#include "client/http_client.h"
+#include "net/client/api_route.h"
+#include "net/client/http_client.h"
 
 namespace quendrel {
 

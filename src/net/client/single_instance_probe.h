@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/stored_security_context.h"
+#include "core/records/stored_security_context.h"
 
 namespace quendrel {
 

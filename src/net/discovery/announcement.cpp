@@ -1,4 +1,4 @@
-#include "discovery/announcement.h"
+#include "net/discovery/announcement.h"
 
 #include <QStringDecoder>
 #include <QStringList>

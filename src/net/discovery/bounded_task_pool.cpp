@@ -1,6 +1,6 @@
-#include "discovery/bounded_task_pool.h"
+#include "net/discovery/bounded_task_pool.h"
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel::detail {
 

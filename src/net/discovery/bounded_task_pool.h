@@ -11,8 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "util/detached.h"
-#include "util/one_shot.h"
+#include "core/util/detached.h"
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 

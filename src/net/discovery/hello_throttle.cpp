@@ -1,6 +1,6 @@
-#include "discovery/hello_throttle.h"
+#include "net/discovery/hello_throttle.h"
 
-#include "util/monotonic_clock.h"
+#include "core/util/monotonic_clock.h"
 
 namespace quendrel {
 

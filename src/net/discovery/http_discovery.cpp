@@ -1,11 +1,11 @@
-#include "discovery/http_discovery.h"
+#include "net/discovery/http_discovery.h"
 
 #include <QPointer>
 
-#include "client/api_route.h"
-#include "client/http_clients.h"
-#include "client/request_error.h"
-#include "records/record_json.h"
+#include "core/records/record_json.h"
+#include "net/client/api_route.h"
+#include "net/client/http_clients.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

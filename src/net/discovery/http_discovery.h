@@ -8,15 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device.h"
-#include "records/device_info.h"
-#include "records/register_dto.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
-#include "state/logs_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/view_holder.h"
+#include "core/records/device.h"
+#include "core/records/device_info.h"
+#include "core/records/register_dto.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/view_holder.h"
 
 namespace quendrel {
 

@@ -1,6 +1,6 @@
-#include "discovery/ip_range.h"
+#include "net/discovery/ip_range.h"
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

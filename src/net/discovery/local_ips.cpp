@@ -1,4 +1,4 @@
-#include "discovery/local_ips.h"
+#include "net/discovery/local_ips.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "records/network_state.h"
+#include "core/records/network_state.h"
 
 namespace quendrel {
 

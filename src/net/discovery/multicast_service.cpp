@@ -1,11 +1,11 @@
-#include "discovery/multicast_service.h"
+#include "net/discovery/multicast_service.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 
-#include "state/logs_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
 
 namespace quendrel {
 

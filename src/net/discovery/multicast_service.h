@@ -7,10 +7,10 @@
 #include <QString>
 #include <QUdpSocket>
 
-#include "discovery/announcement.h"
-#include "discovery/multicast_socket.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
+#include "net/discovery/announcement.h"
+#include "net/discovery/multicast_socket.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "discovery/multicast_socket.h"
+#include "net/discovery/multicast_socket.h"
 
 #include <QHostAddress>
 #include <QVariant>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -1,14 +1,14 @@
-#include "discovery/network_nearby_devices.h"
+#include "net/discovery/network_nearby_devices.h"
 
 #include <QPointer>
 #include <QSet>
 
-#include "discovery/ip_range.h"
-#include "log/logger.h"
-#include "state/favorites_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "util/detached.h"
+#include "core/log/logger.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
+#include "net/discovery/ip_range.h"
 
 namespace quendrel {
 

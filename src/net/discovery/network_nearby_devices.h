@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QString>
 
-#include "discovery/bounded_task_pool.h"
-#include "discovery/hello_throttle.h"
-#include "discovery/http_discovery.h"
-#include "discovery/multicast_service.h"
-#include "state/nearby_devices_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "net/discovery/bounded_task_pool.h"
+#include "net/discovery/hello_throttle.h"
+#include "net/discovery/http_discovery.h"
+#include "net/discovery/multicast_service.h"
 
 namespace quendrel {
 

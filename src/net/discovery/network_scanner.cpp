@@ -1,11 +1,11 @@
-#include "discovery/network_scanner.h"
+#include "net/discovery/network_scanner.h"
 
 #include <chrono>
 #include <vector>
 
 #include <qcoro/qcorotimer.h>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

@@ -4,11 +4,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
 
 namespace quendrel {
 

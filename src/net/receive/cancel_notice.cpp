@@ -1,9 +1,9 @@
-#include "receive/cancel_notice.h"
+#include "net/receive/cancel_notice.h"
 
 #include <memory>
 
-#include "client/api_route.h"
-#include "client/http_clients.h"
+#include "net/client/api_route.h"
+#include "net/client/http_clients.h"
 
 namespace quendrel {
 

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "records/device.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
+#include "core/records/device.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "receive/file_saver.h"
+#include "net/receive/file_saver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "log/logger.h"
-#include "util/monotonic_clock.h"
+#include "core/log/logger.h"
+#include "core/util/monotonic_clock.h"
 
 namespace quendrel {
 
@@ -377,24 +377,24 @@ QString relativeToUploadDir(const QString& path, const QString& folder) {
 
 FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destination destination,
                            Clock clock)
-    : path_(std::move(path)),
-      onProgress_(std::move(onProgress)),
-      destination_(destination),
-      clock_(clock ? std::move(clock) : Clock(monotonicMs)) {
+    : m_path(std::move(path)),
+      m_onProgress(std::move(onProgress)),
+      m_destination(destination),
+      m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {
     // Unbuffered, so that a failing write shows in the write that failed.
     const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
-    file_.setFileName(temporaryPathFor(path_));
-    if (!file_.open(mode)) {
+    m_file.setFileName(temporaryPathFor(m_path));
+    if (!m_file.open(mode)) {
         // Read before anything else can change it.
         const int errorNumber = errno;
         const QString error =
-            QStringLiteral("Could not create %1: %2").arg(file_.fileName(), file_.errorString());
+            QStringLiteral("Could not create %1: %2").arg(m_file.fileName(), m_file.errorString());
         end();
         throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
-    temporaryName_ = QFileInfo(file_.fileName()).fileName();
-    liveTemporaryFiles().insert(temporaryName_);
-    lastReport_ = clock_();
+    m_temporaryName = QFileInfo(m_file.fileName()).fileName();
+    liveTemporaryFiles().insert(m_temporaryName);
+    m_lastReport = m_clock();
 }
 
 FileWriteJob::~FileWriteJob() {
@@ -402,52 +402,54 @@ FileWriteJob::~FileWriteJob() {
 }
 
 void FileWriteJob::write(QByteArrayView chunk) {
-    if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
-    if (file_.write(chunk.data(), chunk.size()) != chunk.size()) {
+    if (m_ended) throw FileSaverError(QStringLiteral("The file has already been closed"));
+    if (m_file.write(chunk.data(), chunk.size()) != chunk.size()) {
         const int errorNumber = errno;
-        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()), errorNumber);
+        fail(QStringLiteral("Could not write %1: %2").arg(m_path, m_file.errorString()),
+             errorNumber);
     }
-    count_ += chunk.size();
-    const qint64 now = clock_();
-    if (now - lastReport_ >= progressIntervalMs) {
-        lastReport_ = now;
-        if (onProgress_) onProgress_(count_);
+    m_count += chunk.size();
+    const qint64 now = m_clock();
+    if (now - m_lastReport >= progressIntervalMs) {
+        m_lastReport = now;
+        if (m_onProgress) m_onProgress(m_count);
     }
 }
 
 void FileWriteJob::finish() {
-    if (ended_) throw FileSaverError(QStringLiteral("The file has already been closed"));
-    if (!file_.flush()) {
+    if (m_ended) throw FileSaverError(QStringLiteral("The file has already been closed"));
+    if (!m_file.flush()) {
         const int errorNumber = errno;
-        fail(QStringLiteral("Could not write %1: %2").arg(path_, file_.errorString()), errorNumber);
+        fail(QStringLiteral("Could not write %1: %2").arg(m_path, m_file.errorString()),
+             errorNumber);
     }
-    file_.close();
+    m_file.close();
     moveIntoPlace();
     end();
-    if (onProgress_) onProgress_(count_);
+    if (m_onProgress) m_onProgress(m_count);
 }
 
 void FileWriteJob::moveIntoPlace() {
-    const std::filesystem::path from = QFileInfo(file_.fileName()).filesystemAbsoluteFilePath();
-    if (destination_ == Destination::replace) {
+    const std::filesystem::path from = QFileInfo(m_file.fileName()).filesystemAbsoluteFilePath();
+    if (m_destination == Destination::replace) {
         // Replaces an existing file in one step; a symbolic link at the
         // destination is replaced, not followed.
         std::error_code error;
-        std::filesystem::rename(from, QFileInfo(path_).filesystemAbsoluteFilePath(), error);
+        std::filesystem::rename(from, QFileInfo(m_path).filesystemAbsoluteFilePath(), error);
         if (error) {
             fail(QStringLiteral("Could not write %1: %2")
-                     .arg(path_, QString::fromStdString(error.message())),
+                     .arg(m_path, QString::fromStdString(error.message())),
                  error.value());
         }
         return;
     }
     // A claimed name: whatever another program put there meanwhile stays,
     // and the file takes the next free name instead.
-    const QFileInfo claimed(path_);
+    const QFileInfo claimed(m_path);
     const QString folder = claimed.path();
     const QString name = claimed.fileName();
     for (;;) {
-        const QByteArray to = QFile::encodeName(path_);
+        const QByteArray to = QFile::encodeName(m_path);
         int error = 0;
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
             error = errno;
@@ -455,7 +457,7 @@ void FileWriteJob::moveIntoPlace() {
         if (error == EINVAL || error == ENOSYS) {
             // A file system that cannot refuse to replace: the name is
             // checked just before, which leaves only a tiny window.
-            if (!nothingAt(path_)) {
+            if (!nothingAt(m_path)) {
                 error = EEXIST;
             } else {
                 error = ::rename(from.c_str(), to.constData()) == 0 ? 0 : errno;
@@ -464,26 +466,26 @@ void FileWriteJob::moveIntoPlace() {
         if (error == 0) return;
         if (error != EEXIST) {
             fail(QStringLiteral("Could not write %1: %2")
-                     .arg(path_, QString::fromLocal8Bit(std::strerror(error))),
+                     .arg(m_path, QString::fromLocal8Bit(std::strerror(error))),
                  error);
         }
-        releaseClaim(path_);
-        path_ = claimFreePath(folder, name);
+        releaseClaim(m_path);
+        m_path = claimFreePath(folder, name);
     }
 }
 
 void FileWriteJob::end() {
-    ended_ = true;
-    liveTemporaryFiles().remove(temporaryName_);
-    if (destination_ == Destination::claimed) releaseClaim(path_);
+    m_ended = true;
+    liveTemporaryFiles().remove(m_temporaryName);
+    if (m_destination == Destination::claimed) releaseClaim(m_path);
 }
 
 void FileWriteJob::abort(const QString& error) {
-    if (ended_) return;
+    if (m_ended) return;
     end();
-    logger.fine(QStringLiteral("Discarding %1: %2").arg(path_, error));
-    file_.close();
-    removeFile(file_.fileName());
+    logger.fine(QStringLiteral("Discarding %1: %2").arg(m_path, error));
+    m_file.close();
+    removeFile(m_file.fileName());
 }
 
 void FileWriteJob::fail(const QString& error, int errorNumber) {

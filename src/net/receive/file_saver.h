@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "receive/receive_failure.h"
+#include "net/receive/receive_failure.h"
 
 namespace quendrel {
 
@@ -150,8 +150,8 @@ public:
     void abort(const QString& error);
 
     // Where the file is (after finish(), where it ended up).
-    const QString& path() const { return path_; }
-    qint64 bytesWritten() const { return count_; }
+    const QString& path() const { return m_path; }
+    qint64 bytesWritten() const { return m_count; }
 
 private:
     [[noreturn]] void fail(const QString& error, int errorNumber);
@@ -159,15 +159,15 @@ private:
     void moveIntoPlace();
     void end();
 
-    QString path_;
-    ProgressCallback onProgress_;
-    Destination destination_;
-    Clock clock_;
-    QFile file_;
-    QString temporaryName_;  // the temporary file's name, while the job runs
-    qint64 count_ = 0;
-    qint64 lastReport_ = 0;
-    bool ended_ = false;
+    QString m_path;
+    ProgressCallback m_onProgress;
+    Destination m_destination;
+    Clock m_clock;
+    QFile m_file;
+    QString m_temporaryName;  // the temporary file's name, while the job runs
+    qint64 m_count = 0;
+    qint64 m_lastReport = 0;
+    bool m_ended = false;
 };
 
 // The next chunk of a body, or nothing at its end; it throws when the

@@ -1,11 +1,11 @@
-#include "receive/offer_body.h"
+#include "net/receive/offer_body.h"
 
 #include <exception>
 #include <string>
 #include <string_view>
 
-#include "records/record_json.h"
-#include "server/request_body.h"
+#include "core/records/record_json.h"
+#include "net/server/request_body.h"
 
 namespace quendrel {
 

@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/wire_messages.h"
-#include "server/http_request.h"
+#include "core/records/wire_messages.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

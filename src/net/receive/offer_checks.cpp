@@ -1,15 +1,15 @@
-#include "receive/offer_checks.h"
+#include "net/receive/offer_checks.h"
 
 #include <algorithm>
 
 #include <QStringList>
 
-#include "log/logger.h"
-#include "receive/file_saver.h"
-#include "server/json_response.h"
-#include "server/secret_compare.h"
-#include "state/favorites_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/log/logger.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "net/receive/file_saver.h"
+#include "net/server/json_response.h"
+#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include "records/favorite_device.h"
-#include "records/wire_messages.h"
-#include "server/http_request.h"
-#include "server/pin_attempts.h"
+#include "core/records/favorite_device.h"
+#include "core/records/wire_messages.h"
+#include "net/server/http_request.h"
+#include "net/server/pin_attempts.h"
 
 namespace quendrel {
 

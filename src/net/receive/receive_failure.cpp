@@ -1,8 +1,8 @@
-#include "receive/receive_failure.h"
+#include "net/receive/receive_failure.h"
 
 #include <cerrno>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

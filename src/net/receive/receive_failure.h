@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "records/enums.h"
-#include "records/session_records.h"
+#include "core/records/enums.h"
+#include "core/records/session_records.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "receive/receive_session.h"
+#include "net/receive/receive_session.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,23 +10,23 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "platform/window_control.h"
-#include "receive/file_saver.h"
-#include "receive/offer_body.h"
-#include "records/record_json.h"
-#include "server/json_response.h"
-#include "server/request_body.h"
-#include "server/secret_compare.h"
-#include "state/logs_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "util/uuid.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/platform/window_control.h"
+#include "core/records/record_json.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/uuid.h"
+#include "i18n/locale_settings.h"
+#include "net/receive/file_saver.h"
+#include "net/receive/offer_body.h"
+#include "net/server/json_response.h"
+#include "net/server/request_body.h"
+#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

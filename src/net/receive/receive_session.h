@@ -13,13 +13,13 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "receive/offer_checks.h"
-#include "receive/receive_failure.h"
-#include "receive/stall_limit.h"
-#include "receive/stall_watch.h"
-#include "records/device.h"
-#include "records/session_records.h"
-#include "server/http_request.h"
+#include "core/records/device.h"
+#include "core/records/session_records.h"
+#include "net/receive/offer_checks.h"
+#include "net/receive/receive_failure.h"
+#include "net/receive/stall_limit.h"
+#include "net/receive/stall_watch.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

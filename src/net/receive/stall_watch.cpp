@@ -1,6 +1,6 @@
-#include "receive/stall_watch.h"
+#include "net/receive/stall_watch.h"
 
-#include "util/monotonic_clock.h"
+#include "core/util/monotonic_clock.h"
 
 namespace quendrel {
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "receive/stall_limit.h"
+#include "net/receive/stall_limit.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "send/network_send_sessions.h"
+#include "net/send/network_send_sessions.h"
 
 #include <vector>
 
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "send/pair_request.h"
-#include "send/send_session_job.h"
+#include "core/platform/dialog_service.h"
+#include "i18n/locale_settings.h"
+#include "net/send/pair_request.h"
+#include "net/send/send_session_job.h"
 
 namespace quendrel {
 

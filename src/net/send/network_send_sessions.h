@@ -10,11 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
-#include "state/send_notifier.h"
-#include "state/view_holder.h"
+#include "core/records/device.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
+#include "core/state/send_notifier.h"
+#include "core/state/view_holder.h"
 
 namespace quendrel {
 

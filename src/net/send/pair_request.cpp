@@ -1,16 +1,16 @@
-#include "send/pair_request.h"
+#include "net/send/pair_request.h"
 
 #include <QPointer>
 
-#include "client/api_route.h"
-#include "client/http_clients.h"
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "records/record_json.h"
-#include "records/wire_messages.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "util/uuid.h"
+#include "core/platform/dialog_service.h"
+#include "core/records/record_json.h"
+#include "core/records/wire_messages.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/util/uuid.h"
+#include "i18n/locale_settings.h"
+#include "net/client/api_route.h"
+#include "net/client/http_clients.h"
 
 namespace quendrel {
 

@@ -1,13 +1,13 @@
-#include "send/receiver_cancel.h"
+#include "net/send/receiver_cancel.h"
 
 #include <memory>
 #include <optional>
 
-#include "client/api_route.h"
-#include "client/http_clients.h"
-#include "records/ordered_map.h"
-#include "state/logs_notifier.h"
-#include "util/detached.h"
+#include "core/records/ordered_map.h"
+#include "core/state/logs_notifier.h"
+#include "core/util/detached.h"
+#include "net/client/api_route.h"
+#include "net/client/http_clients.h"
 
 namespace quendrel {
 

@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/session_records.h"
-#include "records/stored_security_context.h"
-#include "state/holder.h"
+#include "core/records/session_records.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "send/send_session_job.h"
+#include "net/send/send_session_job.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,24 +8,24 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "client/api_route.h"
-#include "client/client_connection.h"
-#include "client/http_client.h"
-#include "client/http_clients.h"
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "records/record_json.h"
-#include "security/security_context.h"
-#include "send/receiver_cancel.h"
-#include "send/upload_request.h"
-#include "state/logs_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/send_notifier.h"
-#include "state/settings_notifier.h"
-#include "util/detached.h"
-#include "util/uuid.h"
+#include "core/platform/dialog_service.h"
+#include "core/records/record_json.h"
+#include "core/security/security_context.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
+#include "core/util/uuid.h"
+#include "i18n/locale_settings.h"
+#include "net/client/api_route.h"
+#include "net/client/client_connection.h"
+#include "net/client/http_client.h"
+#include "net/client/http_clients.h"
+#include "net/send/receiver_cancel.h"
+#include "net/send/upload_request.h"
 
 namespace quendrel {
 

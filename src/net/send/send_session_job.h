@@ -10,16 +10,16 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "client/client_response.h"
-#include "client/request_error.h"
-#include "records/cross_file.h"
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/ordered_map.h"
-#include "records/session_records.h"
-#include "records/stored_security_context.h"
-#include "records/wire_messages.h"
-#include "state/holder.h"
+#include "core/records/cross_file.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
+#include "core/records/stored_security_context.h"
+#include "core/records/wire_messages.h"
+#include "core/state/holder.h"
+#include "net/client/client_response.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "send/upload_body.h"
+#include "net/send/upload_body.h"
 
 #include <memory>
 #include <optional>
 
 #include <QFile>
 
-#include "client/request_error.h"
+#include "net/client/request_error.h"
 
 namespace quendrel {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "client/client_request.h"
+#include "net/client/client_request.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "send/upload_request.h"
+#include "net/send/upload_request.h"
 
-#include "client/api_route.h"
-#include "client/request_error.h"
-#include "records/ordered_map.h"
-#include "send/upload_body.h"
+#include "core/records/ordered_map.h"
+#include "net/client/api_route.h"
+#include "net/client/request_error.h"
+#include "net/send/upload_body.h"
 
 namespace quendrel {
 

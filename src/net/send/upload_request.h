@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "client/client_request.h"
-#include "records/device.h"
-#include "records/session_records.h"
+#include "core/records/device.h"
+#include "core/records/session_records.h"
+#include "net/client/client_request.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "server/cancel_handler.h"
+#include "net/server/cancel_handler.h"
 
 #include <algorithm>
 
-#include "receive/receive_session.h"
-#include "server/json_response.h"
-#include "server/secret_compare.h"
-#include "state/logs_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "net/receive/receive_session.h"
+#include "net/server/json_response.h"
+#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "server/http_request.h"
-#include "server/peer_hooks.h"
+#include "net/server/http_request.h"
+#include "net/server/peer_hooks.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "server/connection_gate.h"
+#include "net/server/connection_gate.h"
 
 #include <algorithm>
 
-#include "util/monotonic_clock.h"
+#include "core/util/monotonic_clock.h"
 
 namespace quendrel {
 

@@ -6,7 +6,7 @@
 #include <QHostAddress>
 #include <QString>
 
-#include "server/connection_limits.h"
+#include "net/server/connection_limits.h"
 
 namespace quendrel {
 

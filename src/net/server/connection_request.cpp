@@ -1,4 +1,4 @@
-#include "server/connection_request.h"
+#include "net/server/connection_request.h"
 
 namespace quendrel {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "server/http_request.h"
-#include "server/incoming_body.h"
+#include "net/server/http_request.h"
+#include "net/server/incoming_body.h"
 
 namespace quendrel {
 

@@ -1,18 +1,18 @@
-#include "server/discovery_handler.h"
+#include "net/server/discovery_handler.h"
 
 #include <exception>
 
 #include <QPointer>
 #include <QTimer>
 
-#include "log/logger.h"
-#include "records/record_json.h"
-#include "records/wire_messages.h"
-#include "server/json_response.h"
-#include "server/request_body.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "util/detached.h"
+#include "core/log/logger.h"
+#include "core/records/record_json.h"
+#include "core/records/wire_messages.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/util/detached.h"
+#include "net/server/json_response.h"
+#include "net/server/request_body.h"
 
 namespace quendrel {
 

@@ -7,11 +7,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device_info.h"
-#include "server/http_request.h"
-#include "server/peer_hooks.h"
-#include "server/server_identity.h"
-#include "state/view_holder.h"
+#include "core/records/device_info.h"
+#include "core/state/view_holder.h"
+#include "net/server/http_request.h"
+#include "net/server/peer_hooks.h"
+#include "net/server/server_identity.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "server/http_connection.h"
+#include "net/server/http_connection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,12 +14,12 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
 
-#include "log/logger.h"
-#include "security/security_context.h"
-#include "server/connection_request.h"
-#include "server/json_response.h"
-#include "server/request_parser.h"
-#include "server/request_target.h"
+#include "core/log/logger.h"
+#include "core/security/security_context.h"
+#include "net/server/connection_request.h"
+#include "net/server/json_response.h"
+#include "net/server/request_parser.h"
+#include "net/server/request_target.h"
 
 namespace quendrel {
 

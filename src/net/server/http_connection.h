@@ -12,10 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "server/connection_limits.h"
-#include "server/http_request.h"
-#include "server/incoming_body.h"
-#include "server/router.h"
+#include "net/server/connection_limits.h"
+#include "net/server/http_request.h"
+#include "net/server/incoming_body.h"
+#include "net/server/router.h"
 
 class QSslSocket;
 

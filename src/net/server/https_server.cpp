@@ -1,4 +1,4 @@
-#include "server/https_server.h"
+#include "net/server/https_server.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
-#include "log/logger.h"
-#include "security/security_context.h"
-#include "server/http_connection.h"
-#include "server/server_handshake.h"
-#include "server/tls_listener.h"
+#include "core/log/logger.h"
+#include "core/security/security_context.h"
+#include "net/server/http_connection.h"
+#include "net/server/server_handshake.h"
+#include "net/server/tls_listener.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

@@ -10,11 +10,11 @@
 
 #include <QSslConfiguration>
 
-#include "records/handles.h"
-#include "records/stored_security_context.h"
-#include "server/connection_gate.h"
-#include "server/connection_limits.h"
-#include "server/router.h"
+#include "core/records/handles.h"
+#include "core/records/stored_security_context.h"
+#include "net/server/connection_gate.h"
+#include "net/server/connection_limits.h"
+#include "net/server/router.h"
 
 namespace quendrel {
 

@@ -1,15 +1,15 @@
-#include "server/https_server_notifier.h"
+#include "net/server/https_server_notifier.h"
 
 #include <memory>
 
 #include <QPointer>
 
-#include "log/logger.h"
-#include "receive/cancel_notice.h"
-#include "server/https_server.h"
-#include "server/router.h"
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
+#include "core/log/logger.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "net/receive/cancel_notice.h"
+#include "net/server/https_server.h"
+#include "net/server/router.h"
 
 namespace quendrel {
 

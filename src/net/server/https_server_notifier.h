@@ -7,12 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/stored_security_context.h"
-#include "server/connection_limits.h"
-#include "server/peer_hooks.h"
-#include "server/route_handlers.h"
-#include "state/holder.h"
-#include "state/server_notifier.h"
+#include "core/records/stored_security_context.h"
+#include "core/state/holder.h"
+#include "core/state/server_notifier.h"
+#include "net/server/connection_limits.h"
+#include "net/server/peer_hooks.h"
+#include "net/server/route_handlers.h"
 
 namespace quendrel {
 

@@ -1,10 +1,10 @@
-#include "server/incoming_body.h"
+#include "net/server/incoming_body.h"
 
 #include <utility>
 
 #include <QTimer>
 
-#include "server/http_request.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

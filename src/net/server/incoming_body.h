@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "util/one_shot.h"
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 

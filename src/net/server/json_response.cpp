@@ -1,4 +1,4 @@
-#include "server/json_response.h"
+#include "net/server/json_response.h"
 
 namespace quendrel {
 

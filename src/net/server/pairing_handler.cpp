@@ -1,4 +1,4 @@
-#include "server/pairing_handler.h"
+#include "net/server/pairing_handler.h"
 
 #include <algorithm>
 #include <coroutine>
@@ -6,20 +6,20 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "platform/window_control.h"
-#include "records/handles.h"
-#include "records/record_json.h"
-#include "server/json_response.h"
-#include "server/request_body.h"
-#include "state/favorites_notifier.h"
-#include "state/logs_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "util/detached.h"
-#include "util/uuid.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/platform/window_control.h"
+#include "core/records/handles.h"
+#include "core/records/record_json.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
+#include "core/util/uuid.h"
+#include "net/server/json_response.h"
+#include "net/server/request_body.h"
 
 namespace quendrel {
 

@@ -7,12 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device_info.h"
-#include "records/favorite_device.h"
-#include "records/wire_messages.h"
-#include "server/http_request.h"
-#include "server/server_identity.h"
-#include "state/view_holder.h"
+#include "core/records/device_info.h"
+#include "core/records/favorite_device.h"
+#include "core/records/wire_messages.h"
+#include "core/state/view_holder.h"
+#include "net/server/http_request.h"
+#include "net/server/server_identity.h"
 
 namespace quendrel {
 

@@ -7,9 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/device.h"
-#include "records/ordered_map.h"
-#include "records/session_records.h"
+#include "core/records/device.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "server/pin_attempts.h"
+#include "net/server/pin_attempts.h"
 
 #include <algorithm>
 
-#include "util/monotonic_clock.h"
+#include "core/util/monotonic_clock.h"
 
 namespace quendrel {
 

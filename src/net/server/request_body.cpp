@@ -1,4 +1,4 @@
-#include "server/request_body.h"
+#include "net/server/request_body.h"
 
 namespace quendrel {
 

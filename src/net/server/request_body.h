@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/record_json.h"
-#include "server/http_request.h"
+#include "core/records/record_json.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "server/request_parser.h"
+#include "net/server/request_parser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "server/request_target.h"
+#include "net/server/request_target.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
-#include "server/route_handlers.h"
+#include "net/server/route_handlers.h"
 
 #include <QPointer>
 #include <QString>
 
-#include "server/json_response.h"
-#include "server/router.h"
+#include "net/server/json_response.h"
+#include "net/server/router.h"
 
 namespace quendrel {
 

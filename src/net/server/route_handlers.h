@@ -4,16 +4,16 @@
 
 #include <QObject>
 
-#include "receive/receive_session.h"
-#include "receive/stall_limit.h"
-#include "records/device_info.h"
-#include "server/cancel_handler.h"
-#include "server/discovery_handler.h"
-#include "server/pairing_handler.h"
-#include "server/peer_hooks.h"
-#include "server/server_identity.h"
-#include "server/show_handler.h"
-#include "state/view_holder.h"
+#include "core/records/device_info.h"
+#include "core/state/view_holder.h"
+#include "net/receive/receive_session.h"
+#include "net/receive/stall_limit.h"
+#include "net/server/cancel_handler.h"
+#include "net/server/discovery_handler.h"
+#include "net/server/pairing_handler.h"
+#include "net/server/peer_hooks.h"
+#include "net/server/server_identity.h"
+#include "net/server/show_handler.h"
 
 namespace quendrel {
 

@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-#include "server/http_request.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "server/secret_compare.h"
+#include "net/server/secret_compare.h"
 
 #include <QByteArray>
 

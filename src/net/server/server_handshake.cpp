@@ -1,4 +1,4 @@
-#include "server/server_handshake.h"
+#include "net/server/server_handshake.h"
 
 #include <QSslSocket>
 

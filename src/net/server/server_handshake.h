@@ -5,7 +5,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-#include "server/connection_limits.h"
+#include "net/server/connection_limits.h"
 
 class QSslSocket;
 

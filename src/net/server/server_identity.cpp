@@ -1,4 +1,4 @@
-#include "server/server_identity.h"
+#include "net/server/server_identity.h"
 
 namespace quendrel {
 

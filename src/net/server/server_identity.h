@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "records/device_info.h"
-#include "records/register_dto.h"
+#include "core/records/device_info.h"
+#include "core/records/register_dto.h"
 
 namespace quendrel {
 

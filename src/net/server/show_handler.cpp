@@ -1,15 +1,15 @@
-#include "server/show_handler.h"
+#include "net/server/show_handler.h"
 
 #include <exception>
 
 #include <QHostAddress>
 
-#include "log/logger.h"
-#include "platform/platform.h"
-#include "platform/window_control.h"
-#include "server/json_response.h"
-#include "server/secret_compare.h"
-#include "store/persistence_service.h"
+#include "core/log/logger.h"
+#include "core/platform/platform.h"
+#include "core/platform/window_control.h"
+#include "core/store/persistence_service.h"
+#include "net/server/json_response.h"
+#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "server/http_request.h"
+#include "net/server/http_request.h"
 
 namespace quendrel {
 

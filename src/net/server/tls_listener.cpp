@@ -1,4 +1,4 @@
-#include "server/tls_listener.h"
+#include "net/server/tls_listener.h"
 
 namespace quendrel {
 

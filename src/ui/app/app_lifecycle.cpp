@@ -1,13 +1,13 @@
-#include "app/app_lifecycle.h"
+#include "ui/app/app_lifecycle.h"
 
 #include <QWindow>
 
-#include "app/power_inhibitor.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/send_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "util/detached.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "ui/app/power_inhibitor.h"
 
 namespace quendrel {
 

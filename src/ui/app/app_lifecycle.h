@@ -6,11 +6,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/power_announcer.h"
-#include "locale_settings.h"
-#include "system_locale_watcher.h"
-#include "tray/tray_helper.h"
-#include "window/window_controller.h"
+#include "i18n/locale_settings.h"
+#include "i18n/system_locale_watcher.h"
+#include "ui/app/power_announcer.h"
+#include "ui/tray/tray_helper.h"
+#include "ui/window/window_controller.h"
 
 class QWindow;
 

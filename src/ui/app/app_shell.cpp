@@ -1,12 +1,12 @@
-#include "app/app_shell.h"
+#include "ui/app/app_shell.h"
 
 #include <QFontDatabase>
 
-#include "common/engine_singleton.h"
-#include "common/formatting.h"
-#include "common/thumbnail_provider.h"
-#include "log/logger.h"
-#include "platform/platform.h"
+#include "core/log/logger.h"
+#include "core/platform/platform.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/formatting.h"
+#include "ui/common/thumbnail_provider.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "app/logind_inhibitor.h"
+#include "ui/app/logind_inhibitor.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include "app/logind_names.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
+#include "ui/app/logind_names.h"
 
 namespace quendrel {
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/power_inhibitor.h"
+#include "ui/app/power_inhibitor.h"
 
 class QDBusPendingCallWatcher;
 

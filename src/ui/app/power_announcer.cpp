@@ -1,14 +1,14 @@
-#include "app/power_announcer.h"
+#include "ui/app/power_announcer.h"
 
 #include <exception>
 
 #include <QPointer>
 
-#include "app/power_events.h"
-#include "app/power_inhibitor.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/transfer_hooks.h"
-#include "util/detached.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "ui/app/power_events.h"
+#include "ui/app/power_inhibitor.h"
 
 namespace quendrel {
 

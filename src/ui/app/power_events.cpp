@@ -1,8 +1,8 @@
-#include "app/power_events.h"
+#include "ui/app/power_events.h"
 
 #include <QDBusConnection>
 
-#include "app/logind_names.h"
+#include "ui/app/logind_names.h"
 
 namespace quendrel {
 

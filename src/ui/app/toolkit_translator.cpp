@@ -1,10 +1,10 @@
-#include "app/toolkit_translator.h"
+#include "ui/app/toolkit_translator.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 class QTranslator;
 

@@ -1,4 +1,4 @@
-#include "common/file_label.h"
+#include "ui/common/file_label.h"
 
 namespace quendrel {
 

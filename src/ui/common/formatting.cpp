@@ -1,8 +1,8 @@
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 #include <cmath>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "records/enums.h"
+#include "core/records/enums.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "common/text_rows_model.h"
+#include "ui/common/text_rows_model.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "common/thumbnail_provider.h"
+#include "ui/common/thumbnail_provider.h"
 
 #include <QImageReader>
 #include <QQuickTextureFactory>

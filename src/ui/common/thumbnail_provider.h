@@ -8,7 +8,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QString>
 
-#include "platform/image_cache.h"
+#include "core/platform/image_cache.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "common/ui_texts.h"
+#include "ui/common/ui_texts.h"
 
-#include "common/engine_singleton.h"
-#include "locale_settings.h"
-#include "translation_provider.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_provider.h"
+#include "ui/common/engine_singleton.h"
 
 namespace quendrel {
 

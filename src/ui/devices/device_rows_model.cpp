@@ -1,4 +1,4 @@
-#include "devices/device_rows_model.h"
+#include "ui/devices/device_rows_model.h"
 
 #include <QSet>
 

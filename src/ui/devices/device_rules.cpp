@@ -1,4 +1,4 @@
-#include "devices/device_rules.h"
+#include "ui/devices/device_rules.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "records/device.h"
-#include "records/favorite_device.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "devices/paired_device_editor.h"
+#include "ui/devices/paired_device_editor.h"
 
 namespace quendrel {
 

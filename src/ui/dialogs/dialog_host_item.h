@@ -3,7 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 
-#include "dialogs/view_request.h"
+#include "ui/dialogs/view_request.h"
 
 namespace quendrel {
 

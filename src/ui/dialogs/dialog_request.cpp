@@ -1,4 +1,4 @@
-#include "dialogs/dialog_request.h"
+#include "ui/dialogs/dialog_request.h"
 
 namespace quendrel {
 

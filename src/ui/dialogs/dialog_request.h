@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QVariant>
 
-#include "util/one_shot.h"
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 

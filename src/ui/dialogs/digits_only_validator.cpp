@@ -1,4 +1,4 @@
-#include "dialogs/digits_only_validator.h"
+#include "ui/dialogs/digits_only_validator.h"
 
 namespace quendrel {
 

@@ -3,13 +3,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
-#include "devices/add_by_address_vm.h"
-#include "devices/add_device_vm.h"
-#include "devices/paired_device_editor.h"
-#include "dialogs/view_request.h"
-#include "settings/accent_color_dialog_vm.h"
-#include "settings/language_dialog_vm.h"
-#include "settings/network_settings_form.h"
+#include "ui/devices/add_by_address_view_model.h"
+#include "ui/devices/add_device_view_model.h"
+#include "ui/devices/paired_device_editor.h"
+#include "ui/dialogs/view_request.h"
+#include "ui/settings/accent_color_dialog_view_model.h"
+#include "ui/settings/language_dialog_view_model.h"
+#include "ui/settings/network_settings_form.h"
 
 namespace quendrel {
 
@@ -20,32 +20,32 @@ class FormRequest : public ViewRequest {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the dialog service")
     Q_PROPERTY(quendrel::PairedDeviceEditor* editor READ editor CONSTANT)
-    Q_PROPERTY(quendrel::AddDeviceVm* addDevice READ addDevice CONSTANT)
-    Q_PROPERTY(quendrel::AddByAddressVm* addByAddress READ addByAddress CONSTANT)
+    Q_PROPERTY(quendrel::AddDeviceViewModel* addDevice READ addDevice CONSTANT)
+    Q_PROPERTY(quendrel::AddByAddressViewModel* addByAddress READ addByAddress CONSTANT)
     Q_PROPERTY(quendrel::NetworkSettingsForm* network READ network CONSTANT)
-    Q_PROPERTY(quendrel::LanguageDialogVm* language READ language CONSTANT)
-    Q_PROPERTY(quendrel::AccentColorDialogVm* accentColor READ accentColor CONSTANT)
+    Q_PROPERTY(quendrel::LanguageDialogViewModel* language READ language CONSTANT)
+    Q_PROPERTY(quendrel::AccentColorDialogViewModel* accentColor READ accentColor CONSTANT)
 
 public:
     FormRequest(PairedDeviceEditor* editor, QObject* parent)
         : ViewRequest(Kind::EditPairedDevice, parent), m_editor(editor) {}
-    FormRequest(AddDeviceVm* vm, QObject* parent)
+    FormRequest(AddDeviceViewModel* vm, QObject* parent)
         : ViewRequest(Kind::AddDevice, parent), m_addDevice(vm) {}
-    FormRequest(AddByAddressVm* vm, QObject* parent)
+    FormRequest(AddByAddressViewModel* vm, QObject* parent)
         : ViewRequest(Kind::AddByAddress, parent), m_addByAddress(vm) {}
     FormRequest(NetworkSettingsForm* form, QObject* parent)
         : ViewRequest(Kind::NetworkSettings, parent), m_network(form) {}
-    FormRequest(LanguageDialogVm* vm, QObject* parent)
+    FormRequest(LanguageDialogViewModel* vm, QObject* parent)
         : ViewRequest(Kind::Language, parent), m_language(vm) {}
-    FormRequest(AccentColorDialogVm* vm, QObject* parent)
+    FormRequest(AccentColorDialogViewModel* vm, QObject* parent)
         : ViewRequest(Kind::AccentColor, parent), m_accentColor(vm) {}
 
     PairedDeviceEditor* editor() const { return m_editor; }
-    AddDeviceVm* addDevice() const { return m_addDevice; }
-    AddByAddressVm* addByAddress() const { return m_addByAddress; }
+    AddDeviceViewModel* addDevice() const { return m_addDevice; }
+    AddByAddressViewModel* addByAddress() const { return m_addByAddress; }
     NetworkSettingsForm* network() const { return m_network; }
-    LanguageDialogVm* language() const { return m_language; }
-    AccentColorDialogVm* accentColor() const { return m_accentColor; }
+    LanguageDialogViewModel* language() const { return m_language; }
+    AccentColorDialogViewModel* accentColor() const { return m_accentColor; }
 
     // The person confirmed what the dialog shows (OK, a device picked).
     Q_INVOKABLE void confirm() { accept(true); }
@@ -54,11 +54,11 @@ public:
 
 private:
     QPointer<PairedDeviceEditor> m_editor;
-    QPointer<AddDeviceVm> m_addDevice;
-    QPointer<AddByAddressVm> m_addByAddress;
+    QPointer<AddDeviceViewModel> m_addDevice;
+    QPointer<AddByAddressViewModel> m_addByAddress;
     QPointer<NetworkSettingsForm> m_network;
-    QPointer<LanguageDialogVm> m_language;
-    QPointer<AccentColorDialogVm> m_accentColor;
+    QPointer<LanguageDialogViewModel> m_language;
+    QPointer<AccentColorDialogViewModel> m_accentColor;
 };
 
 }  // namespace quendrel

@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "dialogs/view_request.h"
-#include "pairing/pairing_request_vm.h"
-#include "settings/log_page_vm.h"
-#include "settings/settings_page_vm.h"
+#include "ui/dialogs/view_request.h"
+#include "ui/pairing/pairing_request_view_model.h"
+#include "ui/settings/log_page_view_model.h"
+#include "ui/settings/settings_page_view_model.h"
 
 namespace quendrel {
 
@@ -17,9 +17,9 @@ class PageRequest : public ViewRequest {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the dialog service")
-    Q_PROPERTY(quendrel::PairingRequestVm* pairing READ pairing CONSTANT)
-    Q_PROPERTY(quendrel::LogPageVm* log READ log CONSTANT)
-    Q_PROPERTY(quendrel::SettingsPageVm* settings READ settings CONSTANT)
+    Q_PROPERTY(quendrel::PairingRequestViewModel* pairing READ pairing CONSTANT)
+    Q_PROPERTY(quendrel::LogPageViewModel* log READ log CONSTANT)
+    Q_PROPERTY(quendrel::SettingsPageViewModel* settings READ settings CONSTANT)
     // The help page's link.
     Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
 
@@ -28,21 +28,22 @@ public:
     explicit PageRequest(QObject* parent) : ViewRequest(Kind::AboutPage, parent) {}
     PageRequest(QString websiteUrl, QObject* parent)
         : ViewRequest(Kind::HelpPage, parent), m_websiteUrl(std::move(websiteUrl)) {}
-    PageRequest(PairingRequestVm* vm, QObject* parent)
+    PageRequest(PairingRequestViewModel* vm, QObject* parent)
         : ViewRequest(Kind::PairingRequest, parent), m_pairing(vm) {}
-    PageRequest(LogPageVm* vm, QObject* parent) : ViewRequest(Kind::LogPage, parent), m_log(vm) {}
-    PageRequest(SettingsPageVm* vm, QObject* parent)
+    PageRequest(LogPageViewModel* vm, QObject* parent)
+        : ViewRequest(Kind::LogPage, parent), m_log(vm) {}
+    PageRequest(SettingsPageViewModel* vm, QObject* parent)
         : ViewRequest(Kind::SettingsPage, parent), m_settings(vm) {}
 
-    PairingRequestVm* pairing() const { return m_pairing; }
-    LogPageVm* log() const { return m_log; }
-    SettingsPageVm* settings() const { return m_settings; }
+    PairingRequestViewModel* pairing() const { return m_pairing; }
+    LogPageViewModel* log() const { return m_log; }
+    SettingsPageViewModel* settings() const { return m_settings; }
     QString websiteUrl() const { return m_websiteUrl; }
 
 private:
-    QPointer<PairingRequestVm> m_pairing;
-    QPointer<LogPageVm> m_log;
-    QPointer<SettingsPageVm> m_settings;
+    QPointer<PairingRequestViewModel> m_pairing;
+    QPointer<LogPageViewModel> m_log;
+    QPointer<SettingsPageViewModel> m_settings;
     QString m_websiteUrl;
 };
 

@@ -1,33 +1,33 @@
-#include "dialogs/qml_dialog_service.h"
+#include "ui/dialogs/qml_dialog_service.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "common/web_pages.h"
-#include "devices/add_by_address_vm.h"
-#include "devices/add_device_vm.h"
-#include "devices/paired_device_editor.h"
-#include "dialogs/choice_request.h"
-#include "dialogs/dialog_request.h"
-#include "dialogs/form_request.h"
-#include "dialogs/page_request.h"
-#include "dialogs/question_request.h"
-#include "dialogs/sheet_request.h"
-#include "dialogs/snack_bar_request.h"
-#include "dialogs/text_request.h"
-#include "dialogs/upload_summary_texts.h"
-#include "inbox/delete_saved_switch.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "pairing/pairing_request_vm.h"
-#include "settings/accent_color_dialog_vm.h"
-#include "settings/language_dialog_vm.h"
-#include "settings/log_page_vm.h"
-#include "settings/network_settings_form.h"
-#include "settings/settings_labels.h"
-#include "settings/settings_page_vm.h"
+#include "core/log/logger.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
+#include "ui/common/web_pages.h"
+#include "ui/devices/add_by_address_view_model.h"
+#include "ui/devices/add_device_view_model.h"
+#include "ui/devices/paired_device_editor.h"
+#include "ui/dialogs/choice_request.h"
+#include "ui/dialogs/dialog_request.h"
+#include "ui/dialogs/form_request.h"
+#include "ui/dialogs/page_request.h"
+#include "ui/dialogs/question_request.h"
+#include "ui/dialogs/sheet_request.h"
+#include "ui/dialogs/snack_bar_request.h"
+#include "ui/dialogs/text_request.h"
+#include "ui/dialogs/upload_summary_texts.h"
+#include "ui/inbox/delete_saved_switch.h"
+#include "ui/pairing/pairing_request_view_model.h"
+#include "ui/settings/accent_color_dialog_view_model.h"
+#include "ui/settings/language_dialog_view_model.h"
+#include "ui/settings/log_page_view_model.h"
+#include "ui/settings/network_settings_form.h"
+#include "ui/settings/settings_labels.h"
+#include "ui/settings/settings_page_view_model.h"
 
 namespace quendrel {
 
@@ -203,8 +203,8 @@ QCoro::Task<std::optional<QVariant>> QmlDialogService::askOver(
 
 QCoro::Task<> QmlDialogService::pairingRequest(FavoriteDevice candidate) {
     const PairingActions actions = m_pairing.forWaitingRequest();
-    QPointer<PairingRequestVm> page =
-        new PairingRequestVm(std::move(candidate), actions, *this, this);
+    QPointer<PairingRequestViewModel> page =
+        new PairingRequestViewModel(std::move(candidate), actions, *this, this);
     auto asking = askOver(new PageRequest(page.data(), this), page);
     co_await std::move(asking);
     if (page) page->deleteLater();
@@ -225,15 +225,15 @@ QCoro::Task<std::optional<FavoriteDevice>> QmlDialogService::editPairedDevice(
     co_return editor->edited();
 }
 
-QCoro::Task<bool> QmlDialogService::addDevice(AddDeviceVm* vm) {
+QCoro::Task<bool> QmlDialogService::addDevice(AddDeviceViewModel* vm) {
     QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
     auto asking = ask(new FormRequest(vm, this));
     const std::optional<QVariant> answer = co_await std::move(asking);
     co_return answer.has_value();
 }
 
-QCoro::Task<> QmlDialogService::addByAddress(AddByAddressVm* vm) {
-    auto asking = askOver(new FormRequest(vm, this), QPointer<AddByAddressVm>(vm));
+QCoro::Task<> QmlDialogService::addByAddress(AddByAddressViewModel* vm) {
+    auto asking = askOver(new FormRequest(vm, this), QPointer<AddByAddressViewModel>(vm));
     co_await std::move(asking);
 }
 
@@ -256,8 +256,8 @@ QCoro::Task<std::optional<int>> QmlDialogService::networkSettings(NetworkSetting
 }
 
 QCoro::Task<> QmlDialogService::languageDialog(SettingsNotifier& settings) {
-    QPointer<LanguageDialogVm> vm =
-        new LanguageDialogVm(settings, *this, m_languageHooks, LocaleSettings::instance(), this);
+    QPointer<LanguageDialogViewModel> vm = new LanguageDialogViewModel(
+        settings, *this, m_languageHooks, LocaleSettings::instance(), this);
     auto asking = askOver(new FormRequest(vm.data(), this), vm);
     co_await std::move(asking);
     if (vm) vm->deleteLater();
@@ -268,20 +268,20 @@ QCoro::Task<> QmlDialogService::aboutPage() {
     co_await std::move(asking);
 }
 
-QCoro::Task<> QmlDialogService::logPage(LogPageVm* vm) {
-    auto asking = askOver(new PageRequest(vm, this), QPointer<LogPageVm>(vm));
+QCoro::Task<> QmlDialogService::logPage(LogPageViewModel* vm) {
+    auto asking = askOver(new PageRequest(vm, this), QPointer<LogPageViewModel>(vm));
     co_await std::move(asking);
 }
 
-QCoro::Task<> QmlDialogService::settingsPage(SettingsPageVm* vm) {
-    QPointer<SettingsPageVm> guarded(vm);
+QCoro::Task<> QmlDialogService::settingsPage(SettingsPageViewModel* vm) {
+    QPointer<SettingsPageViewModel> guarded(vm);
     const bool prompt = vm->pageStarted();
     QQuickWindow* window = m_host ? m_host->window() : nullptr;
     auto asking =
         askOver(new PageRequest(vm, this), guarded, [guarded, prompt, window](DialogRequest&) {
             if (!prompt || !window) return;
-            connect(window, &QQuickWindow::frameSwapped, guarded, &SettingsPageVm::firstFrameShown,
-                    Qt::SingleShotConnection);
+            connect(window, &QQuickWindow::frameSwapped, guarded,
+                    &SettingsPageViewModel::firstFrameShown, Qt::SingleShotConnection);
             window->update();
         });
     co_await std::move(asking);
@@ -301,7 +301,8 @@ QCoro::Task<std::optional<ThemeMode>> QmlDialogService::themeModeDialog(ThemeMod
 
 QCoro::Task<> QmlDialogService::accentColorDialog(SettingsNotifier& settings,
                                                   std::optional<QColor> initialColor) {
-    QPointer<AccentColorDialogVm> vm = new AccentColorDialogVm(settings, initialColor, this);
+    QPointer<AccentColorDialogViewModel> vm =
+        new AccentColorDialogViewModel(settings, initialColor, this);
     QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
     auto asking = ask(new FormRequest(vm.data(), this));
     co_await std::move(asking);

@@ -9,22 +9,22 @@
 #include <QString>
 #include <QVariant>
 
-#include "dialogs/dialog_host_item.h"
-#include "pairing/pairing_actions.h"
-#include "platform/dialog_service.h"
-#include "records/enums.h"
-#include "settings/language_dialog_vm.h"
-#include "settings/network_settings_args.h"
+#include "core/platform/dialog_service.h"
+#include "core/records/enums.h"
+#include "ui/dialogs/dialog_host_item.h"
+#include "ui/pairing/pairing_actions.h"
+#include "ui/settings/language_dialog_view_model.h"
+#include "ui/settings/network_settings_args.h"
 
 namespace quendrel {
 
-class AddByAddressVm;
-class AddDeviceVm;
+class AddByAddressViewModel;
+class AddDeviceViewModel;
 class DialogRequest;
 class FirewallService;
-class LogPageVm;
+class LogPageViewModel;
 class SettingsNotifier;
-class SettingsPageVm;
+class SettingsPageViewModel;
 
 // Opens the app's dialogs, sheets and snack bars on the window's DialogHost (the QML item that
 // Main.qml places once), each through a typed request of its family. What a caller words goes
@@ -70,9 +70,9 @@ public:
     // The paired-device editor on `device`: the changed copy on OK, none on Cancel or dismissal.
     QCoro::Task<std::optional<FavoriteDevice>> editPairedDevice(FavoriteDevice device);
     // The add-device dialog on `vm`: true once the person picked a device or the address entry.
-    QCoro::Task<bool> addDevice(AddDeviceVm* vm);
+    QCoro::Task<bool> addDevice(AddDeviceViewModel* vm);
     // The address dialog on `vm`; completes when it is closed, marking `vm` no longer shown.
-    QCoro::Task<> addByAddress(AddByAddressVm* vm);
+    QCoro::Task<> addByAddress(AddByAddressViewModel* vm);
     // Pushes the help page; completes once it is closed.
     QCoro::Task<> helpPage();
     // The network settings dialog from `args`: it stores what OK confirms through `settings`
@@ -88,10 +88,10 @@ public:
     QCoro::Task<> aboutPage();
     // Pushes the log and information page on `vm`; completes once it is closed, marking `vm`
     // closed from the moment it starts closing.
-    QCoro::Task<> logPage(LogPageVm* vm);
+    QCoro::Task<> logPage(LogPageViewModel* vm);
     // Pushes the settings page on `vm`; completes once it is closed, marking `vm` no longer
     // shown from the moment it starts closing.
-    QCoro::Task<> settingsPage(SettingsPageVm* vm);
+    QCoro::Task<> settingsPage(SettingsPageViewModel* vm);
     // The theme choice: the mode picked, none when dismissed.
     QCoro::Task<std::optional<ThemeMode>> themeModeDialog(ThemeMode current);
     // The accent colour dialog; it stores every change in `settings` itself.

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QString>
 
-#include "dialogs/view_request.h"
+#include "ui/dialogs/view_request.h"
 
 namespace quendrel {
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "dialogs/view_request.h"
-#include "inbox/delete_saved_switch.h"
+#include "ui/dialogs/view_request.h"
+#include "ui/inbox/delete_saved_switch.h"
 
 namespace quendrel {
 

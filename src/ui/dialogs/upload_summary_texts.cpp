@@ -1,7 +1,7 @@
-#include "dialogs/upload_summary_texts.h"
+#include "ui/dialogs/upload_summary_texts.h"
 
-#include "common/formatting.h"
 #include "translations.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

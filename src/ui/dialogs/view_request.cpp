@@ -1,4 +1,4 @@
-#include "dialogs/view_request.h"
+#include "ui/dialogs/view_request.h"
 
 #include <QMetaEnum>
 

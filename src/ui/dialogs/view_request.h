@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "dialogs/dialog_request.h"
+#include "ui/dialogs/dialog_request.h"
 
 namespace quendrel {
 

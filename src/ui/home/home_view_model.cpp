@@ -1,23 +1,23 @@
-#include "home/home_view_model.h"
+#include "ui/home/home_view_model.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
-#include "common/engine_singleton.h"
-#include "common/formatting.h"
-#include "locale_settings.h"
-#include "platform/cross_file_converters.h"
-#include "platform/dialog_service.h"
-#include "platform/image_cache.h"
-#include "records/device_info.h"
-#include "state/receive_history_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "util/detached.h"
-#include "util/loop_turns.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/image_cache.h"
+#include "core/records/device_info.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "core/util/loop_turns.h"
+#include "i18n/locale_settings.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/history_entry.h"
+#include "core/records/history_entry.h"
 
 class QJSEngine;
 class QQmlEngine;

@@ -1,4 +1,4 @@
-#include "inbox/clipboard_share_sheet.h"
+#include "ui/inbox/clipboard_share_sheet.h"
 
 #include <stdexcept>
 
@@ -9,8 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
+#include "core/platform/dialog_service.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
 
 namespace quendrel {

@@ -3,7 +3,7 @@
 #include <QRectF>
 #include <QStringList>
 
-#include "inbox/share_sheet.h"
+#include "ui/inbox/share_sheet.h"
 
 namespace quendrel {
 

@@ -1,7 +1,7 @@
-#include "inbox/delete_saved_switch.h"
+#include "ui/inbox/delete_saved_switch.h"
 
-#include "state/settings_notifier.h"
-#include "util/detached.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
 
 namespace quendrel {
 

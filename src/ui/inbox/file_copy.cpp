@@ -1,4 +1,4 @@
-#include "inbox/file_copy.h"
+#include "ui/inbox/file_copy.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "inbox/history_subtitle.h"
+#include "ui/inbox/history_subtitle.h"
 
 #include <array>
 #include <memory>
@@ -8,10 +8,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include "common/formatting.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "state/receive_history_notifier.h"
+#include "core/log/logger.h"
+#include "core/state/receive_history_notifier.h"
+#include "i18n/locale_settings.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

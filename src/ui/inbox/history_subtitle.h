@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "locale/app_locale.h"
-#include "records/history_entry.h"
+#include "core/locale/app_locale.h"
+#include "core/records/history_entry.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "inbox/inbox_entries_model.h"
+#include "ui/inbox/inbox_entries_model.h"
 
 #include <QHash>
 
-#include "common/file_label.h"
-#include "common/formatting.h"
-#include "common/thumbnail_provider.h"
-#include "inbox/history_subtitle.h"
+#include "ui/common/file_label.h"
+#include "ui/common/formatting.h"
+#include "ui/common/thumbnail_provider.h"
+#include "ui/inbox/history_subtitle.h"
 
 namespace quendrel {
 

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "records/history_entry.h"
+#include "core/records/history_entry.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "inbox/inbox_layout.h"
+#include "ui/inbox/inbox_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

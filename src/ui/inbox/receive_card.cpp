@@ -1,8 +1,8 @@
-#include "inbox/receive_card.h"
+#include "ui/inbox/receive_card.h"
 
 #include <cmath>
 
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "receive/receive_failure.h"
-#include "records/favorite_device.h"
-#include "records/session_records.h"
+#include "core/records/favorite_device.h"
+#include "core/records/session_records.h"
+#include "net/receive/receive_failure.h"
 
 namespace quendrel {
 

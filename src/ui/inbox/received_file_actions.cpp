@@ -1,4 +1,4 @@
-#include "inbox/received_file_actions.h"
+#include "ui/inbox/received_file_actions.h"
 
 #include <stdexcept>
 
@@ -12,20 +12,20 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "inbox/file_copy.h"
-#include "inbox/history_subtitle.h"
-#include "inbox/save_destination.h"
-#include "inbox/share_sheet.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/gallery.h"
-#include "platform/lifecycle_suppression.h"
-#include "platform/platform.h"
-#include "state/receive_history_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/gallery.h"
+#include "core/platform/lifecycle_suppression.h"
+#include "core/platform/platform.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
+#include "ui/inbox/file_copy.h"
+#include "ui/inbox/history_subtitle.h"
+#include "ui/inbox/save_destination.h"
+#include "ui/inbox/share_sheet.h"
 
 namespace quendrel {
 

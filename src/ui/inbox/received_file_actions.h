@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/enums.h"
-#include "records/history_entry.h"
+#include "core/records/enums.h"
+#include "core/records/history_entry.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "inbox/save_destination.h"
+#include "ui/inbox/save_destination.h"
 
 #include <stdexcept>
 
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "util/free_file_name.h"
+#include "core/util/free_file_name.h"
 
 namespace quendrel {
 

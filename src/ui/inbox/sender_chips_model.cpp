@@ -1,6 +1,6 @@
-#include "inbox/sender_chips_model.h"
+#include "ui/inbox/sender_chips_model.h"
 
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

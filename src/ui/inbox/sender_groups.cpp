@@ -1,8 +1,8 @@
-#include "inbox/sender_groups.h"
+#include "ui/inbox/sender_groups.h"
 
 #include <QHash>
 
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

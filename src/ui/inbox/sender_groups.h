@@ -5,9 +5,9 @@
 #include <QList>
 #include <QString>
 
-#include "records/enums.h"
-#include "records/favorite_device.h"
-#include "records/history_entry.h"
+#include "core/records/enums.h"
+#include "core/records/favorite_device.h"
+#include "core/records/history_entry.h"
 
 namespace quendrel {
 

@@ -1,8 +1,8 @@
-#include "pairing/pairing_actions.h"
+#include "ui/pairing/pairing_actions.h"
 
-#include "state/favorites_notifier.h"
-#include "state/server_notifier.h"
-#include "state/state_container.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/state_container.h"
 
 namespace quendrel {
 

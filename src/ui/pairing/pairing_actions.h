@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/favorite_device.h"
+#include "core/records/favorite_device.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "send/device_list_model.h"
+#include "ui/send/device_list_model.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-#include "send/send_target.h"
+#include "ui/send/send_target.h"
 
 namespace quendrel {
 

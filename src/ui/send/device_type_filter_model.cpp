@@ -1,6 +1,6 @@
-#include "send/device_type_filter_model.h"
+#include "ui/send/device_type_filter_model.h"
 
-#include "common/formatting.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-#include "records/enums.h"
+#include "core/records/enums.h"
 
 namespace quendrel {
 

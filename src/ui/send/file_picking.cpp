@@ -1,4 +1,4 @@
-#include "send/file_picking.h"
+#include "ui/send/file_picking.h"
 
 #include <memory>
 
@@ -9,14 +9,14 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/image_picker.h"
-#include "platform/lifecycle_suppression.h"
-#include "state/selected_files_notifier.h"
-#include "state/state_container.h"
-#include "util/free_file_name.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/image_picker.h"
+#include "core/platform/lifecycle_suppression.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/free_file_name.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

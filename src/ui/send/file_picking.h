@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "platform/cross_file_converters.h"
+#include "core/platform/cross_file_converters.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "send/pull_to_refresh.h"
+#include "ui/send/pull_to_refresh.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
-#include "send/receivers_view_model.h"
+#include "ui/send/receivers_view_model.h"
 
-#include "common/engine_singleton.h"
-#include "platform/platform.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/send_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "translation_provider.h"
-#include "util/detached.h"
+#include "core/platform/platform.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "i18n/translation_provider.h"
+#include "ui/common/engine_singleton.h"
 
 namespace quendrel {
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "send/device_list_model.h"
-#include "send/device_type_filter_model.h"
-#include "send/send_progress_tally.h"
+#include "ui/send/device_list_model.h"
+#include "ui/send/device_type_filter_model.h"
+#include "ui/send/send_progress_tally.h"
 
 class QJSEngine;
 class QQmlEngine;

@@ -1,10 +1,10 @@
-#include "send/scan_controller.h"
+#include "ui/send/scan_controller.h"
 
-#include "common/engine_singleton.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "util/detached.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "ui/common/engine_singleton.h"
 
 namespace quendrel {
 

@@ -1,9 +1,9 @@
-#include "send/selected_files_model.h"
+#include "ui/send/selected_files_model.h"
 
-#include "common/file_label.h"
-#include "common/formatting.h"
-#include "common/thumbnail_provider.h"
-#include "platform/platform.h"
+#include "core/platform/platform.h"
+#include "ui/common/file_label.h"
+#include "ui/common/formatting.h"
+#include "ui/common/thumbnail_provider.h"
 
 namespace quendrel {
 

@@ -4,7 +4,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-#include "records/cross_file.h"
+#include "core/records/cross_file.h"
 
 namespace quendrel {
 

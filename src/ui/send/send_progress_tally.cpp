@@ -1,8 +1,8 @@
-#include "send/send_progress_tally.h"
+#include "ui/send/send_progress_tally.h"
 
 #include <cmath>
 
-#include "state/progress_notifier.h"
+#include "core/state/progress_notifier.h"
 
 namespace quendrel {
 

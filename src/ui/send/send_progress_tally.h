@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QString>
 
-#include "records/ordered_map.h"
-#include "records/session_records.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
 
 namespace quendrel {
 

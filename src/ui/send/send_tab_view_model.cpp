@@ -1,4 +1,4 @@
-#include "send/send_tab_view_model.h"
+#include "ui/send/send_tab_view_model.h"
 
 #include <cmath>
 
@@ -6,18 +6,18 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "common/engine_singleton.h"
-#include "common/formatting.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/gallery.h"
-#include "platform/image_picker.h"
-#include "platform/platform.h"
-#include "state/selected_files_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "translation_provider.h"
-#include "util/detached.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/gallery.h"
+#include "core/platform/image_picker.h"
+#include "core/platform/platform.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/detached.h"
+#include "i18n/translation_provider.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

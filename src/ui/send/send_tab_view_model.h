@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "send/file_picking.h"
-#include "send/selected_files_model.h"
+#include "ui/send/file_picking.h"
+#include "ui/send/selected_files_model.h"
 
 class QJSEngine;
 class QQmlEngine;

@@ -1,9 +1,9 @@
-#include "send/send_target.h"
+#include "ui/send/send_target.h"
 
 #include <cmath>
 
-#include "common/formatting.h"
-#include "state/progress_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 

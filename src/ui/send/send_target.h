@@ -5,10 +5,10 @@
 #include <QList>
 #include <QString>
 
-#include "records/device.h"
-#include "records/favorite_device.h"
-#include "records/ordered_map.h"
-#include "records/session_records.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/ordered_map.h"
+#include "core/records/session_records.h"
 
 namespace quendrel {
 

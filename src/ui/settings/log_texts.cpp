@@ -1,4 +1,4 @@
-#include "settings/log_texts.h"
+#include "ui/settings/log_texts.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include "records/record.h"
+#include "core/records/record.h"
 
 namespace quendrel {
 

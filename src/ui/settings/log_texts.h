@@ -6,10 +6,10 @@
 #include <QList>
 #include <QString>
 
-#include "platform/device_information.h"
-#include "platform/display_service.h"
-#include "records/log_entry.h"
-#include "records/settings_state.h"
+#include "core/platform/device_information.h"
+#include "core/platform/display_service.h"
+#include "core/records/log_entry.h"
+#include "core/records/settings_state.h"
 
 namespace quendrel {
 

@@ -1,16 +1,16 @@
-#include "settings/network_settings_form.h"
+#include "ui/settings/network_settings_form.h"
 
 #include <QPointer>
 
-#include "discovery/ip_range.h"
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "platform/firewall_service.h"
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/firewall_service.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "core/util/detached.h"
+#include "core/util/port_text.h"
+#include "i18n/locale_settings.h"
+#include "net/discovery/ip_range.h"
 #include "translations.h"
-#include "util/detached.h"
-#include "util/port_text.h"
 
 namespace quendrel {
 

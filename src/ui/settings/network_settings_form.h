@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "settings/network_settings_args.h"
+#include "ui/settings/network_settings_args.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "settings/receive_folder_guard.h"
+#include "ui/settings/receive_folder_guard.h"
 
 #include <QDir>
 #include <QFileInfo>

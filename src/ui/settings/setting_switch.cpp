@@ -1,7 +1,7 @@
-#include "settings/setting_switch.h"
+#include "ui/settings/setting_switch.h"
 
-#include "state/settings_notifier.h"
-#include "util/detached.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
 
 namespace quendrel {
 

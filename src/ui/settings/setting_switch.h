@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "store/setting.h"
+#include "core/store/setting.h"
 
 namespace quendrel {
 

@@ -1,6 +1,6 @@
-#include "settings/settings_labels.h"
+#include "ui/settings/settings_labels.h"
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

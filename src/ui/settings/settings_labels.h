@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "locale/app_locale.h"
-#include "records/enums.h"
+#include "core/locale/app_locale.h"
+#include "core/records/enums.h"
 
 namespace quendrel {
 

@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "records/enums.h"
-#include "settings/network_settings_args.h"
+#include "core/records/enums.h"
+#include "ui/settings/network_settings_args.h"
 
 namespace quendrel {
 

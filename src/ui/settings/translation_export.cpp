@@ -1,16 +1,16 @@
-#include "settings/translation_export.h"
+#include "ui/settings/translation_export.h"
 
 #include <stdexcept>
 
 #include <QFile>
 
-#include "inbox/received_file_actions.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "translation_files.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/util/replace_file.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_files.h"
 #include "translations.h"
-#include "util/replace_file.h"
+#include "ui/inbox/received_file_actions.h"
 
 namespace quendrel {
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "locale/app_locale.h"
+#include "core/locale/app_locale.h"
 
 namespace quendrel {
 

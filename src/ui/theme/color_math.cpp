@@ -1,4 +1,4 @@
-#include "color_math.h"
+#include "ui/theme/color_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "color_scheme.h"
+#include "ui/theme/color_scheme.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "color_math.h"
-#include "contrast.h"
-#include "hct.h"
-#include "tonal_palette.h"
+#include "ui/theme/color_math.h"
+#include "ui/theme/contrast.h"
+#include "ui/theme/hct.h"
+#include "ui/theme/tonal_palette.h"
 
 namespace quendrel {
 

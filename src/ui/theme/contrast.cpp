@@ -1,9 +1,9 @@
-#include "contrast.h"
+#include "ui/theme/contrast.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "color_math.h"
+#include "ui/theme/color_math.h"
 
 namespace quendrel {
 

@@ -1,11 +1,11 @@
-#include "theme/dynamic_colors.h"
+#include "ui/theme/dynamic_colors.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 namespace quendrel {
 

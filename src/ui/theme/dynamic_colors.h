@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "records/device_info.h"
+#include "core/records/device_info.h"
 
 namespace quendrel {
 

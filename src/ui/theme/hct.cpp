@@ -1,11 +1,11 @@
-#include "hct.h"
+#include "ui/theme/hct.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "color_math.h"
+#include "ui/theme/color_math.h"
 
 namespace quendrel {
 
@@ -331,9 +331,9 @@ std::uint32_t findResultByJ(double hueRadians, double chroma, double y) {
 
 }  // namespace
 
-Hct::Hct(std::uint32_t argb) : argb_(argb) {
-    camHueChroma(argb, hue_, chroma_);
-    tone_ = lstarFromArgb(argb);
+Hct::Hct(std::uint32_t argb) : m_argb(argb) {
+    camHueChroma(argb, m_hue, m_chroma);
+    m_tone = lstarFromArgb(argb);
 }
 
 Hct Hct::fromHct(double hue, double chroma, double tone) {

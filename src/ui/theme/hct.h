@@ -13,10 +13,10 @@ public:
     static Hct fromHct(double hue, double chroma, double tone);
     static Hct fromArgb(std::uint32_t argb);
 
-    double hue() const { return hue_; }
-    double chroma() const { return chroma_; }
-    double tone() const { return tone_; }
-    std::uint32_t toArgb() const { return argb_; }
+    double hue() const { return m_hue; }
+    double chroma() const { return m_chroma; }
+    double tone() const { return m_tone; }
+    std::uint32_t toArgb() const { return m_argb; }
 
     // The sRGB colour closest to the request, with hue and tone kept exactly where possible.
     static std::uint32_t solveToArgb(double hue, double chroma, double tone);
@@ -24,10 +24,10 @@ public:
 private:
     explicit Hct(std::uint32_t argb);
 
-    double hue_ = 0;
-    double chroma_ = 0;
-    double tone_ = 0;
-    std::uint32_t argb_ = 0xFF000000u;
+    double m_hue = 0;
+    double m_chroma = 0;
+    double m_tone = 0;
+    std::uint32_t m_argb = 0xFF000000u;
 };
 
 }  // namespace quendrel

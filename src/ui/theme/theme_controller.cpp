@@ -1,11 +1,11 @@
-#include "theme/theme_controller.h"
+#include "ui/theme/theme_controller.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "common/engine_singleton.h"
-#include "state/settings_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "ui/common/engine_singleton.h"
 
 namespace quendrel {
 

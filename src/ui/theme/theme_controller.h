@@ -6,9 +6,9 @@
 #include <QColor>
 #include <QObject>
 
-#include "records/device_info.h"
-#include "records/enums.h"
-#include "theme/color_scheme.h"
+#include "core/records/device_info.h"
+#include "core/records/enums.h"
+#include "ui/theme/color_scheme.h"
 
 class QJSEngine;
 class QQmlEngine;

@@ -1,12 +1,12 @@
-#include "tray/tray_helper.h"
+#include "ui/tray/tray_helper.h"
 
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/platform.h"
+#include "core/log/logger.h"
+#include "core/platform/platform.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "window/window_controller.h"
+#include "ui/window/window_controller.h"
 
 #include <utility>
 
@@ -7,12 +7,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "log/logger.h"
-#include "state/settings_notifier.h"
-#include "tray/tray_helper.h"
-#include "util/detached.h"
-#include "window/window_geometry_service.h"
-#include "window/window_placement.h"
+#include "core/log/logger.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
+#include "ui/tray/tray_helper.h"
+#include "ui/window/window_geometry_service.h"
+#include "ui/window/window_placement.h"
 
 namespace quendrel {
 

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "platform/window_control.h"
+#include "core/platform/window_control.h"
 
 namespace quendrel {
 

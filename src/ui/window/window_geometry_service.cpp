@@ -1,10 +1,10 @@
-#include "window/window_geometry_service.h"
+#include "ui/window/window_geometry_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "store/persistence_service.h"
-#include "window/window_placement.h"
+#include "core/store/persistence_service.h"
+#include "ui/window/window_placement.h"
 
 namespace quendrel {
 

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "store/persistence_service.h"
+#include "core/store/persistence_service.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "window/window_placement.h"
+#include "ui/window/window_placement.h"
 
 #include <algorithm>
 

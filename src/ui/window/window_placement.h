@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-#include "store/persistence_service.h"
+#include "core/store/persistence_service.h"
 
 namespace quendrel {
 

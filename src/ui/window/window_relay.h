@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window_control.h"
+#include "core/platform/window_control.h"
 
 namespace quendrel {
 

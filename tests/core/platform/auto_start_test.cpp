@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/auto_start_factory.h"
-#include "platform/desktop_entry_auto_start.h"
-#include "platform/launch_at_login_auto_start.h"
-#include "platform/run_key_auto_start.h"
+#include "core/platform/auto_start_factory.h"
+#include "core/platform/desktop_entry_auto_start.h"
+#include "core/platform/launch_at_login_auto_start.h"
+#include "core/platform/run_key_auto_start.h"
+#include "core/util/blocking_wait.h"
 #include "support/case_name.h"
 #include "support/log_capture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

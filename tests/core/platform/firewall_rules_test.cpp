@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/firewall_rules.h"
-#include "platform/qprocess_runner.h"
+#include "core/platform/firewall_rules.h"
+#include "core/platform/qprocess_runner.h"
+#include "core/util/blocking_wait.h"
 #include "support/case_name.h"
 #include "support/log_capture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/announcement.h"
-#include "discovery/multicast_socket.h"
+#include "net/discovery/announcement.h"
+#include "net/discovery/multicast_socket.h"
 
 namespace quendrel {
 namespace {

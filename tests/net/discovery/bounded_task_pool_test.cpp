@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/bounded_task_pool.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
+#include "net/discovery/bounded_task_pool.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 

@@ -5,12 +5,12 @@
 #include <QHostAddress>
 #include <QStringList>
 
-#include "discovery/http_discovery.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "net/discovery/http_discovery.h"
 #include "net/receiver_fixture.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/network_state_notifier.h"
+#include "net/transfer_network.h"
 #include "support/base_overrides.h"
-#include "transfer_network.h"
 
 namespace quendrel::testing {
 

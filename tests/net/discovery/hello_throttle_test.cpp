@@ -1,9 +1,9 @@
-#include "discovery/hello_throttle.h"
+#include "net/discovery/hello_throttle.h"
 
 #include <gtest/gtest.h>
 
-#include "discovery/network_nearby_devices.h"
 #include "net/discovery/discovery_node.h"
+#include "net/discovery/network_nearby_devices.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
 

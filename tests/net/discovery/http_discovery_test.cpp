@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "discovery/http_discovery.h"
-#include "discovery/network_nearby_devices.h"
 #include "net/discovery/discovery_node.h"
+#include "net/discovery/http_discovery.h"
+#include "net/discovery/network_nearby_devices.h"
 #include "support/raw_https_server.h"
 
 using namespace quendrel;

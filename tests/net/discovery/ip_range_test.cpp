@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/ip_range.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
+#include "net/discovery/ip_range.h"
 
 namespace quendrel {
 namespace {

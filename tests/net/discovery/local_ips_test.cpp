@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/local_ips.h"
-#include "log/logger.h"
-#include "state/network_state_notifier.h"
+#include "core/log/logger.h"
+#include "core/state/network_state_notifier.h"
+#include "net/discovery/local_ips.h"
 
 namespace quendrel {
 namespace {

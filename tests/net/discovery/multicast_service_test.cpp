@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/multicast_service.h"
-#include "state/logs_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "net/discovery/multicast_service.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

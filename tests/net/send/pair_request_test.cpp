@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "locale_settings.h"
+#include "core/state/server_notifier.h"
+#include "core/state/transfer_hooks.h"
+#include "i18n/locale_settings.h"
 #include "net/send/send_fixture.h"
-#include "state/server_notifier.h"
-#include "state/transfer_hooks.h"
 #include "support/gate.h"
 
 namespace quendrel {

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "locale_settings.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/send_notifier.h"
+#include "i18n/locale_settings.h"
 #include "net/discovery/discovery_node.h"
-#include "state/receive_history_notifier.h"
-#include "state/send_notifier.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "locale_settings.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "i18n/locale_settings.h"
 #include "net/discovery/discovery_node.h"
 #include "net/send/send_fixture.h"
-#include "send/send_session_job.h"
-#include "state/logs_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/send_notifier.h"
-#include "state/settings_notifier.h"
+#include "net/send/send_session_job.h"
 #include "support/raw_https_server.h"
 #include "support/state_fixture.h"
 

@@ -3,11 +3,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "locale_settings.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/server_notifier.h"
+#include "i18n/locale_settings.h"
 #include "net/send/send_fixture.h"
-#include "server/https_server.h"
-#include "state/progress_notifier.h"
-#include "state/server_notifier.h"
+#include "net/server/https_server.h"
 
 namespace quendrel {
 namespace {

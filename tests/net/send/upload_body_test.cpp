@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_route.h"
-#include "client/client_exchange.h"
-#include "client/http_client.h"
+#include "core/util/blocking_wait.h"
+#include "net/client/api_route.h"
+#include "net/client/client_exchange.h"
+#include "net/client/http_client.h"
 #include "net/receiver_fixture.h"
-#include "send/upload_body.h"
+#include "net/send/upload_body.h"
 #include "support/event_loop.h"
 #include "support/raw_https_server.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

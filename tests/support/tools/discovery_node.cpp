@@ -35,22 +35,22 @@
 
 #include <unistd.h>
 
-#include "log/log_printer.h"
-#include "log/logger.h"
-#include "records/nearby_devices_state.h"
-#include "records/network_state.h"
-#include "state/logs_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "store/persistence_service.h"
+#include "core/log/log_printer.h"
+#include "core/log/logger.h"
+#include "core/records/nearby_devices_state.h"
+#include "core/records/network_state.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
+#include "net/transfer_network.h"
 #include "support/base_overrides.h"
-#include "transfer_network.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
 
 using namespace quendrel;
 

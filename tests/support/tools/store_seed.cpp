@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 
-#include "store/persistence_service.h"
-#include "util/blocking_wait.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
 
 using namespace quendrel;
 

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "about/about_page_vm.h"
-#include "common/formatting.h"
-#include "common/web_pages.h"
-#include "platform/platform.h"
+#include "core/platform/platform.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
 #include "support/home_harness.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
+#include "ui/about/about_page_view_model.h"
+#include "ui/common/formatting.h"
+#include "ui/common/web_pages.h"
 
 namespace quendrel {
 using testing::waitUntil;
@@ -193,7 +193,8 @@ TEST(AboutPage, ThePlatformNoteNamesTheAppStoreOnlyOnApplesSystems) {
                           {Platform::linux, false},
                           {Platform::windows, false},
                           {Platform::android, false}};
-    AboutPageVm about([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    AboutPageViewModel about(
+        []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     for (const Case& c : cases) {
         overridePlatform(c.platform);
         EXPECT_EQ(about.platformNote().contains("App Store"), c.appStore)

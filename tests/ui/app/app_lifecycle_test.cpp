@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_lifecycle.h"
-#include "app/power_announcer.h"
-#include "app/power_events.h"
-#include "app/power_inhibitor.h"
-#include "state/send_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/util/detached.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/state_fixture.h"
-#include "util/detached.h"
-#include "window/window_geometry_service.h"
+#include "ui/app/app_lifecycle.h"
+#include "ui/app/power_announcer.h"
+#include "ui/app/power_events.h"
+#include "ui/app/power_inhibitor.h"
+#include "ui/window/window_geometry_service.h"
 
 namespace quendrel {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logind_inhibitor.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
 #include "support/event_loop.h"
+#include "ui/app/logind_inhibitor.h"
 
 namespace quendrel {
 namespace {

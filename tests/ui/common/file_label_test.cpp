@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_label.h"
-#include "send/file_picking.h"
+#include "ui/common/file_label.h"
+#include "ui/send/file_picking.h"
 
 namespace quendrel {
 namespace {

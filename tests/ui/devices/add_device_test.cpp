@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
+#include "core/platform/platform.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

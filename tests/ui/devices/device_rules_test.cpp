@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/device_rows_model.h"
-#include "devices/device_rules.h"
+#include "ui/devices/device_rows_model.h"
+#include "ui/devices/device_rules.h"
 
 namespace quendrel {
 namespace {

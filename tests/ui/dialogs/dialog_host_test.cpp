@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_support.h"
-#include "dialogs/snack_bar_request.h"
-#include "dialogs/view_request.h"
+#include "ui/dialogs/snack_bar_request.h"
+#include "ui/dialogs/view_request.h"
 
 namespace quendrel {
 namespace {

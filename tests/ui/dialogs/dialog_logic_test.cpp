@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/formatting.h"
-#include "dialogs/dialog_request.h"
-#include "dialogs/digits_only_validator.h"
-#include "dialogs/upload_summary_texts.h"
-#include "locale_settings.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "support/fake_dialog_service.h"
 #include "support/file_size_cases.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
+#include "ui/common/formatting.h"
+#include "ui/dialogs/dialog_request.h"
+#include "ui/dialogs/digits_only_validator.h"
+#include "ui/dialogs/upload_summary_texts.h"
 
 namespace quendrel {
 namespace {

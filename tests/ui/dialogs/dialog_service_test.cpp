@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/blocking_wait.h"
 #include "dialog_test_support.h"
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

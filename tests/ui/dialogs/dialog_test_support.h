@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/blocking_wait.h"
 #include "dialog_window.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 

@@ -11,14 +11,14 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "common/engine_singleton.h"
-#include "common/ui_texts.h"
-#include "dialogs/qml_dialog_service.h"
-#include "state/settings_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "i18n/translation_provider.h"
 #include "support/event_loop.h"
 #include "support/store_fixture.h"
-#include "theme/theme_controller.h"
-#include "translation_provider.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/ui_texts.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/theme/theme_controller.h"
 
 namespace quendrel {
 

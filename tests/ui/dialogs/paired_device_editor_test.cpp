@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_support.h"
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
 
 namespace quendrel {

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/handles.h"
+#include "core/state/favorites_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "dialog_test_support.h"
-#include "locale_settings.h"
-#include "pairing/pairing_actions.h"
-#include "records/handles.h"
-#include "state/favorites_notifier.h"
+#include "i18n/locale_settings.h"
 #include "support/state_fixture.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
+#include "ui/pairing/pairing_actions.h"
 
 namespace quendrel {
 namespace {

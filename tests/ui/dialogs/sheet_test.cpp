@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/blocking_wait.h"
 #include "dialog_test_support.h"
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 #include "support/overlay_probe.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/formatting.h"
 #include "support/file_size_cases.h"
+#include "ui/common/formatting.h"
 
 namespace quendrel {
 namespace {

@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/qml_dialog_service.h"
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/selected_files_notifier.h"
+#include "core/platform/platform.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
-#include "util/blocking_wait.h"
+#include "ui/dialogs/qml_dialog_service.h"
 
 namespace quendrel {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "home/home_view_model.h"
-#include "state/receive_history_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "support/fake_dialog_service.h"
 #include "support/gate.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
+#include "ui/home/home_view_model.h"
 
 namespace quendrel {
 namespace {

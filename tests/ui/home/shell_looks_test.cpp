@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/qml_dialog_service.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "support/overlay_probe.h"
+#include "ui/dialogs/qml_dialog_service.h"
 
 namespace quendrel {
 namespace {

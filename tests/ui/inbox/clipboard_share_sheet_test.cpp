@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "inbox/clipboard_share_sheet.h"
+#include "core/util/blocking_wait.h"
 #include "support/fake_dialog_service.h"
-#include "util/blocking_wait.h"
+#include "ui/inbox/clipboard_share_sheet.h"
 
 namespace quendrel {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "inbox/file_copy.h"
-#include "inbox/save_destination.h"
+#include "ui/inbox/file_copy.h"
+#include "ui/inbox/save_destination.h"
 
 namespace quendrel {
 namespace {

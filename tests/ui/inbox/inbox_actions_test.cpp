@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/platform.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/blocking_wait.h"
 #include "dialog_test_support.h"
-#include "inbox/received_file_actions.h"
-#include "platform/platform.h"
-#include "state/receive_history_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
 #include "support/fake_dialog_service.h"
 #include "support/fake_gallery.h"
 #include "support/fake_share_sheet.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
+#include "ui/inbox/received_file_actions.h"
 
 namespace quendrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "inbox/inbox_entries_model.h"
+#include "ui/inbox/inbox_entries_model.h"
 
 namespace quendrel {
 namespace {

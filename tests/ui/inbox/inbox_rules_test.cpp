@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/formatting.h"
-#include "inbox/history_subtitle.h"
-#include "inbox/inbox_layout.h"
-#include "inbox/receive_card.h"
-#include "inbox/sender_groups.h"
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
+#include "ui/common/formatting.h"
+#include "ui/inbox/history_subtitle.h"
+#include "ui/inbox/inbox_layout.h"
+#include "ui/inbox/receive_card.h"
+#include "ui/inbox/sender_groups.h"
 
 namespace quendrel {
 

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "records/favorite_device.h"
-#include "state/favorites_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/records/favorite_device.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "support/overlay_probe.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/enums.h"
+#include "core/state/settings_notifier.h"
 #include "dialog_test_support.h"
-#include "records/enums.h"
-#include "state/settings_notifier.h"
 #include "support/store_fixture.h"
 
 namespace quendrel {

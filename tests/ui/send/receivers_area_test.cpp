@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "state/progress_notifier.h"
-#include "state/send_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "ui/send/receivers_harness.h"
-#include "util/blocking_wait.h"
 
 namespace quendrel {
 namespace {

@@ -8,20 +8,20 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "app/app_shell.h"
-#include "common/engine_singleton.h"
-#include "common/ui_texts.h"
-#include "dialogs/qml_dialog_service.h"
-#include "home/home_view_model.h"
-#include "send/receivers_view_model.h"
-#include "send/scan_controller.h"
-#include "state/nearby_devices_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "i18n/translation_provider.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/quick_items.h"
 #include "support/state_fixture.h"
-#include "theme/theme_controller.h"
-#include "translation_provider.h"
+#include "ui/app/app_shell.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/ui_texts.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/home/home_view_model.h"
+#include "ui/send/receivers_view_model.h"
+#include "ui/send/scan_controller.h"
+#include "ui/theme/theme_controller.h"
 
 namespace quendrel::testing {
 

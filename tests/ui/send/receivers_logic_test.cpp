@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "send/device_list_model.h"
-#include "send/device_type_filter_model.h"
-#include "send/pull_to_refresh.h"
-#include "send/send_progress_tally.h"
-#include "send/send_target.h"
-#include "state/progress_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "ui/send/device_list_model.h"
+#include "ui/send/device_type_filter_model.h"
+#include "ui/send/pull_to_refresh.h"
+#include "ui/send/send_progress_tally.h"
+#include "ui/send/send_target.h"
 
 namespace quendrel {
 namespace {

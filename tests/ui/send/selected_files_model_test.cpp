@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "send/selected_files_model.h"
+#include "ui/send/selected_files_model.h"
 
 namespace quendrel {
 namespace {

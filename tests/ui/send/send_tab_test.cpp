@@ -8,18 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "common/thumbnail_provider.h"
-#include "locale_settings.h"
-#include "platform/lifecycle_suppression.h"
-#include "platform/platform.h"
-#include "send/file_picking.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/platform/lifecycle_suppression.h"
+#include "core/platform/platform.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "support/overlay_probe.h"
-#include "util/blocking_wait.h"
+#include "ui/common/thumbnail_provider.h"
+#include "ui/send/file_picking.h"
 
 namespace quendrel {
 namespace {

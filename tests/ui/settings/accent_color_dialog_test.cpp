@@ -7,11 +7,11 @@
 
 #include <QTest>
 
-#include "locale_settings.h"
-#include "settings/accent_color_dialog_vm.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "settings_window.h"
 #include "support/event_loop.h"
-#include "util/blocking_wait.h"
+#include "ui/settings/accent_color_dialog_view_model.h"
 
 namespace quendrel {
 namespace {
@@ -38,15 +38,15 @@ std::optional<QColor> colorOf(std::optional<QRgb> rgb) {
 // --- the dialog's rules, without a window ---
 
 TEST(AccentColorRules, PaletteStartsWithTheListedSwatches) {
-    const QList<QRgb> first(AccentColorDialogVm::paletteColors().begin(),
-                            AccentColorDialogVm::paletteColors().begin() + 8);
+    const QList<QRgb> first(AccentColorDialogViewModel::paletteColors().begin(),
+                            AccentColorDialogViewModel::paletteColors().begin() + 8);
     EXPECT_EQ(first, (QList<QRgb>{0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF3F51B5,
                                   0xFF2196F3, 0xFF03A9F4, 0xFF00BCD4}));
     // No swatch twice, and the grid's boxes hold them all.
-    const auto& all = AccentColorDialogVm::paletteColors();
+    const auto& all = AccentColorDialogViewModel::paletteColors();
     EXPECT_EQ(QSet<QRgb>(all.begin(), all.end()).size(), all.size());
     for (const QSizeF window : {QSizeF(800, 600), QSizeF(600, 800)}) {
-        const auto layout = AccentColorDialogVm::accentColorGridLayout(window);
+        const auto layout = AccentColorDialogViewModel::accentColorGridLayout(window);
         const qreal cell = layout.width / layout.columns;
         const int rows = (all.size() + layout.columns - 1) / layout.columns;
         EXPECT_LE(rows * cell, layout.height) << window.width();
@@ -55,13 +55,14 @@ TEST(AccentColorRules, PaletteStartsWithTheListedSwatches) {
 
 struct GridCase {
     QSizeF window;
-    AccentColorDialogVm::GridLayout layout;
+    AccentColorDialogViewModel::GridLayout layout;
 };
 
 class AccentGridLayoutTest : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(AccentGridLayoutTest, FollowsTheWindowsShape) {
-    EXPECT_EQ(AccentColorDialogVm::accentColorGridLayout(GetParam().window), GetParam().layout);
+    EXPECT_EQ(AccentColorDialogViewModel::accentColorGridLayout(GetParam().window),
+              GetParam().layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AccentGridLayoutTest,
@@ -92,7 +93,7 @@ TEST_P(AccentRulesTest, StoresEachChangeAtOnceAndCancelRestores) {
     const RuleCase& c = GetParam();
     SettingsFixture f;
     blockingWait(f.settings().setPrimaryColor(colorOf(c.initial)));
-    AccentColorDialogVm vm(f.settings(), colorOf(c.initial));
+    AccentColorDialogViewModel vm(f.settings(), colorOf(c.initial));
     EXPECT_EQ(vm.dynamic(), !c.initial.has_value());
 
     for (int i = 0; i < c.steps.size(); ++i) {
@@ -163,8 +164,8 @@ TEST_F(AccentDialogWindowTest, SwitchOffShowsTheGridWithBlueMarked) {
     ASSERT_TRUE(waitUntil([&] { return storedColor(w.fixture()) == std::optional<QRgb>(blue); }));
     EXPECT_FALSE(toggle->property("checked").toBool());
     ASSERT_TRUE(waitUntil([&] { return grid->opacity() == 1.0; }));
-    const int blueIndex = AccentColorDialogVm::paletteColors().indexOf(blue);
-    for (int i = 0; i < AccentColorDialogVm::paletteColors().size(); ++i) {
+    const int blueIndex = AccentColorDialogViewModel::paletteColors().indexOf(blue);
+    for (int i = 0; i < AccentColorDialogViewModel::paletteColors().size(); ++i) {
         QQuickItem* cell = w.item(QStringLiteral("colorCell%1").arg(i).toUtf8().constData());
         ASSERT_TRUE(cell) << i;
         EXPECT_EQ(cell->property("current").toBool(), i == blueIndex) << i;

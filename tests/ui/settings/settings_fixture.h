@@ -4,10 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "settings/settings_page_hooks.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/state_container.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/state_container.h"
 #include "support/state_fixture.h"
+#include "ui/settings/settings_page_hooks.h"
 
 namespace quendrel::testing {
 

@@ -2,13 +2,13 @@
 
 #include <QQmlProperty>
 
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "settings/settings_labels.h"
+#include "core/platform/platform.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "settings_window.h"
 #include "support/wheel.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
+#include "ui/settings/settings_labels.h"
 
 namespace quendrel {
 namespace {
@@ -255,7 +255,7 @@ TEST_F(SettingsPageTest, BackButtonClosesThePage) {
     ASSERT_TRUE(w.ok());
     QPointer<QObject> page = w.openPage();
     ASSERT_TRUE(page);
-    QPointer<SettingsPageVm> vm = w.vm();
+    QPointer<SettingsPageViewModel> vm = w.vm();
     ASSERT_TRUE(vm && vm->shown());
     w.click(w.item("backButton"));
     EXPECT_TRUE(waitUntil([&] { return !vm || !vm->shown(); }));

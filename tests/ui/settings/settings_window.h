@@ -7,14 +7,14 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "dialogs/qml_dialog_service.h"
-#include "settings/settings_page_vm.h"
+#include "core/util/detached.h"
+#include "i18n/translation_provider.h"
 #include "settings_fixture.h"
 #include "support/event_loop.h"
 #include "support/quick_items.h"
-#include "translation_provider.h"
 #include "ui/dialogs/dialog_window.h"
-#include "util/detached.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/settings/settings_page_view_model.h"
 
 namespace quendrel::testing {
 
@@ -31,7 +31,7 @@ public:
     QmlDialogService& service() { return m_dialogs.service(); }
     SettingsFixture& fixture() { return m_fixture; }
     const ThemeController& theme() const { return m_dialogs.theme(); }
-    SettingsPageVm* vm() const { return m_vm; }
+    SettingsPageViewModel* vm() const { return m_vm; }
 
     // The hooks the program gives the page for the dialogs this window can show; `extra` adds
     // the rest.
@@ -47,8 +47,8 @@ public:
 
     // Pushes the settings page, as the home shell does, and waits until it is on screen.
     QObject* openPage(SettingsPageHooks extra = {}) {
-        m_vm = new SettingsPageVm(*m_fixture.container, m_service, hooks(std::move(extra)),
-                                  &m_translations, &m_service);
+        m_vm = new SettingsPageViewModel(*m_fixture.container, m_service, hooks(std::move(extra)),
+                                         &m_translations, &m_service);
         startDetached(m_vm, showPage(m_service, m_vm), QStringLiteral("Test"),
                       QStringLiteral("Showing the settings page"));
         QObject* view = openedView();
@@ -70,7 +70,7 @@ public:
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(target));
     }
 
-    static QCoro::Task<> showPage(QmlDialogService& service, QPointer<SettingsPageVm> vm) {
+    static QCoro::Task<> showPage(QmlDialogService& service, QPointer<SettingsPageViewModel> vm) {
         auto showing = service.settingsPage(vm);
         co_await std::move(showing);
     }
@@ -80,7 +80,7 @@ private:
     TranslationProvider m_translations;
     DialogWindow m_dialogs;
     QmlDialogService& m_service = m_dialogs.service();
-    QPointer<SettingsPageVm> m_vm;
+    QPointer<SettingsPageViewModel> m_vm;
 };
 
 }  // namespace quendrel::testing

@@ -1,4 +1,4 @@
-#include "theme/color_scheme.h"
+#include "ui/theme/color_scheme.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "theme/color_math.h"
-#include "theme/hct.h"
+#include "ui/theme/color_math.h"
+#include "ui/theme/hct.h"
 
 namespace quendrel {
 namespace {

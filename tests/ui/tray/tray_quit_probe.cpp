@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/app_lifecycle.h"
-#include "app/power_inhibitor.h"
 #include "support/state_fixture.h"
-#include "window/window_geometry_service.h"
+#include "ui/app/app_lifecycle.h"
+#include "ui/app/power_inhibitor.h"
+#include "ui/window/window_geometry_service.h"
 
 using namespace quendrel;
 

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "state/settings_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
 #include "support/state_fixture.h"
-#include "theme/theme_controller.h"
-#include "tray/tray_helper.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
-#include "window/window_controller.h"
-#include "window/window_geometry_service.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/tray/tray_helper.h"
+#include "ui/window/window_controller.h"
+#include "ui/window/window_geometry_service.h"
 
 namespace quendrel {
 namespace {

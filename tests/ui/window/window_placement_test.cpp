@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/blocking_wait.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
-#include "window/window_geometry_service.h"
-#include "window/window_placement.h"
+#include "ui/window/window_geometry_service.h"
+#include "ui/window/window_placement.h"
 
 namespace quendrel {
 namespace {

@@ -11,7 +11,7 @@ AppDialog {
     objectName: "addByAddressDialog"
 
     readonly property FormRequest formRequest: request as FormRequest
-    property AddByAddressVm vm: formRequest ? formRequest.addByAddress : null
+    property AddByAddressViewModel vm: formRequest ? formRequest.addByAddress : null
 
     function submit() {
         if (vm)

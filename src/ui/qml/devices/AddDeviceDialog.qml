@@ -13,7 +13,7 @@ AppDialog {
     objectName: "addDeviceDialog"
 
     readonly property FormRequest formRequest: request as FormRequest
-    property AddDeviceVm vm: formRequest ? formRequest.addDevice : null
+    property AddDeviceViewModel vm: formRequest ? formRequest.addDevice : null
 
     function pick(row: int) {
         if (!vm)

@@ -12,7 +12,7 @@ Popup {
 
     property DialogRequest request: null
     readonly property PageRequest pageRequest: request as PageRequest
-    property LogPageVm vm: pageRequest ? pageRequest.log : null
+    property LogPageViewModel vm: pageRequest ? pageRequest.log : null
     property bool destroyOnClose: false
 
     function reportWindow() {

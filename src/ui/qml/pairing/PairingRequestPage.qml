@@ -13,7 +13,7 @@ Popup {
 
     property DialogRequest request: null
     readonly property PageRequest pageRequest: request as PageRequest
-    property PairingRequestVm pairing: pageRequest ? pageRequest.pairing : null
+    property PairingRequestViewModel pairing: pageRequest ? pageRequest.pairing : null
     property bool destroyOnClose: false
     // Decided from the height the page has, so resizing the window switches the form.
     readonly property bool compact: height < 587

@@ -13,7 +13,7 @@ AppDialog {
     id: dialog
 
     readonly property FormRequest formRequest: request as FormRequest
-    property AccentColorDialogVm vm: formRequest ? formRequest.accentColor : null
+    property AccentColorDialogViewModel vm: formRequest ? formRequest.accentColor : null
 
     title: Texts.primaryColorLabel
 

@@ -14,7 +14,7 @@ AppDialog {
     objectName: "languageDialog"
 
     readonly property FormRequest formRequest: request as FormRequest
-    property LanguageDialogVm vm: formRequest ? formRequest.language : null
+    property LanguageDialogViewModel vm: formRequest ? formRequest.language : null
 
     title: vm ? vm.title : ""
 

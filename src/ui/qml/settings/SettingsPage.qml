@@ -12,7 +12,7 @@ Popup {
 
     property DialogRequest request: null
     readonly property PageRequest pageRequest: request as PageRequest
-    property SettingsPageVm vm: pageRequest ? pageRequest.settings : null
+    property SettingsPageViewModel vm: pageRequest ? pageRequest.settings : null
     property bool destroyOnClose: false
     // The cards are at most 540 wide, centred, and keep 15 from the edges.
     readonly property real sidePadding: Math.max((width - 540) / 2, 15)

@@ -12,19 +12,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "locale_settings.h"
-#include "platform/cross_file_converters.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/selected_files_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/selected_files_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "support/screenshot_tool.h"
-#include "util/blocking_wait.h"
 
 using namespace quendrel;
 

@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "i18n/system_locale_watcher.h"
 #include "language_fixture.h"
-#include "system_locale_watcher.h"
 #include "translations.h"
-#include "tray/tray_helper.h"
+#include "ui/tray/tray_helper.h"
 
 namespace quendrel {
 namespace {

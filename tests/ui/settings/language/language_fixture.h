@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "core/locale/locale_state.h"
+#include "core/platform/platform.h"
+#include "core/state/settings_notifier.h"
 #include "dialog_test_support.h"
-#include "locale/locale_state.h"
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "settings/language_dialog_vm.h"
-#include "state/settings_notifier.h"
+#include "i18n/locale_settings.h"
 #include "support/quick_items.h"
 #include "support/store_fixture.h"
+#include "ui/settings/language_dialog_view_model.h"
 
 namespace quendrel {
 

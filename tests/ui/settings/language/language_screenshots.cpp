@@ -15,11 +15,11 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include "core/platform/platform.h"
 #include "dialog_window.h"
-#include "platform/platform.h"
-#include "settings/language_dialog_vm.h"
 #include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
+#include "ui/settings/language_dialog_view_model.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 

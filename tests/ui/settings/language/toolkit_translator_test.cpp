@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/toolkit_translator.h"
+#include "ui/app/toolkit_translator.h"
 
 namespace quendrel {
 namespace {

@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/util/replace_file.h"
 #include "language_fixture.h"
-#include "settings/translation_export.h"
-#include "util/replace_file.h"
+#include "ui/settings/translation_export.h"
 
 namespace quendrel {
 namespace {

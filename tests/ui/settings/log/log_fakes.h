@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/device_information.h"
-#include "platform/display_service.h"
+#include "core/platform/device_information.h"
+#include "core/platform/display_service.h"
 
 namespace quendrel::testing {
 

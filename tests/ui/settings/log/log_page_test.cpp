@@ -7,18 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/log_page_vm.h"
-#include "state/logs_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "store/persistence_service.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
 #include "support/home_harness.h"
 #include "support/wheel.h"
 #include "ui/settings/log/log_fakes.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
+#include "ui/settings/log_page_view_model.h"
 
 namespace quendrel {
 using testing::waitUntil;
@@ -33,7 +33,7 @@ struct LogScreen {
     testing::HomeHarness h;
     testing::FakeDeviceInformation deviceInformation;
     testing::FakeDisplayService displays;
-    std::unique_ptr<LogPageVm> vm;
+    std::unique_ptr<LogPageViewModel> vm;
     QPointer<QObject> page;
 
     // `overAPage`: opened over another full page, as the settings page opens it.
@@ -52,13 +52,13 @@ struct LogScreen {
                                        .osVersion = "Debian GNU/Linux 12 (bookworm)",
                                        .localeName = "en_US",
                                        .executablePath = executable};
-        vm = std::make_unique<LogPageVm>(*h.fx.container, h.tabDialogs, environment);
+        vm = std::make_unique<LogPageViewModel>(*h.fx.container, h.tabDialogs, environment);
         startDetached(vm.get(), showPage(h.tabDialogs, vm.get()), "Test", "Showing the log page");
         page = openedView("logPage");
     }
 
     // Touches nothing of the screen once resumed: the page closes when the screen goes.
-    static QCoro::Task<> showPage(QmlDialogService& dialogs, LogPageVm* vm) {
+    static QCoro::Task<> showPage(QmlDialogService& dialogs, LogPageViewModel* vm) {
         auto showing = dialogs.logPage(vm);
         co_await std::move(showing);
     }
@@ -420,7 +420,8 @@ TEST(LogPage, AClosedPageShowsNoSnackBarAfterCopyingAndDoesNotResetOnALateYes) {
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
     testing::FakeDeviceInformation information;
-    LogPageVm vm(*fx.container, dialogs, LogPageEnvironment{.deviceInformation = &information});
+    LogPageViewModel vm(*fx.container, dialogs,
+                        LogPageEnvironment{.deviceInformation = &information});
     fx.container->logsProvider().addLog("Server started");
     vm.markClosed();
     blockingWait(vm.copyLogToClipboard());

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/log_texts.h"
-#include "settings/receive_folder_guard.h"
 #include "ui/settings/log/log_fakes.h"
+#include "ui/settings/log_texts.h"
+#include "ui/settings/receive_folder_guard.h"
 
 namespace quendrel {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state/settings_notifier.h"
 #include "dialog_test_support.h"
 #include "fake_firewall.h"
-#include "state/settings_notifier.h"
 #include "support/case_name.h"
 #include "support/store_fixture.h"
 

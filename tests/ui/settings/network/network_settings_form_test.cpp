@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state/settings_notifier.h"
+#include "core/util/blocking_wait.h"
 #include "fake_firewall.h"
-#include "settings/network_settings_form.h"
-#include "state/settings_notifier.h"
 #include "support/case_name.h"
 #include "support/fake_dialog_service.h"
 #include "support/store_fixture.h"
-#include "util/blocking_wait.h"
+#include "ui/settings/network_settings_form.h"
 
 namespace quendrel {
 namespace {

@@ -14,12 +14,12 @@
 #include <QScreen>
 #include <QTextStream>
 
-#include "locale_settings.h"
-#include "platform/platform.h"
+#include "core/platform/platform.h"
+#include "core/store/persistence_service.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "settings_window.h"
-#include "store/persistence_service.h"
 #include "support/screenshot_tool.h"
-#include "util/blocking_wait.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

@@ -10,15 +10,15 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-#include "settings/log_page_vm.h"
-#include "state/logs_notifier.h"
-#include "state/network_state_notifier.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/util/blocking_wait.h"
+#include "core/util/detached.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
 #include "support/screenshot_tool.h"
 #include "ui/settings/log/log_fakes.h"
-#include "util/blocking_wait.h"
-#include "util/detached.h"
+#include "ui/settings/log_page_view_model.h"
 
 using namespace quendrel;
 
@@ -48,7 +48,7 @@ void clickNamed(testing::HomeHarness& h, QObject* view, const char* name) {
     ++failures;
 }
 
-QCoro::Task<> showLog(QmlDialogService& dialogs, LogPageVm* vm) {
+QCoro::Task<> showLog(QmlDialogService& dialogs, LogPageViewModel* vm) {
     auto showing = dialogs.logPage(vm);
     co_await std::move(showing);
 }
@@ -78,13 +78,14 @@ void logShots(const QString& folder, bool dark) {
         {QStringLiteral("currentCpuArchitecture"), QStringLiteral("x86_64")}};
     testing::FakeDisplayService displays;
     displays.answer = QList<DisplayInfo>{testing::sampleDisplay()};
-    LogPageVm vm(*h.fx.container, h.tabDialogs,
-                 LogPageEnvironment{.deviceInformation = &information,
-                                    .displays = &displays,
-                                    .osName = QStringLiteral("Linux"),
-                                    .osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
-                                    .localeName = QStringLiteral("en_US"),
-                                    .executablePath = QStringLiteral("/usr/bin/quendrel")});
+    LogPageViewModel vm(
+        *h.fx.container, h.tabDialogs,
+        LogPageEnvironment{.deviceInformation = &information,
+                           .displays = &displays,
+                           .osName = QStringLiteral("Linux"),
+                           .osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
+                           .localeName = QStringLiteral("en_US"),
+                           .executablePath = QStringLiteral("/usr/bin/quendrel")});
     startDetached(&vm, showLog(h.tabDialogs, &vm), QStringLiteral("Shots"), QStringLiteral("log"));
     testing::waitUntil([&] { return lastView(h) && lastView(h)->property("opened").toBool(); });
     QObject* page = lastView(h);

@@ -10,12 +10,12 @@
 #include <QQuickWindow>
 #include <QTextStream>
 
+#include "core/state/settings_notifier.h"
 #include "dialog_window.h"
 #include "fake_firewall.h"
-#include "settings/network_settings_form.h"
-#include "state/settings_notifier.h"
 #include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
+#include "ui/settings/network_settings_form.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 

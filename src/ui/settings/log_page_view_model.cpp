@@ -1,4 +1,4 @@
-#include "settings/log_page_vm.h"
+#include "ui/settings/log_page_view_model.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -8,21 +8,21 @@
 #include <QPointer>
 #include <QSysInfo>
 
-#include "dialogs/qml_dialog_service.h"
-#include "locale_settings.h"
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "settings/receive_folder_guard.h"
-#include "state/logs_notifier.h"
-#include "state/network_state_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "store/persistence_service.h"
-#include "util/detached.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/state/logs_notifier.h"
+#include "core/state/network_state_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
+#include "ui/dialogs/qml_dialog_service.h"
+#include "ui/settings/receive_folder_guard.h"
 
 namespace quendrel {
 
@@ -65,16 +65,16 @@ LogPageEnvironment LogPageEnvironment::current(DeviceInformation& deviceInformat
     };
 }
 
-LogPageVm::LogPageVm(StateContainer& container, DialogService& dialogs,
-                     LogPageEnvironment environment, QObject* parent)
+LogPageViewModel::LogPageViewModel(StateContainer& container, DialogService& dialogs,
+                                   LogPageEnvironment environment, QObject* parent)
     : QObject(parent),
       m_container(container),
       m_dialogs(dialogs),
       m_environment(std::move(environment)) {
-    connect(&container.logsProvider(), &LogsNotifier::changed, this, &LogPageVm::logChanged);
+    connect(&container.logsProvider(), &LogsNotifier::changed, this, &LogPageViewModel::logChanged);
     // The rows follow what they show; the page reads them as they are.
-    connect(this, &LogPageVm::logChanged, this, &LogPageVm::fillLogLines);
-    connect(this, &LogPageVm::infoChanged, this, &LogPageVm::fillInfoRows);
+    connect(this, &LogPageViewModel::logChanged, this, &LogPageViewModel::fillLogLines);
+    connect(this, &LogPageViewModel::infoChanged, this, &LogPageViewModel::fillInfoRows);
     fillLogLines();
     fillInfoRows();
     // A rebuild of the rows reads the device information and the displays again.
@@ -89,23 +89,23 @@ LogPageVm::LogPageVm(StateContainer& container, DialogService& dialogs,
                   QStringLiteral("Reading the device information"));
 }
 
-QString LogPageVm::title() const {
+QString LogPageViewModel::title() const {
     return currentTranslations().systemInfo().networkLogAndInfo();
 }
-QString LogPageVm::emptyText() const {
+QString LogPageViewModel::emptyText() const {
     return currentTranslations().common().empty();
 }
-QString LogPageVm::copyLabel() const {
+QString LogPageViewModel::copyLabel() const {
     return currentTranslations().systemInfo().copyInfo();
 }
-QString LogPageVm::clearLabel() const {
+QString LogPageViewModel::clearLabel() const {
     return currentTranslations().actions().clear();
 }
-QString LogPageVm::resetLabel() const {
+QString LogPageViewModel::resetLabel() const {
     return currentTranslations().actions().reset();
 }
 
-void LogPageVm::fillLogLines() {
+void LogPageViewModel::fillLogLines() {
     QList<QStringList> lines;
     for (const LogEntry& entry : m_container.logsProvider().value()) {
         lines << QStringList{logLinePrefix(entry.timestamp), entry.log};
@@ -113,23 +113,23 @@ void LogPageVm::fillLogLines() {
     m_logLines.setRows(std::move(lines));
 }
 
-bool LogPageVm::logEmpty() const {
+bool LogPageViewModel::logEmpty() const {
     return m_container.logsProvider().value().isEmpty();
 }
 
-QString LogPageVm::windowMetrics() const {
+QString LogPageViewModel::windowMetrics() const {
     return windowMetricsText(m_windowWidth, m_windowHeight, m_devicePixelRatio);
 }
 
-QString LogPageVm::displaysValue(const std::optional<QList<DisplayInfo>>& displays,
-                                 bool forCopy) const {
+QString LogPageViewModel::displaysValue(const std::optional<QList<DisplayInfo>>& displays,
+                                        bool forCopy) const {
     if (displays && (!forCopy || !displays->isEmpty())) return displaysText(*displays);
     // No list (a phone, or it has not come or failed): what is known of the window.
     if (forCopy && !m_mounted) return QString();
     return windowMetrics();
 }
 
-QList<InfoBlock> LogPageVm::infoBlocks() const {
+QList<InfoBlock> LogPageViewModel::infoBlocks() const {
     const Translations& t = currentTranslations();
     const SettingsState& settings = m_container.settingsProvider().value();
     return {
@@ -146,13 +146,13 @@ QList<InfoBlock> LogPageVm::infoBlocks() const {
     };
 }
 
-void LogPageVm::fillInfoRows() {
+void LogPageViewModel::fillInfoRows() {
     QList<QStringList> rows;
     for (const InfoBlock& block : infoBlocks()) rows << QStringList{block.label, block.value};
     m_infoRows.setRows(std::move(rows));
 }
 
-void LogPageVm::setWindowMetrics(double width, double height, double devicePixelRatio) {
+void LogPageViewModel::setWindowMetrics(double width, double height, double devicePixelRatio) {
     if (width == m_windowWidth && height == m_windowHeight &&
         devicePixelRatio == m_devicePixelRatio)
         return;
@@ -162,18 +162,19 @@ void LogPageVm::setWindowMetrics(double width, double height, double devicePixel
     if (!m_displays) emit infoChanged();
 }
 
-void LogPageVm::markClosed() {
+void LogPageViewModel::markClosed() {
     m_mounted = false;
 }
 
-void LogPageVm::showCopied() {
+void LogPageViewModel::showCopied() {
     if (m_mounted && m_dialogs.navigatorMounted()) {
         m_dialogs.showInfoSnackBar(currentTranslations().inbox().copiedToClipboard());
     }
 }
 
-QCoro::Task<std::optional<LogPageVm::PlatformReadings>> LogPageVm::readPlatformInfo() {
-    const QPointer<LogPageVm> self(this);
+QCoro::Task<std::optional<LogPageViewModel::PlatformReadings>>
+LogPageViewModel::readPlatformInfo() {
+    const QPointer<LogPageViewModel> self(this);
     PlatformReadings readings;
     if (DeviceInformation* source = m_environment.deviceInformation) {
         auto reading = source->readDeviceInformation();
@@ -188,8 +189,8 @@ QCoro::Task<std::optional<LogPageVm::PlatformReadings>> LogPageVm::readPlatformI
     co_return readings;
 }
 
-QCoro::Task<> LogPageVm::refreshPlatformInfo() {
-    const QPointer<LogPageVm> self(this);
+QCoro::Task<> LogPageViewModel::refreshPlatformInfo() {
+    const QPointer<LogPageViewModel> self(this);
     auto reading = readPlatformInfo();
     std::optional<PlatformReadings> readings = co_await std::move(reading);
     if (!self || !readings) co_return;
@@ -202,27 +203,27 @@ QCoro::Task<> LogPageVm::refreshPlatformInfo() {
     emit infoChanged();
 }
 
-void LogPageVm::copyLog() {
+void LogPageViewModel::copyLog() {
     startDetached(this, copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
 }
 
-QCoro::Task<> LogPageVm::copyLogToClipboard() {
+QCoro::Task<> LogPageViewModel::copyLogToClipboard() {
     putOnClipboard(logText(m_container.logsProvider().value()));
     showCopied();
     co_return;
 }
 
-void LogPageVm::clearLog() {
+void LogPageViewModel::clearLog() {
     m_container.logsProvider().clearLogs();
 }
 
-void LogPageVm::copyInfo() {
+void LogPageViewModel::copyInfo() {
     startDetached(this, copyInfoToClipboard(), loggerName,
                   QStringLiteral("Copying the information"));
 }
 
-QCoro::Task<> LogPageVm::copyInfoToClipboard() {
-    const QPointer<LogPageVm> self(this);
+QCoro::Task<> LogPageViewModel::copyInfoToClipboard() {
+    const QPointer<LogPageViewModel> self(this);
     // Rows 1 to 5 as they were shown when the copy was asked for.
     QList<InfoBlock> blocks = infoBlocks();
     auto reading = readPlatformInfo();
@@ -235,12 +236,12 @@ QCoro::Task<> LogPageVm::copyInfoToClipboard() {
     showCopied();
 }
 
-void LogPageVm::resetAppData() {
+void LogPageViewModel::resetAppData() {
     startDetached(this, runResetAppData(), loggerName, QStringLiteral("Resetting the app"));
 }
 
-QCoro::Task<> LogPageVm::runResetAppData() {
-    const QPointer<LogPageVm> self(this);
+QCoro::Task<> LogPageViewModel::runResetAppData() {
+    const QPointer<LogPageViewModel> self(this);
     const Translations& t = currentTranslations();
     QString title = t.settings().resetSettingsQuestion();
     std::optional<QString> text = t.settings().resetWarning();
@@ -285,7 +286,7 @@ QCoro::Task<> LogPageVm::runResetAppData() {
 
 QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,
                           LogPageEnvironment environment) {
-    LogPageVm vm(container, dialogs, std::move(environment));
+    LogPageViewModel vm(container, dialogs, std::move(environment));
     auto showing = dialogs.logPage(&vm);
     co_await std::move(showing);
 }

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/text_rows_model.h"
+#include "ui/common/text_rows_model.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -32,7 +32,7 @@ bool isApplePlatform();
 
 // What the about page and its licences page show and open. The version is read once, at the
 // first opening, and kept for the life of the process.
-class AboutPageVm : public QObject {
+class AboutPageViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(About)
     QML_SINGLETON
@@ -57,10 +57,10 @@ public:
     static constexpr const char* makerName = "Korvit";
 
     // Without an opener, addresses go to the system's browser (QDesktopServices).
-    AboutPageVm(VersionSource versionSource, TranslationProvider* translations = nullptr,
-                UrlOpener openUrl = {}, QObject* parent = nullptr);
+    AboutPageViewModel(VersionSource versionSource, TranslationProvider* translations = nullptr,
+                       UrlOpener openUrl = {}, QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
-    static AboutPageVm* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    static AboutPageViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString title() const;
     QString appName() const;

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "devices/device_rows_model.h"
-#include "records/favorite_device.h"
+#include "core/records/favorite_device.h"
+#include "ui/devices/device_rows_model.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -23,7 +23,7 @@ class StateContainer;
 // The Devices tab: the paired devices in the user's order, and what a drag, a tap, the delete
 // button and the add button do. The rows are the tab's own copy of the stored list, so a dropped
 // row stays where it was dropped until the stored list comes back in the same order.
-class DevicesTabVm : public QObject {
+class DevicesTabViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Devices)
     QML_SINGLETON
@@ -39,9 +39,10 @@ class DevicesTabVm : public QObject {
 public:
     static constexpr double maxWidth = 540;
 
-    DevicesTabVm(StateContainer& container, QmlDialogService& dialogs, QObject* parent = nullptr);
+    DevicesTabViewModel(StateContainer& container, QmlDialogService& dialogs,
+                        QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
-    static DevicesTabVm* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    static DevicesTabViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QAbstractItemModel* pairedDevices() { return &m_rows; }
     const DeviceRowsModel& rows() const { return m_rows; }

@@ -9,10 +9,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/text_rows_model.h"
-#include "platform/device_information.h"
-#include "platform/display_service.h"
-#include "settings/log_texts.h"
+#include "core/platform/device_information.h"
+#include "core/platform/display_service.h"
+#include "ui/common/text_rows_model.h"
+#include "ui/settings/log_texts.h"
 
 namespace quendrel {
 
@@ -37,7 +37,7 @@ struct LogPageEnvironment {
 // One opened log and information page: the network log with its copy and clear buttons, the
 // rows about this device with copy and reset. It follows the log, the settings, the local
 // addresses and the arguments as they change; made for one opening, told when it closes.
-class LogPageVm : public QObject {
+class LogPageViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made in C++ for each opening of the log page")
@@ -53,8 +53,8 @@ class LogPageVm : public QObject {
     Q_PROPERTY(quendrel::TextRowsModel* infoRows READ infoRows CONSTANT)
 
 public:
-    LogPageVm(StateContainer& container, DialogService& dialogs, LogPageEnvironment environment,
-              QObject* parent = nullptr);
+    LogPageViewModel(StateContainer& container, DialogService& dialogs,
+                     LogPageEnvironment environment, QObject* parent = nullptr);
 
     QString title() const;
     QString emptyText() const;

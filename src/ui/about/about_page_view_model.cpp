@@ -1,15 +1,15 @@
-#include "about/about_page_vm.h"
+#include "ui/about/about_page_view_model.h"
 
 #include <QDate>
 #include <QDesktopServices>
 #include <QPointer>
 
-#include "common/engine_singleton.h"
-#include "common/web_pages.h"
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "translation_provider.h"
-#include "util/detached.h"
+#include "core/platform/platform.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_provider.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/web_pages.h"
 
 namespace quendrel {
 
@@ -42,8 +42,9 @@ bool isApplePlatform() {
     return platform == Platform::ios || platform == Platform::macos;
 }
 
-AboutPageVm::AboutPageVm(VersionSource versionSource, TranslationProvider* translations,
-                         UrlOpener openUrl, QObject* parent)
+AboutPageViewModel::AboutPageViewModel(VersionSource versionSource,
+                                       TranslationProvider* translations, UrlOpener openUrl,
+                                       QObject* parent)
     : QObject(parent), m_versionSource(std::move(versionSource)), m_openUrl(std::move(openUrl)) {
     if (!m_openUrl) m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     QList<QStringList> rows;
@@ -58,53 +59,53 @@ AboutPageVm::AboutPageVm(VersionSource versionSource, TranslationProvider* trans
     }
 }
 
-AboutPageVm* AboutPageVm::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
-    return EngineSingleton<AboutPageVm>::create(engine, scriptEngine);
+AboutPageViewModel* AboutPageViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<AboutPageViewModel>::create(engine, scriptEngine);
 }
 
-QString AboutPageVm::title() const {
+QString AboutPageViewModel::title() const {
     return currentTranslations().about().about();
 }
-QString AboutPageVm::appName() const {
+QString AboutPageViewModel::appName() const {
     return currentTranslations().appName();
 }
-QString AboutPageVm::versionLine() const {
+QString AboutPageViewModel::versionLine() const {
     if (!m_version) return QString();
     return currentTranslations().about().versionLabel(*m_version);
 }
-QString AboutPageVm::makerLine() const {
+QString AboutPageViewModel::makerLine() const {
     // The year as of each opening.
     return QStringLiteral("© %1 %2").arg(QDate::currentDate().year()).arg(QLatin1String(makerName));
 }
-QString AboutPageVm::makerSiteLabel() const {
+QString AboutPageViewModel::makerSiteLabel() const {
     return QUrl(makerSiteUrl()).host();
 }
-QString AboutPageVm::description() const {
+QString AboutPageViewModel::description() const {
     return currentTranslations().about().appDescription();
 }
-QString AboutPageVm::platformNote() const {
+QString AboutPageViewModel::platformNote() const {
     const auto& about = currentTranslations().about();
     return isApplePlatform() ? about.appStoreNotice() : about.supportedPlatforms();
 }
-QString AboutPageVm::licensesLabel() const {
+QString AboutPageViewModel::licensesLabel() const {
     return currentTranslations().about().licenses();
 }
-QString AboutPageVm::termsOfUseLabel() const {
+QString AboutPageViewModel::termsOfUseLabel() const {
     return currentTranslations().about().termsOfUse();
 }
-QString AboutPageVm::privacyPolicyLabel() const {
+QString AboutPageViewModel::privacyPolicyLabel() const {
     return currentTranslations().about().privacyPolicy();
 }
 
-void AboutPageVm::loadVersion() {
+void AboutPageViewModel::loadVersion() {
     if (m_versionRequested || !m_versionSource) return;
     m_versionRequested = true;
     startDetached(this, readVersion(), QStringLiteral("Init"),
                   QStringLiteral("Reading the version"));
 }
 
-QCoro::Task<> AboutPageVm::readVersion() {
-    const QPointer<AboutPageVm> self(this);
+QCoro::Task<> AboutPageViewModel::readVersion() {
+    const QPointer<AboutPageViewModel> self(this);
     auto reading = m_versionSource();
     std::optional<QString> version = co_await std::move(reading);
     if (!self || !version || version->isEmpty()) co_return;
@@ -112,17 +113,17 @@ QCoro::Task<> AboutPageVm::readVersion() {
     emit versionChanged();
 }
 
-void AboutPageVm::openMakerSite() const {
+void AboutPageViewModel::openMakerSite() const {
     openUrl(makerSiteUrl());
 }
-void AboutPageVm::openTermsOfUse() const {
+void AboutPageViewModel::openTermsOfUse() const {
     openUrl(termsOfUseUrl());
 }
-void AboutPageVm::openPrivacyPolicy() const {
+void AboutPageViewModel::openPrivacyPolicy() const {
     openUrl(privacyPolicyUrl());
 }
 
-void AboutPageVm::openUrl(const QString& address) const {
+void AboutPageViewModel::openUrl(const QString& address) const {
     const QUrl url(address);
     if (url.isValid() && m_openUrl) m_openUrl(url);
 }

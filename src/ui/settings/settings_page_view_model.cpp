@@ -1,23 +1,23 @@
-#include "settings/settings_page_vm.h"
+#include "ui/settings/settings_page_view_model.h"
 
 #include <QPointer>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "settings/settings_labels.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
-#include "store/persistence_service.h"
-#include "translation_provider.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_provider.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/settings/settings_labels.h"
 
 namespace quendrel {
 
@@ -38,18 +38,19 @@ QCoro::Task<> runHook(std::function<QCoro::Task<>()> hook) {
 
 }  // namespace
 
-SettingsPageVm::SettingsPageVm(StateContainer& container, DialogService& dialogs,
-                               SettingsPageHooks hooks, const TranslationProvider* translations,
-                               QObject* parent)
+SettingsPageViewModel::SettingsPageViewModel(StateContainer& container, DialogService& dialogs,
+                                             SettingsPageHooks hooks,
+                                             const TranslationProvider* translations,
+                                             QObject* parent)
     : QObject(parent),
       m_container(container),
       m_dialogs(dialogs),
       m_hooks(std::move(hooks)),
       m_desktop(isDesktop()) {
     connect(&container.settingsProvider(), &HolderBase::changed, this,
-            &SettingsPageVm::valuesChanged);
+            &SettingsPageViewModel::valuesChanged);
     connect(&container.serverProvider(), &HolderBase::changed, this,
-            &SettingsPageVm::valuesChanged);
+            &SettingsPageViewModel::valuesChanged);
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
             emit textsChanged();
@@ -59,117 +60,118 @@ SettingsPageVm::SettingsPageVm(StateContainer& container, DialogService& dialogs
     }
 }
 
-const SettingsState& SettingsPageVm::settings() const {
+const SettingsState& SettingsPageViewModel::settings() const {
     return m_container.settingsProvider().value();
 }
 
-bool SettingsPageVm::mirrorTrayIcon() const {
+bool SettingsPageViewModel::mirrorTrayIcon() const {
     return checkPlatform() == Platform::windows;
 }
 
-QString SettingsPageVm::title() const {
+QString SettingsPageViewModel::title() const {
     return currentTranslations().settings().settings();
 }
-QString SettingsPageVm::colorsAndUiTitle() const {
+QString SettingsPageViewModel::colorsAndUiTitle() const {
     return currentTranslations().settings().cards().colorsAndUi();
 }
-QString SettingsPageVm::applicationTitle() const {
+QString SettingsPageViewModel::applicationTitle() const {
     return currentTranslations().settings().cards().application();
 }
-QString SettingsPageVm::receivingTitle() const {
+QString SettingsPageViewModel::receivingTitle() const {
     return currentTranslations().inbox().inbox();
 }
-QString SettingsPageVm::sendingTitle() const {
+QString SettingsPageViewModel::sendingTitle() const {
     return currentTranslations().uploadResults().upload();
 }
-QString SettingsPageVm::networkTitle() const {
+QString SettingsPageViewModel::networkTitle() const {
     return currentTranslations().settings().cards().network();
 }
-QString SettingsPageVm::languageTitle() const {
+QString SettingsPageViewModel::languageTitle() const {
     return currentTranslations().settings().language();
 }
-QString SettingsPageVm::themeTitle() const {
+QString SettingsPageViewModel::themeTitle() const {
     return currentTranslations().settings().theme();
 }
-QString SettingsPageVm::primaryColorTitle() const {
+QString SettingsPageViewModel::primaryColorTitle() const {
     return currentTranslations().settings().primaryColorLabel();
 }
-QString SettingsPageVm::passwordTitle() const {
+QString SettingsPageViewModel::passwordTitle() const {
     return currentTranslations().password().password();
 }
-QString SettingsPageVm::deviceNameTitle() const {
+QString SettingsPageViewModel::deviceNameTitle() const {
     return currentTranslations().devices().deviceNameLabel();
 }
-QString SettingsPageVm::portTitle() const {
+QString SettingsPageViewModel::portTitle() const {
     return currentTranslations().networkSettings().portAndDiscovery();
 }
-QString SettingsPageVm::logTitle() const {
+QString SettingsPageViewModel::logTitle() const {
     return currentTranslations().systemInfo().networkLogAndInfoLower();
 }
 
-QString SettingsPageVm::languageSubtitle() const {
+QString SettingsPageViewModel::languageSubtitle() const {
     const std::optional<AppLocale> locale = settings().locale;
     if (!locale) return currentTranslations().settings().languageChoice().systemDefault();
     return localeDisplayName(*locale);
 }
 
-QString SettingsPageVm::themeSubtitle() const {
+QString SettingsPageViewModel::themeSubtitle() const {
     return themeModeLabel(settings().themeMode);
 }
 
-QString SettingsPageVm::primaryColorSubtitle() const {
+QString SettingsPageViewModel::primaryColorSubtitle() const {
     const auto& accent = currentTranslations().settings().accentColor();
     return hasPrimaryColor() ? accent.custom() : accent.dynamicColor();
 }
 
-QString SettingsPageVm::passwordSubtitle() const {
+QString SettingsPageViewModel::passwordSubtitle() const {
     const auto& entry = currentTranslations().settings().passwordEntry();
     return passwordSet() ? entry.maskedPassword() : entry.unlocked();
 }
 
-void SettingsPageVm::startStore(QCoro::Task<> task, const char* what) {
+void SettingsPageViewModel::startStore(QCoro::Task<> task, const char* what) {
     startDetached(this, std::move(task), loggerName, QString::fromUtf8(what));
 }
 
-SettingSwitch* SettingsPageVm::makeSwitch(const Setting<bool>& setting, SettingSwitch::Title title,
-                                          SettingSwitch::Store store) {
+SettingSwitch* SettingsPageViewModel::makeSwitch(const Setting<bool>& setting,
+                                                 SettingSwitch::Title title,
+                                                 SettingSwitch::Store store) {
     auto* row = new SettingSwitch(setting, m_container.settingsProvider(), std::move(title),
                                   std::move(store), this);
-    connect(this, &SettingsPageVm::textsChanged, row, &SettingSwitch::changed);
+    connect(this, &SettingsPageViewModel::textsChanged, row, &SettingSwitch::changed);
     return row;
 }
 
-void SettingsPageVm::openLanguage() {
+void SettingsPageViewModel::openLanguage() {
     if (!m_shown) return;
     startStore(runHook(m_hooks.languageDialog), "Opening the language dialog");
 }
-void SettingsPageVm::openTheme() {
+void SettingsPageViewModel::openTheme() {
     if (!m_shown) return;
     startStore(chooseThemeMode(), "Choosing the theme");
 }
-void SettingsPageVm::openAccentColor() {
+void SettingsPageViewModel::openAccentColor() {
     if (!m_shown) return;
     startStore(chooseAccentColor(), "Choosing the accent colour");
 }
-void SettingsPageVm::editPassword() {
+void SettingsPageViewModel::editPassword() {
     if (!m_shown) return;
     startStore(changePassword(), "Changing the password");
 }
-void SettingsPageVm::editDeviceName() {
+void SettingsPageViewModel::editDeviceName() {
     if (!m_shown) return;
     startStore(changeDeviceName(), "Changing the device name");
 }
-void SettingsPageVm::editPortAndDiscovery() {
+void SettingsPageViewModel::editPortAndDiscovery() {
     if (!m_shown) return;
     startStore(changePortAndDiscovery(), "Changing the port and discovery");
 }
-void SettingsPageVm::openLog() {
+void SettingsPageViewModel::openLog() {
     if (!m_shown) return;
     startStore(runHook(m_hooks.logPage), "Opening the log page");
 }
 
-QCoro::Task<> SettingsPageVm::changeAutostart(bool value) {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::changeAutostart(bool value) {
+    const QPointer<SettingsPageViewModel> self(this);
     DialogService& dialogs = m_dialogs;
     const auto apply = m_hooks.applyAutoStart;
     auto storing = m_container.settingsProvider().setAutostart(value);
@@ -183,7 +185,7 @@ QCoro::Task<> SettingsPageVm::changeAutostart(bool value) {
     }
 }
 
-QCoro::Task<> SettingsPageVm::changePassword() {
+QCoro::Task<> SettingsPageViewModel::changePassword() {
     SettingsNotifier& settings = m_container.settingsProvider();
     const QString hint = currentTranslations().password().leaveBlankForUnlocked();
     auto asking = m_dialogs.pin(hint, false, false);
@@ -195,8 +197,8 @@ QCoro::Task<> SettingsPageVm::changePassword() {
     co_await std::move(storing);
 }
 
-QCoro::Task<> SettingsPageVm::changeDeviceName() {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::changeDeviceName() {
+    const QPointer<SettingsPageViewModel> self(this);
     // The page may be gone once the dialog answers; what comes after reaches only these.
     StateContainer& container = m_container;
     SettingsNotifier& settings = container.settingsProvider();
@@ -219,7 +221,7 @@ QCoro::Task<> SettingsPageVm::changeDeviceName() {
     co_await std::move(restarting);
 }
 
-NetworkSettingsArgs SettingsPageVm::networkSettingsArgs(const SettingsState& s) {
+NetworkSettingsArgs SettingsPageViewModel::networkSettingsArgs(const SettingsState& s) {
     NetworkSettingsArgs args;
     args.port = s.port;
     args.multicastGroup = s.multicastGroup;
@@ -231,8 +233,8 @@ NetworkSettingsArgs SettingsPageVm::networkSettingsArgs(const SettingsState& s) 
     return args;
 }
 
-QCoro::Task<> SettingsPageVm::changePortAndDiscovery() {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::changePortAndDiscovery() {
+    const QPointer<SettingsPageViewModel> self(this);
     const auto dialog = m_hooks.networkSettings;
     if (!dialog) co_return;
     StateContainer& container = m_container;
@@ -253,9 +255,9 @@ QCoro::Task<> SettingsPageVm::changePortAndDiscovery() {
     });
 }
 
-QCoro::Task<> SettingsPageVm::restartServerWithSettings(std::optional<QString> alias,
-                                                        std::optional<int> port) {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::restartServerWithSettings(std::optional<QString> alias,
+                                                               std::optional<int> port) {
+    const QPointer<SettingsPageViewModel> self(this);
     StateContainer& container = m_container;
     DialogService& dialogs = m_dialogs;
     SettingsNotifier& settings = container.settingsProvider();
@@ -283,8 +285,8 @@ QCoro::Task<> SettingsPageVm::restartServerWithSettings(std::optional<QString> a
     }
 }
 
-QCoro::Task<> SettingsPageVm::chooseThemeMode() {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::chooseThemeMode() {
+    const QPointer<SettingsPageViewModel> self(this);
     const auto dialog = m_hooks.themeModeDialog;
     if (!dialog) co_return;
     auto asking = dialog(settings().themeMode);
@@ -294,8 +296,8 @@ QCoro::Task<> SettingsPageVm::chooseThemeMode() {
     co_await std::move(choosing);
 }
 
-QCoro::Task<> SettingsPageVm::onThemeModeChosen(std::optional<ThemeMode> mode) {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::onThemeModeChosen(std::optional<ThemeMode> mode) {
+    const QPointer<SettingsPageViewModel> self(this);
     const auto applyStyle = m_hooks.applySystemUiStyle;
     if (mode) {
         auto storing = m_container.settingsProvider().setThemeMode(*mode);
@@ -308,7 +310,7 @@ QCoro::Task<> SettingsPageVm::onThemeModeChosen(std::optional<ThemeMode> mode) {
     if (self && self->m_shown && applyStyle) applyStyle();
 }
 
-QCoro::Task<> SettingsPageVm::chooseAccentColor() {
+QCoro::Task<> SettingsPageViewModel::chooseAccentColor() {
     const auto dialog = m_hooks.accentColorDialog;
     if (!dialog) co_return;
     const std::optional<QColor> initial = settings().primaryColor;
@@ -316,11 +318,12 @@ QCoro::Task<> SettingsPageVm::chooseAccentColor() {
     co_await std::move(showing);
 }
 
-bool SettingsPageVm::firstStartPromptDue(bool firstStart, bool desktop, const QString& marker) {
+bool SettingsPageViewModel::firstStartPromptDue(bool firstStart, bool desktop,
+                                                const QString& marker) {
     return firstStart && desktop && marker.isEmpty();
 }
 
-bool SettingsPageVm::pageStarted() {
+bool SettingsPageViewModel::pageStarted() {
     const QString marker = currentTranslations().translation().writtenBy();
     if (!firstStartPromptDue(PersistenceService::isFirstStart(), m_desktop, marker)) return false;
     PersistenceService::setFirstStart(false);
@@ -328,14 +331,14 @@ bool SettingsPageVm::pageStarted() {
     return true;
 }
 
-void SettingsPageVm::firstFrameShown() {
+void SettingsPageViewModel::firstFrameShown() {
     if (!m_promptDue) return;
     m_promptDue = false;
     startStore(runFirstStartPrompt(), "Offering the language dialog");
 }
 
-QCoro::Task<> SettingsPageVm::runFirstStartPrompt() {
-    const QPointer<SettingsPageVm> self(this);
+QCoro::Task<> SettingsPageViewModel::runFirstStartPrompt() {
+    const QPointer<SettingsPageViewModel> self(this);
     DialogService& dialogs = m_dialogs;
     auto waiting = QCoro::sleepFor(std::chrono::milliseconds(firstStartPromptDelayMs));
     co_await std::move(waiting);

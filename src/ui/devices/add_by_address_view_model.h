@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "devices/device_rules.h"
+#include "ui/devices/device_rules.h"
 
 namespace quendrel {
 
@@ -14,7 +14,7 @@ class StateContainer;
 
 // The address dialog: looks up the typed address and, when a device answers, asks it to pair.
 // A lookup outlives the dialog: closed meanwhile, a device found is still asked.
-class AddByAddressVm : public QObject {
+class AddByAddressViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the Devices tab")
@@ -28,7 +28,7 @@ class AddByAddressVm : public QObject {
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY textsChanged)
 
 public:
-    explicit AddByAddressVm(StateContainer& container, QObject* parent = nullptr);
+    explicit AddByAddressViewModel(StateContainer& container, QObject* parent = nullptr);
 
     bool busy() const { return m_busy; }
     bool failed() const { return m_failed; }

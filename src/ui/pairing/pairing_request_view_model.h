@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "pairing/pairing_actions.h"
-#include "records/favorite_device.h"
+#include "core/records/favorite_device.h"
+#include "ui/pairing/pairing_actions.h"
 
 namespace quendrel {
 
@@ -16,7 +16,7 @@ class QmlDialogService;
 // The pairing request page's state: the device that asks, as the person has adjusted it so far,
 // and the page's three answers. Everything shown and stored comes from device(), which the
 // editor replaces; the page itself only lays it out.
-class PairingRequestVm : public QObject {
+class PairingRequestViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the dialog service")
@@ -25,8 +25,8 @@ class PairingRequestVm : public QObject {
     Q_PROPERTY(QString deviceIcon READ deviceIcon NOTIFY deviceChanged)
 
 public:
-    PairingRequestVm(FavoriteDevice candidate, PairingActions actions, QmlDialogService& dialogs,
-                     QObject* parent = nullptr);
+    PairingRequestViewModel(FavoriteDevice candidate, PairingActions actions,
+                            QmlDialogService& dialogs, QObject* parent = nullptr);
 
     const FavoriteDevice& device() const { return m_device; }
     QString displayName() const { return m_device.displayName(); }

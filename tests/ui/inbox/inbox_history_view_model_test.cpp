@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "inbox/inbox_tab_vm.h"
-#include "state/favorites_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/state_container.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/blocking_wait.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
-#include "util/blocking_wait.h"
+#include "ui/inbox/inbox_tab_view_model.h"
 
 namespace quendrel {
 namespace {
@@ -45,11 +45,11 @@ QStringList rowIds(const InboxEntriesModel& model) {
 
 // The Inbox over a real container's history, compared with an Inbox made afresh over the same
 // history and sender: what a file's arrival changed in place must be what a rebuild shows.
-class InboxHistoryVmTest : public ::testing::Test {
+class InboxHistoryViewModelTest : public ::testing::Test {
 protected:
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
-    InboxTabVm vm{*fx.container, dialogs};
+    InboxTabViewModel vm{*fx.container, dialogs};
 
     void receive(const Sent& s) {
         blockingWait(fx.container->receiveHistoryProvider().addEntry(
@@ -65,14 +65,14 @@ protected:
             .deviceType = DeviceType::windows,
         }}));
     }
-    int groupOf(const InboxTabVm& inbox, const std::optional<QString>& fingerprint) const {
+    int groupOf(const InboxTabViewModel& inbox, const std::optional<QString>& fingerprint) const {
         for (int i = 0; i < inbox.groups().size(); ++i) {
             if (inbox.groups().at(i).fingerprint == fingerprint) return i;
         }
         return -1;
     }
     void expectAsRebuilt(const std::optional<QString>& chosen, const char* name) {
-        InboxTabVm fresh{*fx.container, dialogs};
+        InboxTabViewModel fresh{*fx.container, dialogs};
         if (chosen) fresh.selectSenderGroup(groupOf(fresh, chosen));
         EXPECT_EQ(vm.groups(), fresh.groups()) << name;
         EXPECT_EQ(vm.selectedGroupIndex(), fresh.selectedGroupIndex()) << name;
@@ -89,7 +89,8 @@ protected:
     }
 };
 
-TEST_F(InboxHistoryVmTest, AnArrivingFileInsertsOneRowInFrontOrNoneAndShowsWhatARebuildWould) {
+TEST_F(InboxHistoryViewModelTest,
+       AnArrivingFileInsertsOneRowInFrontOrNoneAndShowsWhatARebuildWould) {
     struct Case {
         const char* name;
         std::vector<Sent> before;
@@ -147,7 +148,7 @@ TEST_F(InboxHistoryVmTest, AnArrivingFileInsertsOneRowInFrontOrNoneAndShowsWhatA
     }
 }
 
-TEST_F(InboxHistoryVmTest, PairingAndRenamingSendersStillShowWhatARebuildWould) {
+TEST_F(InboxHistoryViewModelTest, PairingAndRenamingSendersStillShowWhatARebuildWould) {
     // These change other rows than the new one: the list is followed as a whole.
     pair(QStringLiteral("p1"), QStringLiteral("Phone"));
     receive({"a.txt", "u1", "Laptop"});
@@ -160,7 +161,7 @@ TEST_F(InboxHistoryVmTest, PairingAndRenamingSendersStillShowWhatARebuildWould) 
     expectAsRebuilt(std::nullopt, "a sender paired afterwards");
 }
 
-TEST_F(InboxHistoryVmTest, ASecondSenderNamesEveryRowAndASelectionSurvivesArrivals) {
+TEST_F(InboxHistoryViewModelTest, ASecondSenderNamesEveryRowAndASelectionSurvivesArrivals) {
     receive({"a.txt", "u1", "Laptop"});
     receive({"b.txt", "u1", "Laptop"});
     vm.longPressEntry(1);
@@ -177,7 +178,7 @@ TEST_F(InboxHistoryVmTest, ASecondSenderNamesEveryRowAndASelectionSurvivesArriva
     }
 }
 
-TEST_F(InboxHistoryVmTest, DeletingAndReplacingFilesShowTheRemainingRows) {
+TEST_F(InboxHistoryViewModelTest, DeletingAndReplacingFilesShowTheRemainingRows) {
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
         receive({name, "u1", "Laptop"});
     }

@@ -1,27 +1,29 @@
-#include "devices/add_device_vm.h"
+#include "ui/devices/add_device_view_model.h"
 
-#include "common/formatting.h"
-#include "devices/device_rules.h"
-#include "locale_settings.h"
-#include "state/favorites_notifier.h"
-#include "state/nearby_devices_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/common/formatting.h"
+#include "ui/devices/device_rules.h"
 
 namespace quendrel {
 
-AddDeviceVm::AddDeviceVm(StateContainer& container, bool desktop, QObject* parent)
+AddDeviceViewModel::AddDeviceViewModel(StateContainer& container, bool desktop, QObject* parent)
     : QObject(parent), m_container(container), m_desktop(desktop) {
-    connect(&container.nearbyDevicesProvider(), &HolderBase::changed, this, &AddDeviceVm::follow);
-    connect(&container.favoritesProvider(), &HolderBase::changed, this, &AddDeviceVm::follow);
+    connect(&container.nearbyDevicesProvider(), &HolderBase::changed, this,
+            &AddDeviceViewModel::follow);
+    connect(&container.favoritesProvider(), &HolderBase::changed, this,
+            &AddDeviceViewModel::follow);
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
-            &AddDeviceVm::textsChanged);
+            &AddDeviceViewModel::textsChanged);
     follow();
 }
 
-void AddDeviceVm::follow() {
+void AddDeviceViewModel::follow() {
     const QList<FavoriteDevice>& paired = m_container.favoritesProvider().value();
     m_shown.clear();
     QList<DeviceRowsModel::Row> rows;
@@ -34,43 +36,43 @@ void AddDeviceVm::follow() {
     emit changed();
 }
 
-bool AddDeviceVm::scanning() const {
+bool AddDeviceViewModel::scanning() const {
     return m_container.nearbyDevicesProvider().value().scanningNow;
 }
 
-QString AddDeviceVm::title() const {
+QString AddDeviceViewModel::title() const {
     return currentTranslations().addDevice().addDevice();
 }
 
-QString AddDeviceVm::emptyText() const {
+QString AddDeviceViewModel::emptyText() const {
     return currentTranslations().devices().noUnpairedDevices();
 }
 
-QString AddDeviceVm::lookUpText() const {
+QString AddDeviceViewModel::lookUpText() const {
     return currentTranslations().systemInfo().lookupIpAddress();
 }
 
-QString AddDeviceVm::cancelLabel() const {
+QString AddDeviceViewModel::cancelLabel() const {
     return currentTranslations().answers().cancel();
 }
 
-void AddDeviceVm::scanOnDialogOpen() {
+void AddDeviceViewModel::scanOnDialogOpen() {
     startDetached(this, m_container.transferHooks().scanNetwork(false), QStringLiteral("Devices"),
                   QStringLiteral("Scanning for devices to add"));
 }
 
-void AddDeviceVm::rescan() {
+void AddDeviceViewModel::rescan() {
     m_container.nearbyDevicesProvider().clearNearbyDevices();
     scanOnDialogOpen();
 }
 
-void AddDeviceVm::pick(int row) {
+void AddDeviceViewModel::pick(int row) {
     if (row < 0 || row >= m_shown.size()) return;
     m_picked = m_shown.at(row);
     m_lookUp = false;
 }
 
-void AddDeviceVm::chooseLookUp() {
+void AddDeviceViewModel::chooseLookUp() {
     m_picked.reset();
     m_lookUp = true;
 }

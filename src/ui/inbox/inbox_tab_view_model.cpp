@@ -1,4 +1,4 @@
-#include "inbox/inbox_tab_vm.h"
+#include "ui/inbox/inbox_tab_view_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,22 +9,22 @@
 #include <QSet>
 #include <QUrl>
 
-#include "common/engine_singleton.h"
-#include "common/formatting.h"
-#include "inbox/history_subtitle.h"
-#include "inbox/inbox_layout.h"
-#include "locale_settings.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "state/favorites_notifier.h"
-#include "state/progress_notifier.h"
-#include "state/receive_history_notifier.h"
-#include "state/server_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "translation_provider.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/progress_notifier.h"
+#include "core/state/receive_history_notifier.h"
+#include "core/state/server_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
+#include "i18n/translation_provider.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/formatting.h"
+#include "ui/inbox/history_subtitle.h"
+#include "ui/inbox/inbox_layout.h"
 
 namespace quendrel {
 
@@ -39,22 +39,26 @@ bool sameRecord(const Shared<HistoryEntry>& a, const Shared<HistoryEntry>& b) {
 
 }  // namespace
 
-InboxTabVm::InboxTabVm(StateContainer& container, DialogService& dialogs,
-                       TranslationProvider* translations, QObject* parent)
+InboxTabViewModel::InboxTabViewModel(StateContainer& container, DialogService& dialogs,
+                                     TranslationProvider* translations, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     m_hooks.openPath = [](QString path) {
         if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
-            &InboxTabVm::historyChanged);
+            &InboxTabViewModel::historyChanged);
     connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
         rebuild();
         refreshCard();
     });
-    connect(&container.thisDeviceProvider(), &HolderBase::changed, this, &InboxTabVm::rebuild);
-    connect(&container.settingsProvider(), &HolderBase::changed, this, &InboxTabVm::followSettings);
-    connect(&container.serverProvider(), &HolderBase::changed, this, &InboxTabVm::refreshCard);
-    connect(&container.progressProvider(), &HolderBase::changed, this, &InboxTabVm::refreshCard);
+    connect(&container.thisDeviceProvider(), &HolderBase::changed, this,
+            &InboxTabViewModel::rebuild);
+    connect(&container.settingsProvider(), &HolderBase::changed, this,
+            &InboxTabViewModel::followSettings);
+    connect(&container.serverProvider(), &HolderBase::changed, this,
+            &InboxTabViewModel::refreshCard);
+    connect(&container.progressProvider(), &HolderBase::changed, this,
+            &InboxTabViewModel::refreshCard);
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
             m_entries.setGenericWord(currentTranslations().inbox().fileLabel());
@@ -70,35 +74,35 @@ InboxTabVm::InboxTabVm(StateContainer& container, DialogService& dialogs,
     refreshCard();
 }
 
-InboxTabVm* InboxTabVm::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
-    return EngineSingleton<InboxTabVm>::create(engine, scriptEngine);
+InboxTabViewModel* InboxTabViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<InboxTabViewModel>::create(engine, scriptEngine);
 }
 
-bool InboxTabVm::desktop() const {
+bool InboxTabViewModel::desktop() const {
     return isDesktop();
 }
 
-void InboxTabVm::setActionHooks(InboxActionContext hooks) {
+void InboxTabViewModel::setActionHooks(InboxActionContext hooks) {
     if (!hooks.openPath) hooks.openPath = m_hooks.openPath;
     m_hooks = std::move(hooks);
 }
 
-InboxActionContext InboxTabVm::actionContext() const {
+InboxActionContext InboxTabViewModel::actionContext() const {
     InboxActionContext context = m_hooks;
     context.container = &m_container;
     context.dialogs = &m_dialogs;
-    const QPointer<const InboxTabVm> self(this);
+    const QPointer<const InboxTabViewModel> self(this);
     context.tabShown = [self] { return self && self->tabShown(); };
     return context;
 }
 
-bool InboxTabVm::tabShown() const {
+bool InboxTabViewModel::tabShown() const {
     return m_container.homeTabProvider().value() == HomeTab::inbox && m_dialogs.navigatorMounted();
 }
 
 // --- what the tab shows ---------------------------------------------------------------------
 
-void InboxTabVm::followSettings() {
+void InboxTabViewModel::followSettings() {
     const SettingsState& settings = m_container.settingsProvider().value();
     m_entries.setUploadPath(settings.uploadPath);
     m_entries.setShowPreviews(settings.filePreviews);
@@ -109,11 +113,11 @@ void InboxTabVm::followSettings() {
     }
 }
 
-void InboxTabVm::historyChanged() {
+void InboxTabViewModel::historyChanged() {
     if (!showNewestEntry()) rebuild();
 }
 
-void InboxTabVm::rememberHistory() {
+void InboxTabViewModel::rememberHistory() {
     const HistoryList& history = m_container.receiveHistoryProvider().value();
     m_historySize = history.size();
     m_historyFirst.reset();
@@ -127,7 +131,7 @@ void InboxTabVm::rememberHistory() {
 // not grow with the history. The history only grows by a new record in front; a list one longer
 // whose second and last records are the ones shown before is the one shown plus that record.
 // Whatever else changed (rows to rename, another sender shown) is rebuilt.
-bool InboxTabVm::showNewestEntry() {
+bool InboxTabViewModel::showNewestEntry() {
     const HistoryList& history = m_container.receiveHistoryProvider().value();
     if (m_historySize == 0 || history.size() != m_historySize + 1 ||
         !sameRecord(history.at(1), *m_historyFirst) ||
@@ -169,7 +173,7 @@ bool InboxTabVm::showNewestEntry() {
     return true;
 }
 
-void InboxTabVm::rebuild() {
+void InboxTabViewModel::rebuild() {
     const HistoryList& history = m_container.receiveHistoryProvider().value();
     const QList<FavoriteDevice>& favorites = m_container.favoritesProvider().value();
     m_groups =
@@ -217,7 +221,7 @@ void InboxTabVm::rebuild() {
     emit selectionChanged();
 }
 
-void InboxTabVm::refreshChips() {
+void InboxTabViewModel::refreshChips() {
     const auto& t = currentTranslations();
     QList<SenderChipsModel::Chip> chips;
     if (m_groups.isEmpty() || m_groups.size() >= 2) {
@@ -237,7 +241,7 @@ void InboxTabVm::refreshChips() {
     m_chips.setChips(chips);
 }
 
-void InboxTabVm::refreshCard() {
+void InboxTabViewModel::refreshCard() {
     const std::optional<ServerState>& server = m_container.serverProvider().value();
     // Read in place: this runs on every progress tick of an upload.
     const ReceiveSessionState* session = server && server->session ? &*server->session : nullptr;
@@ -256,58 +260,59 @@ void InboxTabVm::refreshCard() {
     emit sessionChanged();
 }
 
-QString InboxTabVm::cardFailure() const {
+QString InboxTabViewModel::cardFailure() const {
     if (!cardFailed()) return {};
     return describeSessionFailures(m_card.senderName, *m_card.failures);
 }
 
-QString InboxTabVm::selectionTitle() const {
+QString InboxTabViewModel::selectionTitle() const {
     return currentTranslations().inbox().selectedOfTotal(
         {.total = m_shown.size(), .count = m_selectedIds.size()});
 }
 
-bool InboxTabVm::framed(double windowWidth) const {
+bool InboxTabViewModel::framed(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).framed;
 }
-bool InboxTabVm::narrowMobile(double windowWidth) const {
+bool InboxTabViewModel::narrowMobile(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).narrowMobile;
 }
-int InboxTabVm::gridColumns(double windowWidth) const {
+int InboxTabViewModel::gridColumns(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).gridColumns;
 }
-double InboxTabVm::cardPadding(double windowWidth) const {
+double InboxTabViewModel::cardPadding(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).cardPadding;
 }
-double InboxTabVm::listPadding(double windowWidth) const {
+double InboxTabViewModel::listPadding(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).listPadding;
 }
-double InboxTabVm::gridPadding(double windowWidth) const {
+double InboxTabViewModel::gridPadding(double windowWidth) const {
     return inboxLayout(windowWidth, desktop()).gridPadding;
 }
 
-bool InboxTabVm::wheelScrolls(double minimum, double maximum) const {
+bool InboxTabViewModel::wheelScrolls(double minimum, double maximum) const {
     return maximum > minimum;
 }
 
-double InboxTabVm::wheelOffset(double offset, double delta, double minimum, double maximum) const {
+double InboxTabViewModel::wheelOffset(double offset, double delta, double minimum,
+                                      double maximum) const {
     return std::clamp(offset + delta, minimum, std::max(minimum, maximum));
 }
 
 // --- the header -----------------------------------------------------------------------------
 
-void InboxTabVm::selectSenderGroup(int index) {
+void InboxTabViewModel::selectSenderGroup(int index) {
     if (m_selectionMode) exitSelectionMode();
     if (index < -1 || index >= m_groups.size()) index = -1;
     m_remembered = rememberChoice(m_groups, index);
     rebuild();
 }
 
-void InboxTabVm::markAllRead() {
+void InboxTabViewModel::markAllRead() {
     startDetached(this, runMarkAllRead(), loggerName, QStringLiteral("Marking the files read"));
 }
 
-QCoro::Task<> InboxTabVm::runMarkAllRead() {
-    const QPointer<InboxTabVm> self(this);
+QCoro::Task<> InboxTabViewModel::runMarkAllRead() {
+    const QPointer<InboxTabViewModel> self(this);
     const int count = unreadInView(m_groups, m_selectedGroupIndex);
     ReceiveHistoryNotifier::EntryTest test = [](const HistoryEntry& e) { return e.unread; };
     if (m_selectedGroupIndex >= 0 && m_selectedGroupIndex < m_groups.size()) {
@@ -323,12 +328,12 @@ QCoro::Task<> InboxTabVm::runMarkAllRead() {
                                                 : t.readState().countMarkedAsRead(count));
 }
 
-void InboxTabVm::toggleReceivePassword() {
+void InboxTabViewModel::toggleReceivePassword() {
     startDetached(this, runToggleReceivePassword(), loggerName,
                   QStringLiteral("Changing the receive password"));
 }
 
-QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
+QCoro::Task<> InboxTabViewModel::runToggleReceivePassword() {
     StateContainer& container = m_container;
     auto asking =
         m_dialogs.pin(currentTranslations().password().leaveBlankForUnlocked(), false, false);
@@ -340,7 +345,7 @@ QCoro::Task<> InboxTabVm::runToggleReceivePassword() {
     co_await std::move(storing);
 }
 
-void InboxTabVm::cancelIncomingTransfer() {
+void InboxTabViewModel::cancelIncomingTransfer() {
     // The session of a failure card has ended: closing the card stops nothing.
     if (cardFailed()) {
         m_failureDismissed = true;
@@ -361,12 +366,12 @@ void InboxTabVm::cancelIncomingTransfer() {
 
 // --- entries --------------------------------------------------------------------------------
 
-std::optional<HistoryEntry> InboxTabVm::entryAt(int index) const {
+std::optional<HistoryEntry> InboxTabViewModel::entryAt(int index) const {
     if (index < 0 || index >= m_shown.size()) return std::nullopt;
     return *m_shown.at(index);
 }
 
-QList<HistoryEntry> InboxTabVm::selectedEntries() const {
+QList<HistoryEntry> InboxTabViewModel::selectedEntries() const {
     QHash<QString, int> positions;
     for (int i = 0; i < m_shown.size(); ++i) positions.insert(m_shown.at(i)->id, i);
     QList<HistoryEntry> entries;
@@ -377,7 +382,7 @@ QList<HistoryEntry> InboxTabVm::selectedEntries() const {
     return entries;
 }
 
-void InboxTabVm::openEntry(int index) {
+void InboxTabViewModel::openEntry(int index) {
     if (m_selectionMode) {
         toggleEntrySelection(index);
         return;
@@ -388,7 +393,7 @@ void InboxTabVm::openEntry(int index) {
                   QStringLiteral("Opening a received file"));
 }
 
-QCoro::Task<> InboxTabVm::runOpenEntry(HistoryEntry entry) {
+QCoro::Task<> InboxTabViewModel::runOpenEntry(HistoryEntry entry) {
     StateContainer& container = m_container;
     m_hooks.openPath(
         receivedFilePath(container.settingsProvider().value().uploadPath, entry.fileName));
@@ -399,7 +404,7 @@ QCoro::Task<> InboxTabVm::runOpenEntry(HistoryEntry entry) {
     co_await std::move(marking);
 }
 
-void InboxTabVm::longPressEntry(int index) {
+void InboxTabViewModel::longPressEntry(int index) {
     const std::optional<HistoryEntry> entry = entryAt(index);
     if (!entry) return;
     if (!m_selectionMode) {
@@ -409,21 +414,21 @@ void InboxTabVm::longPressEntry(int index) {
     }
 }
 
-void InboxTabVm::startSelection(const QString& id) {
+void InboxTabViewModel::startSelection(const QString& id) {
     m_selectionMode = true;
     m_selectedIds = {id};
     if (m_hideSnackBar) m_hideSnackBar();
     rebuild();
 }
 
-void InboxTabVm::addEntryToSelection(int index) {
+void InboxTabViewModel::addEntryToSelection(int index) {
     const std::optional<HistoryEntry> entry = entryAt(index);
     if (!entry || m_selectedIds.contains(entry->id)) return;
     m_selectedIds.append(entry->id);
     rebuild();
 }
 
-void InboxTabVm::toggleEntrySelection(int index) {
+void InboxTabViewModel::toggleEntrySelection(int index) {
     const std::optional<HistoryEntry> entry = entryAt(index);
     if (!entry) return;
     if (!m_selectedIds.contains(entry->id)) {
@@ -442,7 +447,7 @@ void InboxTabVm::toggleEntrySelection(int index) {
     }
 }
 
-void InboxTabVm::selectAllEntries() {
+void InboxTabViewModel::selectAllEntries() {
     if (!m_selectionMode) return;
     m_selectedIds.clear();
     for (const Shared<HistoryEntry>& entry : std::as_const(m_shown))
@@ -450,7 +455,7 @@ void InboxTabVm::selectAllEntries() {
     rebuild();
 }
 
-void InboxTabVm::exitSelectionMode() {
+void InboxTabViewModel::exitSelectionMode() {
     if (!m_selectionMode) return;
     m_selectionMode = false;
     m_selectedIds.clear();
@@ -459,7 +464,7 @@ void InboxTabVm::exitSelectionMode() {
 
 // --- actions --------------------------------------------------------------------------------
 
-void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
+void InboxTabViewModel::menuChosen(int index, int choice, QRectF anchor) {
     const std::optional<HistoryEntry> entry = entryAt(index);
     if (!entry) return;
     switch (static_cast<HistoryMenu>(choice)) {
@@ -480,9 +485,9 @@ void InboxTabVm::menuChosen(int index, int choice, QRectF anchor) {
     }
 }
 
-void InboxTabVm::saveSelection() {
+void InboxTabViewModel::saveSelection() {
     if (!m_selectionMode) return;
-    const QPointer<InboxTabVm> self(this);
+    const QPointer<InboxTabViewModel> self(this);
     startDetached(this,
                   saveSelectedEntries(actionContext(), selectedEntries(),
                                       [self] {
@@ -491,7 +496,7 @@ void InboxTabVm::saveSelection() {
                   loggerName, QStringLiteral("Saving the selected files"));
 }
 
-void InboxTabVm::shareSelection(QRectF anchor) {
+void InboxTabViewModel::shareSelection(QRectF anchor) {
     if (!m_selectionMode) return;
     // A selected file that is no longer listed (deleted meanwhile) cannot be shared.
     if (selectedEntries().size() != m_selectedIds.size()) {
@@ -502,7 +507,7 @@ void InboxTabVm::shareSelection(QRectF anchor) {
         }
         return;
     }
-    const QPointer<InboxTabVm> self(this);
+    const QPointer<InboxTabViewModel> self(this);
     startDetached(this,
                   shareSelectedEntries(actionContext(), selectedEntries(), anchor,
                                        [self] {
@@ -511,9 +516,9 @@ void InboxTabVm::shareSelection(QRectF anchor) {
                   loggerName, QStringLiteral("Sharing the selected files"));
 }
 
-void InboxTabVm::deleteSelection() {
+void InboxTabViewModel::deleteSelection() {
     if (!m_selectionMode) return;
-    const QPointer<InboxTabVm> self(this);
+    const QPointer<InboxTabViewModel> self(this);
     startDetached(this,
                   deleteSelectedEntries(actionContext(), selectedEntries(),
                                         [self] {

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QString>
 
-#include "devices/device_rows_model.h"
-#include "records/device.h"
+#include "core/records/device.h"
+#include "ui/devices/device_rows_model.h"
 
 namespace quendrel {
 
@@ -17,7 +17,7 @@ class StateContainer;
 
 // The add-device dialog: the devices found nearby that may be paired, the scan, and what the
 // person picked. The opener reads picked() or lookUpChosen() once the dialog has closed.
-class AddDeviceVm : public QObject {
+class AddDeviceViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the Devices tab")
@@ -30,7 +30,7 @@ class AddDeviceVm : public QObject {
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
 
 public:
-    AddDeviceVm(StateContainer& container, bool desktop, QObject* parent = nullptr);
+    AddDeviceViewModel(StateContainer& container, bool desktop, QObject* parent = nullptr);
 
     QAbstractItemModel* devices() { return &m_rows; }
     const DeviceRowsModel& rows() const { return m_rows; }

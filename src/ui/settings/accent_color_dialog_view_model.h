@@ -17,7 +17,7 @@ class SettingsNotifier;
 // The accent colour dialog's state: the colour chosen so far (none: the system's colours) and
 // the colour stored when it opened. Every change is stored at once, so the app's colours follow
 // while the dialog is open; Cancel stores the opening colour again.
-class AccentColorDialogVm : public QObject {
+class AccentColorDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the dialog service")
@@ -34,8 +34,8 @@ public:
         bool operator==(const GridLayout&) const = default;
     };
 
-    AccentColorDialogVm(SettingsNotifier& settings, std::optional<QColor> initialColor,
-                        QObject* parent = nullptr);
+    AccentColorDialogViewModel(SettingsNotifier& settings, std::optional<QColor> initialColor,
+                               QObject* parent = nullptr);
 
     // The seed when the person turns the system's colours off.
     static constexpr QRgb defaultColor = 0xFF2196F3;

@@ -1,22 +1,22 @@
-#include "devices/devices_tab_vm.h"
+#include "ui/devices/devices_tab_view_model.h"
 
 #include <algorithm>
 
 #include <QPointer>
 
-#include "common/engine_singleton.h"
-#include "common/formatting.h"
-#include "devices/add_by_address_vm.h"
-#include "devices/add_device_vm.h"
-#include "devices/device_rules.h"
-#include "dialogs/qml_dialog_service.h"
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "state/favorites_notifier.h"
-#include "state/send_notifier.h"
-#include "state/state_container.h"
+#include "core/platform/platform.h"
+#include "core/state/favorites_notifier.h"
+#include "core/state/send_notifier.h"
+#include "core/state/state_container.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/common/engine_singleton.h"
+#include "ui/common/formatting.h"
+#include "ui/devices/add_by_address_view_model.h"
+#include "ui/devices/add_device_view_model.h"
+#include "ui/devices/device_rules.h"
+#include "ui/dialogs/qml_dialog_service.h"
 
 namespace quendrel {
 
@@ -26,19 +26,21 @@ const QString loggerName = QStringLiteral("Devices");
 
 }  // namespace
 
-DevicesTabVm::DevicesTabVm(StateContainer& container, QmlDialogService& dialogs, QObject* parent)
+DevicesTabViewModel::DevicesTabViewModel(StateContainer& container, QmlDialogService& dialogs,
+                                         QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
-    connect(&container.favoritesProvider(), &HolderBase::changed, this, &DevicesTabVm::follow);
+    connect(&container.favoritesProvider(), &HolderBase::changed, this,
+            &DevicesTabViewModel::follow);
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
-            &DevicesTabVm::textsChanged);
+            &DevicesTabViewModel::textsChanged);
     follow();
 }
 
-DevicesTabVm* DevicesTabVm::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
-    return EngineSingleton<DevicesTabVm>::create(engine, scriptEngine);
+DevicesTabViewModel* DevicesTabViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    return EngineSingleton<DevicesTabViewModel>::create(engine, scriptEngine);
 }
 
-void DevicesTabVm::follow() {
+void DevicesTabViewModel::follow() {
     const bool wasEmpty = empty();
     QList<DeviceRowsModel::Row> rows;
     for (const FavoriteDevice& device : m_container.favoritesProvider().value()) {
@@ -48,31 +50,31 @@ void DevicesTabVm::follow() {
     if (empty() != wasEmpty) emit emptyChanged();
 }
 
-QString DevicesTabVm::emptyText() const {
+QString DevicesTabViewModel::emptyText() const {
     return currentTranslations().devices().noPairedDevices();
 }
 
-QString DevicesTabVm::deleteLabel() const {
+QString DevicesTabViewModel::deleteLabel() const {
     return currentTranslations().actions().deleteLabel();
 }
 
-bool DevicesTabVm::dragByHandle() const {
+bool DevicesTabViewModel::dragByHandle() const {
     return isDesktop();
 }
 
-bool DevicesTabVm::isWide(double windowWidth) const {
+bool DevicesTabViewModel::isWide(double windowWidth) const {
     return windowWidth > maxWidth;
 }
 
-double DevicesTabVm::sideMargin(double windowWidth) const {
+double DevicesTabViewModel::sideMargin(double windowWidth) const {
     return isWide(windowWidth) ? 15 : 0;
 }
 
-double DevicesTabVm::verticalMargin(double windowWidth) const {
+double DevicesTabViewModel::verticalMargin(double windowWidth) const {
     return isWide(windowWidth) && !isMobileLayout(windowWidth) ? 15 : 0;
 }
 
-void DevicesTabVm::drop(int oldIndex, int gap) {
+void DevicesTabViewModel::drop(int oldIndex, int gap) {
     if (oldIndex < 0 || oldIndex >= m_rows.count()) return;
     const int newIndex = droppedRowIndex(oldIndex, std::clamp(gap, 0, m_rows.count()));
     if (newIndex == oldIndex) return;
@@ -83,7 +85,7 @@ void DevicesTabVm::drop(int oldIndex, int gap) {
                   loggerName, QStringLiteral("Reordering the paired devices"));
 }
 
-std::optional<FavoriteDevice> DevicesTabVm::deviceAt(int row) const {
+std::optional<FavoriteDevice> DevicesTabViewModel::deviceAt(int row) const {
     if (row < 0 || row >= m_rows.count()) return std::nullopt;
     const QString id = m_rows.rows().at(row).key;
     for (const FavoriteDevice& device : m_container.favoritesProvider().value()) {
@@ -92,29 +94,29 @@ std::optional<FavoriteDevice> DevicesTabVm::deviceAt(int row) const {
     return std::nullopt;
 }
 
-bool DevicesTabVm::tabShown() const {
+bool DevicesTabViewModel::tabShown() const {
     return m_container.homeTabProvider().value() == HomeTab::devices;
 }
 
-void DevicesTabVm::edit(int row) {
+void DevicesTabViewModel::edit(int row) {
     const std::optional<FavoriteDevice> device = deviceAt(row);
     if (!device) return;
     startDetached(this, editPairedDevice(*device), loggerName,
                   QStringLiteral("Editing a paired device"));
 }
 
-void DevicesTabVm::remove(int row) {
+void DevicesTabViewModel::remove(int row) {
     const std::optional<FavoriteDevice> device = deviceAt(row);
     if (!device) return;
     startDetached(this, deletePairedDevice(*device), loggerName,
                   QStringLiteral("Deleting a paired device"));
 }
 
-void DevicesTabVm::addDevice() {
+void DevicesTabViewModel::addDevice() {
     startDetached(this, runAddDevice(), loggerName, QStringLiteral("Adding a device"));
 }
 
-QCoro::Task<> DevicesTabVm::editPairedDevice(FavoriteDevice device) {
+QCoro::Task<> DevicesTabViewModel::editPairedDevice(FavoriteDevice device) {
     FavoritesNotifier& favorites = m_container.favoritesProvider();
     auto editing = m_dialogs.editPairedDevice(std::move(device));
     const std::optional<FavoriteDevice> edited = co_await std::move(editing);
@@ -123,8 +125,8 @@ QCoro::Task<> DevicesTabVm::editPairedDevice(FavoriteDevice device) {
     co_await std::move(storing);
 }
 
-QCoro::Task<> DevicesTabVm::deletePairedDevice(FavoriteDevice device) {
-    const QPointer<DevicesTabVm> self(this);
+QCoro::Task<> DevicesTabViewModel::deletePairedDevice(FavoriteDevice device) {
+    const QPointer<DevicesTabViewModel> self(this);
     const auto& t = currentTranslations();
     auto asking = m_dialogs.confirm(t.inbox().deleteNamedQuestion(device.displayName()),
                                     t.inbox().actionCannotBeUndone());
@@ -135,9 +137,9 @@ QCoro::Task<> DevicesTabVm::deletePairedDevice(FavoriteDevice device) {
     co_await std::move(removing);
 }
 
-QCoro::Task<> DevicesTabVm::runAddDevice() {
-    const QPointer<DevicesTabVm> self(this);
-    QPointer<AddDeviceVm> vm = new AddDeviceVm(m_container, isDesktop(), this);
+QCoro::Task<> DevicesTabViewModel::runAddDevice() {
+    const QPointer<DevicesTabViewModel> self(this);
+    QPointer<AddDeviceViewModel> vm = new AddDeviceViewModel(m_container, isDesktop(), this);
     auto asking = m_dialogs.addDevice(vm);
     const bool chosen = co_await std::move(asking);
     if (!self || !vm) co_return;
@@ -154,8 +156,8 @@ QCoro::Task<> DevicesTabVm::runAddDevice() {
     }
 }
 
-QCoro::Task<> DevicesTabVm::runAddByAddress() {
-    QPointer<AddByAddressVm> vm = new AddByAddressVm(m_container, this);
+QCoro::Task<> DevicesTabViewModel::runAddByAddress() {
+    QPointer<AddByAddressViewModel> vm = new AddByAddressViewModel(m_container, this);
     auto asking = m_dialogs.addByAddress(vm);
     co_await std::move(asking);
     // A lookup still running goes on without the dialog.

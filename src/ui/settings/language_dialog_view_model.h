@@ -11,8 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "locale/app_locale.h"
-#include "locale_settings.h"
+#include "core/locale/app_locale.h"
+#include "i18n/locale_settings.h"
 
 namespace quendrel {
 
@@ -30,7 +30,7 @@ struct LanguageDialogHooks {
 // One open language dialog: the choices (follow the system, then every locale named in itself),
 // the one the "locale" setting holds, choosing another and exporting the chosen language's
 // translation file.
-class LanguageDialogVm : public QObject {
+class LanguageDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the dialog service")
@@ -42,9 +42,10 @@ class LanguageDialogVm : public QObject {
     Q_PROPERTY(bool canExport READ canExport CONSTANT)
 
 public:
-    LanguageDialogVm(SettingsNotifier& settings, DialogService& dialogs, LanguageDialogHooks hooks,
-                     LocaleSettings& locales = LocaleSettings::instance(),
-                     QObject* parent = nullptr);
+    LanguageDialogViewModel(SettingsNotifier& settings, DialogService& dialogs,
+                            LanguageDialogHooks hooks,
+                            LocaleSettings& locales = LocaleSettings::instance(),
+                            QObject* parent = nullptr);
 
     // The tiles' values in the order shown: none (follow the system), then every AppLocale.
     static QList<std::optional<AppLocale>> choices();

@@ -12,11 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "inbox/inbox_entries_model.h"
-#include "inbox/receive_card.h"
-#include "inbox/received_file_actions.h"
-#include "inbox/sender_chips_model.h"
-#include "inbox/sender_groups.h"
+#include "ui/inbox/inbox_entries_model.h"
+#include "ui/inbox/receive_card.h"
+#include "ui/inbox/received_file_actions.h"
+#include "ui/inbox/sender_chips_model.h"
+#include "ui/inbox/sender_groups.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -30,7 +30,7 @@ class TranslationProvider;
 // The Inbox tab: the received files grouped by sender, the chip that chooses one, the running
 // receive session, and the selection with what can be done to one file or to several. Every
 // decision is made here; the QML lays it out.
-class InboxTabVm : public QObject {
+class InboxTabViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Inbox)
     QML_SINGLETON
@@ -61,10 +61,10 @@ public:
     enum class HistoryMenu { save, unused, share, remove };
     Q_ENUM(HistoryMenu)
 
-    InboxTabVm(StateContainer& container, DialogService& dialogs,
-               TranslationProvider* translations = nullptr, QObject* parent = nullptr);
+    InboxTabViewModel(StateContainer& container, DialogService& dialogs,
+                      TranslationProvider* translations = nullptr, QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
-    static InboxTabVm* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    static InboxTabViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     SenderChipsModel* chips() { return &m_chips; }
     InboxEntriesModel* entries() { return &m_entries; }

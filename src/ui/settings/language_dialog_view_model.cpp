@@ -1,15 +1,15 @@
-#include "settings/language_dialog_vm.h"
+#include "ui/settings/language_dialog_view_model.h"
 
 #include <QPointer>
 
-#include "log/logger.h"
-#include "platform/dialog_service.h"
-#include "platform/platform.h"
-#include "settings/settings_labels.h"
-#include "settings/translation_export.h"
-#include "state/settings_notifier.h"
+#include "core/log/logger.h"
+#include "core/platform/dialog_service.h"
+#include "core/platform/platform.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/settings/settings_labels.h"
+#include "ui/settings/translation_export.h"
 
 namespace quendrel {
 
@@ -23,9 +23,9 @@ int indexOf(std::optional<AppLocale> value) {
 
 }  // namespace
 
-LanguageDialogVm::LanguageDialogVm(SettingsNotifier& settings, DialogService& dialogs,
-                                   LanguageDialogHooks hooks, LocaleSettings& locales,
-                                   QObject* parent)
+LanguageDialogViewModel::LanguageDialogViewModel(SettingsNotifier& settings, DialogService& dialogs,
+                                                 LanguageDialogHooks hooks, LocaleSettings& locales,
+                                                 QObject* parent)
     : QObject(parent),
       m_settings(settings),
       m_dialogs(dialogs),
@@ -39,28 +39,28 @@ LanguageDialogVm::LanguageDialogVm(SettingsNotifier& settings, DialogService& di
         m_selectedIndex = next;
         emit selectedIndexChanged();
     });
-    connect(&locales.state(), &LocaleState::changed, this, &LanguageDialogVm::textsChanged);
+    connect(&locales.state(), &LocaleState::changed, this, &LanguageDialogViewModel::textsChanged);
 }
 
-QList<std::optional<AppLocale>> LanguageDialogVm::choices() {
+QList<std::optional<AppLocale>> LanguageDialogViewModel::choices() {
     QList<std::optional<AppLocale>> values{std::nullopt};
     for (AppLocale locale : allLocales()) values << locale;
     return values;
 }
 
-QString LanguageDialogVm::title() const {
+QString LanguageDialogViewModel::title() const {
     return m_locales.currentTranslations().settings().language();
 }
 
-QString LanguageDialogVm::exportTooltip() const {
+QString LanguageDialogViewModel::exportTooltip() const {
     return m_locales.currentTranslations().translation().editTranslation();
 }
 
-QString LanguageDialogVm::cancelLabel() const {
+QString LanguageDialogViewModel::cancelLabel() const {
     return m_locales.currentTranslations().answers().cancel();
 }
 
-QStringList LanguageDialogVm::choiceLabels() const {
+QStringList LanguageDialogViewModel::choiceLabels() const {
     QStringList labels;
     for (const std::optional<AppLocale>& value : choices()) {
         labels
@@ -71,29 +71,29 @@ QStringList LanguageDialogVm::choiceLabels() const {
     return labels;
 }
 
-int LanguageDialogVm::selectedIndex() const {
+int LanguageDialogViewModel::selectedIndex() const {
     return m_selectedIndex;
 }
 
-std::optional<AppLocale> LanguageDialogVm::selected() const {
+std::optional<AppLocale> LanguageDialogViewModel::selected() const {
     return m_settings.value().locale;
 }
 
-void LanguageDialogVm::choose(int index) {
+void LanguageDialogViewModel::choose(int index) {
     const QList<std::optional<AppLocale>> values = choices();
     if (index < 0 || index >= values.size() || index == m_selectedIndex) return;
     startDetached(this, onLanguageChosen(values.at(index)), loggerName,
                   QStringLiteral("Choosing a language"));
 }
 
-void LanguageDialogVm::exportTranslation() {
+void LanguageDialogViewModel::exportTranslation() {
     if (!m_canExport) return;
     startDetached(this, exportTranslationFile(), loggerName,
                   QStringLiteral("Exporting the translation file"));
 }
 
-QCoro::Task<> LanguageDialogVm::onLanguageChosen(std::optional<AppLocale> value) {
-    const QPointer<LanguageDialogVm> self(this);
+QCoro::Task<> LanguageDialogViewModel::onLanguageChosen(std::optional<AppLocale> value) {
+    const QPointer<LanguageDialogViewModel> self(this);
     // Taken now: the dialog may be gone when the store is done, and the rest goes on regardless.
     LocaleSettings& locales = m_locales;
     const std::function<void()> refreshTray = m_hooks.refreshTray;
@@ -122,8 +122,8 @@ QCoro::Task<> LanguageDialogVm::onLanguageChosen(std::optional<AppLocale> value)
     if (self && self->m_shown) emit self->closeRequested();
 }
 
-QCoro::Task<> LanguageDialogVm::exportTranslationFile() {
-    const QPointer<LanguageDialogVm> self(this);
+QCoro::Task<> LanguageDialogViewModel::exportTranslationFile() {
+    const QPointer<LanguageDialogViewModel> self(this);
     TranslationExport request;
     request.setting = selected();
     request.dialogs = &m_dialogs;

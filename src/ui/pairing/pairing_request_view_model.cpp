@@ -1,13 +1,13 @@
-#include "pairing/pairing_request_vm.h"
+#include "ui/pairing/pairing_request_view_model.h"
 
 #include <QPointer>
 
-#include "common/formatting.h"
-#include "dialogs/qml_dialog_service.h"
-#include "locale_settings.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
-#include "util/detached.h"
+#include "ui/common/formatting.h"
+#include "ui/dialogs/qml_dialog_service.h"
 
 namespace quendrel {
 
@@ -17,36 +17,36 @@ const QString loggerName = QStringLiteral("Pairing");
 
 }  // namespace
 
-PairingRequestVm::PairingRequestVm(FavoriteDevice candidate, PairingActions actions,
-                                   QmlDialogService& dialogs, QObject* parent)
+PairingRequestViewModel::PairingRequestViewModel(FavoriteDevice candidate, PairingActions actions,
+                                                 QmlDialogService& dialogs, QObject* parent)
     : QObject(parent),
       m_device(std::move(candidate)),
       m_actions(std::move(actions)),
       m_dialogs(dialogs) {}
 
-QString PairingRequestVm::deviceIcon() const {
+QString PairingRequestViewModel::deviceIcon() const {
     return deviceTypeIcon(m_device.deviceType);
 }
 
-void PairingRequestVm::approve() {
+void PairingRequestViewModel::approve() {
     // A second press while the first is being stored would only store the same device again.
     if (m_storing || !m_shown) return;
     startDetached(this, approvePairing(), loggerName, QStringLiteral("Approving the pairing"));
 }
 
-void PairingRequestVm::decline() {
+void PairingRequestViewModel::decline() {
     if (m_actions.respond) m_actions.respond(false);
     if (m_shown) emit closeRequested();
 }
 
-void PairingRequestVm::edit() {
+void PairingRequestViewModel::edit() {
     if (!m_shown) return;
     startDetached(this, editPendingPairing(), loggerName,
                   QStringLiteral("Editing the pending device"));
 }
 
-QCoro::Task<> PairingRequestVm::approvePairing() {
-    const QPointer<PairingRequestVm> self(this);
+QCoro::Task<> PairingRequestViewModel::approvePairing() {
+    const QPointer<PairingRequestViewModel> self(this);
     // Copies: the page may be gone when the store is done, and the answer goes out regardless.
     const FavoriteDevice device = m_device;
     const PairingActions actions = m_actions;
@@ -72,8 +72,8 @@ QCoro::Task<> PairingRequestVm::approvePairing() {
         currentTranslations().pairing().pairedWith(device.displayName()));
 }
 
-QCoro::Task<> PairingRequestVm::editPendingPairing() {
-    const QPointer<PairingRequestVm> self(this);
+QCoro::Task<> PairingRequestViewModel::editPendingPairing() {
+    const QPointer<PairingRequestViewModel> self(this);
     auto editing = m_dialogs.editPairedDevice(m_device);
     const std::optional<FavoriteDevice> edited = co_await std::move(editing);
     if (!self || !edited) co_return;

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "inbox/inbox_tab_vm.h"
-#include "state/server_notifier.h"
-#include "state/state_container.h"
+#include "core/state/server_notifier.h"
+#include "core/state/state_container.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
+#include "ui/inbox/inbox_tab_view_model.h"
 
 namespace quendrel {
 namespace {
@@ -24,11 +24,11 @@ ReceivingFile receiving(const char* id, FileStatus status,
 
 // The Inbox's card over a real container whose server state the test writes as the server
 // would: a session runs, ends with a status, and is closed.
-class ReceiveCardVmTest : public ::testing::Test {
+class ReceiveCardViewModelTest : public ::testing::Test {
 protected:
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
-    InboxTabVm vm{*fx.container, dialogs};
+    InboxTabViewModel vm{*fx.container, dialogs};
 
     void open(const QString& id, SessionStatus status, std::initializer_list<ReceivingFile> files) {
         ReceiveSessionState session{.sessionId = id,
@@ -44,7 +44,7 @@ protected:
     bool sessionOpen() const { return fx.container->serverProvider().value()->session.has_value(); }
 };
 
-TEST_F(ReceiveCardVmTest, AFailedSessionKeepsItsCardUntilClosedAndTheCloseStopsNothing) {
+TEST_F(ReceiveCardViewModelTest, AFailedSessionKeepsItsCardUntilClosedAndTheCloseStopsNothing) {
     open("s1", SessionStatus::sending,
          {receiving("a", FileStatus::finished), receiving("b", FileStatus::sending),
           receiving("c", FileStatus::sending)});
@@ -68,7 +68,8 @@ TEST_F(ReceiveCardVmTest, AFailedSessionKeepsItsCardUntilClosedAndTheCloseStopsN
     EXPECT_EQ(dialogs.count(Kind::infoSnackBar), 0);
 }
 
-TEST_F(ReceiveCardVmTest, ClosingTheCardBeforeTheServerClosesTheSessionLeavesTheSessionAlone) {
+TEST_F(ReceiveCardViewModelTest,
+       ClosingTheCardBeforeTheServerClosesTheSessionLeavesTheSessionAlone) {
     open("s1", SessionStatus::finishedWithErrors,
          {receiving("a", FileStatus::failed, ReceiveFailure::folderNotWritable)});
     ASSERT_TRUE(vm.cardFailed());
@@ -79,7 +80,7 @@ TEST_F(ReceiveCardVmTest, ClosingTheCardBeforeTheServerClosesTheSessionLeavesThe
     EXPECT_FALSE(vm.hasSession());
 }
 
-TEST_F(ReceiveCardVmTest, TheNextSessionReplacesAFailureCard) {
+TEST_F(ReceiveCardViewModelTest, TheNextSessionReplacesAFailureCard) {
     open("s1", SessionStatus::finishedWithErrors,
          {receiving("a", FileStatus::failed, ReceiveFailure::nameTooLong)});
     close();
@@ -94,7 +95,7 @@ TEST_F(ReceiveCardVmTest, TheNextSessionReplacesAFailureCard) {
     EXPECT_FALSE(vm.hasSession());
 }
 
-TEST_F(ReceiveCardVmTest, SessionsThatEndWithoutFailedFilesCloseTheCard) {
+TEST_F(ReceiveCardViewModelTest, SessionsThatEndWithoutFailedFilesCloseTheCard) {
     for (const SessionStatus status : {SessionStatus::finished, SessionStatus::canceledBySender,
                                        SessionStatus::canceledByReceiver}) {
         SCOPED_TRACE(static_cast<int>(status));

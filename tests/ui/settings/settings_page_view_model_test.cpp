@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "locale_settings.h"
-#include "platform/platform.h"
-#include "settings/settings_page_vm.h"
+#include "core/platform/platform.h"
+#include "core/util/blocking_wait.h"
+#include "i18n/locale_settings.h"
 #include "settings_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/gate.h"
 #include "translations.h"
-#include "util/blocking_wait.h"
+#include "ui/settings/settings_page_view_model.h"
 
 namespace quendrel {
 namespace {
@@ -29,12 +29,12 @@ struct LocaleGuard {
     ~LocaleGuard() { LocaleSettings::instance().applyLocale(AppLocale::en); }
 };
 
-class SettingsPageVmTest : public ::testing::Test {
+class SettingsPageViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override { LocaleSettings::instance().applyLocale(AppLocale::en); }
 
-    std::unique_ptr<SettingsPageVm> makeVm(SettingsPageHooks hooks = {}) {
-        return std::make_unique<SettingsPageVm>(*f.container, dialogs, std::move(hooks));
+    std::unique_ptr<SettingsPageViewModel> makeVm(SettingsPageHooks hooks = {}) {
+        return std::make_unique<SettingsPageViewModel>(*f.container, dialogs, std::move(hooks));
     }
 
     SettingsFixture f;
@@ -51,7 +51,7 @@ struct PasswordCase {
     bool digitsAfter;
 };
 
-class PasswordTest : public SettingsPageVmTest,
+class PasswordTest : public SettingsPageViewModelTest,
                      public ::testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(PasswordTest, StoresWhatThePinDialogAnswers) {
@@ -98,7 +98,8 @@ struct NameCase {
     bool restarts;
 };
 
-class DeviceNameTest : public SettingsPageVmTest, public ::testing::WithParamInterface<NameCase> {};
+class DeviceNameTest : public SettingsPageViewModelTest,
+                       public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(DeviceNameTest, StoresAndRestartsOnlyWhenItMatters) {
     const NameCase& c = GetParam();
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The page may be gone by the time the person answers: the name they typed is still stored, and
 // nothing of the page is touched.
-TEST_F(SettingsPageVmTest, ANameAnsweredAfterThePageWentIsStillStored) {
+TEST_F(SettingsPageViewModelTest, ANameAnsweredAfterThePageWentIsStillStored) {
     blockingWait(f.settings().setAlias(QStringLiteral("Desk")));
     f.startServer();
     const int startsBefore = f.server->starts;
@@ -164,7 +165,7 @@ QCoro::Task<std::optional<int>> answerNoPort() {
     co_return std::nullopt;
 }
 
-TEST_F(SettingsPageVmTest, PortDialogGetsTheGroupWithItsPortAndTheRange) {
+TEST_F(SettingsPageViewModelTest, PortDialogGetsTheGroupWithItsPortAndTheRange) {
     blockingWait(f.settings().setMulticastGroup(QStringLiteral("224.0.0.167")));
     blockingWait(f.settings().setMulticastPort(5000));
     blockingWait(f.settings().setScanIpRange(QStringLiteral("192.168.0.1-99")));
@@ -186,11 +187,11 @@ TEST_F(SettingsPageVmTest, PortDialogGetsTheGroupWithItsPortAndTheRange) {
     EXPECT_FALSE(seen->fullNetScan);
     // Cancelled: nothing restarts.
     EXPECT_EQ(f.server->stops, 0);
-    testing::spin(SettingsPageVm::discoveryRestartDelayMs + 200);
+    testing::spin(SettingsPageViewModel::discoveryRestartDelayMs + 200);
     EXPECT_EQ(f.nearby->discoveryRestarts, 0);
 
     blockingWait(f.settings().setMulticastPort(std::nullopt));
-    EXPECT_EQ(SettingsPageVm::networkSettingsArgs(f.value()).multicastGroup,
+    EXPECT_EQ(SettingsPageViewModel::networkSettingsArgs(f.value()).multicastGroup,
               QStringLiteral("224.0.0.167"));
 }
 
@@ -198,7 +199,7 @@ QCoro::Task<std::optional<int>> answerPort(int port) {
     co_return port;
 }
 
-TEST_F(SettingsPageVmTest, PortAnswerRestartsTheServerThenDiscoveryLater) {
+TEST_F(SettingsPageViewModelTest, PortAnswerRestartsTheServerThenDiscoveryLater) {
     f.startServer();
     const int port = f.value().port;
     SettingsPageHooks hooks;
@@ -216,7 +217,7 @@ TEST_F(SettingsPageVmTest, PortAnswerRestartsTheServerThenDiscoveryLater) {
     EXPECT_TRUE(waitUntil([&] { return f.nearby->discoveryRestarts == 1; }));
 }
 
-TEST_F(SettingsPageVmTest, RestartStoresWhatTheServerTook) {
+TEST_F(SettingsPageViewModelTest, RestartStoresWhatTheServerTook) {
     f.server->normalise = true;
     auto vm = makeVm();
 
@@ -226,7 +227,7 @@ TEST_F(SettingsPageVmTest, RestartStoresWhatTheServerTook) {
     EXPECT_EQ(f.value().port, 49284);
 }
 
-TEST_F(SettingsPageVmTest, RestartKeepsTheNearbyListUntilTheServerIsUp) {
+TEST_F(SettingsPageViewModelTest, RestartKeepsTheNearbyListUntilTheServerIsUp) {
     Device found;
     found.ip = QStringLiteral("127.0.0.2");
     found.fingerprint = QStringLiteral("peer");
@@ -246,7 +247,7 @@ struct FailureCase {
     bool snackBar;
 };
 
-class RestartFailureTest : public SettingsPageVmTest,
+class RestartFailureTest : public SettingsPageViewModelTest,
                            public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(RestartFailureTest, ShowsTheErrorOnlyWhileThePageIsOpen) {
@@ -260,7 +261,7 @@ TEST_P(RestartFailureTest, ShowsTheErrorOnlyWhileThePageIsOpen) {
     if (c.closeDuring) f.server->slowStop = &stopping;
 
     bool done = false;
-    auto run = [](SettingsPageVm* page, bool* finished) -> QCoro::Task<> {
+    auto run = [](SettingsPageViewModel* page, bool* finished) -> QCoro::Task<> {
         auto restarting = page->restartServerWithSettings(std::nullopt, 53317);
         co_await std::move(restarting);
         *finished = true;
@@ -305,7 +306,7 @@ struct AutostartCase {
     bool snackBar;
 };
 
-class AutostartTest : public SettingsPageVmTest,
+class AutostartTest : public SettingsPageViewModelTest,
                       public ::testing::WithParamInterface<AutostartCase> {};
 
 TEST_P(AutostartTest, StoresTheWishAndReportsAFailedSystemChange) {
@@ -355,7 +356,8 @@ struct SwitchCase {
     bool SettingsState::*stored;
 };
 
-class SwitchTest : public SettingsPageVmTest, public ::testing::WithParamInterface<SwitchCase> {};
+class SwitchTest : public SettingsPageViewModelTest,
+                   public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(SwitchTest, StoresTheSettingAndShowsIt) {
     const SwitchCase& c = GetParam();
@@ -387,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- subtitles ---
 
-TEST_F(SettingsPageVmTest, SubtitlesFollowTheStoredValues) {
+TEST_F(SettingsPageViewModelTest, SubtitlesFollowTheStoredValues) {
     auto vm = makeVm();
     const auto& t = currentTranslations().settings();
     EXPECT_EQ(vm->languageSubtitle(), t.languageChoice().systemDefault());
@@ -418,7 +420,7 @@ struct ThemeCase {
     int styled;
 };
 
-class ThemeChoiceTest : public SettingsPageVmTest,
+class ThemeChoiceTest : public SettingsPageViewModelTest,
                         public ::testing::WithParamInterface<ThemeCase> {};
 
 QCoro::Task<std::optional<ThemeMode>> answerTheme(std::optional<ThemeMode> mode) {
@@ -439,7 +441,7 @@ TEST_P(ThemeChoiceTest, StoresTheModeThenStylesTheChromeWhileOpen) {
     auto vm = makeVm(hooks);
 
     bool done = false;
-    auto run = [](SettingsPageVm* page, bool* finished) -> QCoro::Task<> {
+    auto run = [](SettingsPageViewModel* page, bool* finished) -> QCoro::Task<> {
         auto choosing = page->chooseThemeMode();
         co_await std::move(choosing);
         *finished = true;
@@ -474,7 +476,7 @@ struct PromptCase {
     bool languageDialog;
 };
 
-class FirstStartPromptTest : public SettingsPageVmTest,
+class FirstStartPromptTest : public SettingsPageViewModelTest,
                              public ::testing::WithParamInterface<PromptCase> {};
 
 QCoro::Task<> countCall(int* calls) {
@@ -497,7 +499,7 @@ TEST_P(FirstStartPromptTest, OffersTheLanguageDialogOnceOnDesktopsInMachineTrans
     EXPECT_EQ(due, c.asked);
     // Offered at most once per process, and the flag is left alone when it is not offered.
     EXPECT_EQ(PersistenceService::isFirstStart(), c.firstStart && !c.asked);
-    EXPECT_FALSE(SettingsPageVm(*f.container, dialogs, {}).pageStarted());
+    EXPECT_FALSE(SettingsPageViewModel(*f.container, dialogs, {}).pageStarted());
 
     vm->firstFrameShown();
     if (c.asked) {
@@ -510,7 +512,7 @@ TEST_P(FirstStartPromptTest, OffersTheLanguageDialogOnceOnDesktopsInMachineTrans
             EXPECT_TRUE(waitUntil([&] { return languageDialogs == 1; }));
         }
     }
-    testing::spin(SettingsPageVm::firstStartPromptDelayMs + 200);
+    testing::spin(SettingsPageViewModel::firstStartPromptDelayMs + 200);
     EXPECT_EQ(dialogs.count(Kind::confirm), c.asked ? 1 : 0);
     EXPECT_EQ(languageDialogs, c.languageDialog ? 1 : 0);
     PersistenceService::setFirstStart(false);
@@ -529,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"notFirstStart", false, Platform::linux, AppLocale::de, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsPageVmTest, PromptIsDroppedWhenThePageClosesDuringTheWait) {
+TEST_F(SettingsPageViewModelTest, PromptIsDroppedWhenThePageClosesDuringTheWait) {
     PlatformGuard platform(Platform::linux);
     LocaleGuard locale(AppLocale::de);
     PersistenceService::setFirstStart(true);
@@ -537,7 +539,7 @@ TEST_F(SettingsPageVmTest, PromptIsDroppedWhenThePageClosesDuringTheWait) {
     ASSERT_TRUE(vm->pageStarted());
     vm->firstFrameShown();
     vm->markClosed();
-    testing::spin(SettingsPageVm::firstStartPromptDelayMs + 300);
+    testing::spin(SettingsPageViewModel::firstStartPromptDelayMs + 300);
     EXPECT_EQ(dialogs.count(Kind::confirm), 0);
 }
 

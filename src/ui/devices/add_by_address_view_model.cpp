@@ -1,50 +1,50 @@
-#include "devices/add_by_address_vm.h"
+#include "ui/devices/add_by_address_view_model.h"
 
 #include <QPointer>
 
-#include "locale_settings.h"
-#include "state/send_notifier.h"
-#include "state/settings_notifier.h"
-#include "state/state_container.h"
-#include "state/transfer_hooks.h"
+#include "core/state/send_notifier.h"
+#include "core/state/settings_notifier.h"
+#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
+#include "core/util/detached.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
-#include "util/detached.h"
 
 namespace quendrel {
 
-AddByAddressVm::AddByAddressVm(StateContainer& container, QObject* parent)
+AddByAddressViewModel::AddByAddressViewModel(StateContainer& container, QObject* parent)
     : QObject(parent),
       m_container(container),
       m_portSetting(container.settingsProvider().value().port) {
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
-            &AddByAddressVm::textsChanged);
+            &AddByAddressViewModel::textsChanged);
 }
 
-QString AddByAddressVm::title() const {
+QString AddByAddressViewModel::title() const {
     return currentTranslations().systemInfo().lookupIpAddress();
 }
 
-QString AddByAddressVm::portHint() const {
+QString AddByAddressViewModel::portHint() const {
     return currentTranslations().networkSettings().portOptionalDefault(m_portSetting);
 }
 
-QString AddByAddressVm::addressHint() const {
+QString AddByAddressViewModel::addressHint() const {
     return currentTranslations().addDevice().deviceAddressExample();
 }
 
-QString AddByAddressVm::failedText() const {
+QString AddByAddressViewModel::failedText() const {
     return currentTranslations().peerNotices().failedToConnect();
 }
 
-QString AddByAddressVm::cancelLabel() const {
+QString AddByAddressViewModel::cancelLabel() const {
     return currentTranslations().answers().cancel();
 }
 
-QString AddByAddressVm::submitLabel() const {
+QString AddByAddressViewModel::submitLabel() const {
     return currentTranslations().actions().submit();
 }
 
-void AddByAddressVm::submit(const QString& text) {
+void AddByAddressViewModel::submit(const QString& text) {
     if (m_busy) return;
     const std::optional<TypedAddress> address = parseTypedAddress(text, m_portSetting);
     if (!address) return;
@@ -54,8 +54,8 @@ void AddByAddressVm::submit(const QString& text) {
                   QStringLiteral("Looking up a typed address"));
 }
 
-QCoro::Task<> AddByAddressVm::lookUp(TypedAddress address) {
-    const QPointer<AddByAddressVm> self(this);
+QCoro::Task<> AddByAddressViewModel::lookUp(TypedAddress address) {
+    const QPointer<AddByAddressViewModel> self(this);
     // The hooks and the sessions live with the container, longer than this dialog.
     TransferHooks& hooks = m_container.transferHooks();
     SendNotifier& sessions = m_container.sendSessionsProvider();

@@ -9,13 +9,13 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "locale_settings.h"
-#include "records/enums.h"
-#include "records/settings_state.h"
-#include "settings/setting_switch.h"
-#include "settings/settings_page_hooks.h"
-#include "store/persistence_service.h"
+#include "core/records/enums.h"
+#include "core/records/settings_state.h"
+#include "core/store/persistence_service.h"
+#include "i18n/locale_settings.h"
 #include "translations.h"
+#include "ui/settings/setting_switch.h"
+#include "ui/settings/settings_page_hooks.h"
 
 namespace quendrel {
 
@@ -26,7 +26,7 @@ class TranslationProvider;
 // The settings page of one opening: every entry's title and value, read live from the settings
 // and the server, and what tapping an entry does. Settings are stored the moment they change;
 // whatever a handler shows after a wait is shown only while the page is still open.
-class SettingsPageVm : public QObject {
+class SettingsPageViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made for each opening of the settings page")
@@ -72,8 +72,10 @@ class SettingsPageVm : public QObject {
 
 public:
     // `translations`, when given, refreshes the texts when the locale changes.
-    SettingsPageVm(StateContainer& container, DialogService& dialogs, SettingsPageHooks hooks,
-                   const TranslationProvider* translations = nullptr, QObject* parent = nullptr);
+    SettingsPageViewModel(StateContainer& container, DialogService& dialogs,
+                          SettingsPageHooks hooks,
+                          const TranslationProvider* translations = nullptr,
+                          QObject* parent = nullptr);
 
     // Until the page is gone, by whichever way it went.
     bool shown() const { return m_shown; }

@@ -1,18 +1,19 @@
-#include "settings/accent_color_dialog_vm.h"
+#include "ui/settings/accent_color_dialog_view_model.h"
 
-#include "state/settings_notifier.h"
-#include "util/detached.h"
+#include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
 
 namespace quendrel {
 
-AccentColorDialogVm::AccentColorDialogVm(SettingsNotifier& settings,
-                                         std::optional<QColor> initialColor, QObject* parent)
+AccentColorDialogViewModel::AccentColorDialogViewModel(SettingsNotifier& settings,
+                                                       std::optional<QColor> initialColor,
+                                                       QObject* parent)
     : QObject(parent),
       m_settings(settings),
       m_initialColor(initialColor),
       m_currentColor(initialColor) {}
 
-const QList<QRgb>& AccentColorDialogVm::paletteColors() {
+const QList<QRgb>& AccentColorDialogViewModel::paletteColors() {
     // The primary swatches of the Material palette, their main shade each.
     static const QList<QRgb> colors{
         0xFFF44336,  // red
@@ -37,18 +38,19 @@ const QList<QRgb>& AccentColorDialogVm::paletteColors() {
     return colors;
 }
 
-AccentColorDialogVm::GridLayout AccentColorDialogVm::accentColorGridLayout(QSizeF window) {
+AccentColorDialogViewModel::GridLayout AccentColorDialogViewModel::accentColorGridLayout(
+    QSizeF window) {
     if (window.width() > window.height()) return GridLayout{5, 350, 282};
     return GridLayout{4, 280, 352};
 }
 
-QVariantList AccentColorDialogVm::palette() const {
+QVariantList AccentColorDialogViewModel::palette() const {
     QVariantList list;
     for (QRgb rgb : paletteColors()) list << QColor::fromRgba(rgb);
     return list;
 }
 
-void AccentColorDialogVm::onAccentDynamicToggled(bool on) {
+void AccentColorDialogViewModel::onAccentDynamicToggled(bool on) {
     if (on) {
         m_currentColor.reset();
     } else {
@@ -58,33 +60,33 @@ void AccentColorDialogVm::onAccentDynamicToggled(bool on) {
     store(m_currentColor);
 }
 
-void AccentColorDialogVm::onAccentColorPicked(const QColor& color) {
+void AccentColorDialogViewModel::onAccentColorPicked(const QColor& color) {
     m_currentColor = QColor::fromRgba(color.rgba());
     emit currentColorChanged();
     store(m_currentColor);
 }
 
-void AccentColorDialogVm::cancel() {
+void AccentColorDialogViewModel::cancel() {
     store(m_initialColor);
 }
 
-void AccentColorDialogVm::confirm() {
+void AccentColorDialogViewModel::confirm() {
     store(m_currentColor);
 }
 
-int AccentColorDialogVm::gridColumns(qreal windowWidth, qreal windowHeight) const {
+int AccentColorDialogViewModel::gridColumns(qreal windowWidth, qreal windowHeight) const {
     return accentColorGridLayout(QSizeF(windowWidth, windowHeight)).columns;
 }
 
-qreal AccentColorDialogVm::gridWidth(qreal windowWidth, qreal windowHeight) const {
+qreal AccentColorDialogViewModel::gridWidth(qreal windowWidth, qreal windowHeight) const {
     return accentColorGridLayout(QSizeF(windowWidth, windowHeight)).width;
 }
 
-qreal AccentColorDialogVm::gridHeight(qreal windowWidth, qreal windowHeight) const {
+qreal AccentColorDialogViewModel::gridHeight(qreal windowWidth, qreal windowHeight) const {
     return accentColorGridLayout(QSizeF(windowWidth, windowHeight)).height;
 }
 
-void AccentColorDialogVm::store(std::optional<QColor> color) {
+void AccentColorDialogViewModel::store(std::optional<QColor> color) {
     startDetached(this, m_settings.setPrimaryColor(color), QStringLiteral("Settings"),
                   QStringLiteral("Storing the accent colour"));
 }

@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Fails when an include points up a layer, or when core or net reach for Qt Quick or QML."""
+import os, re, sys
+
+root = os.path.join(sys.argv[1], 'src')
+allowed = {
+    'core': {'core'},
+    'i18n': {'i18n', 'core'},
+    'net': {'net', 'i18n', 'core'},
+    'ui': {'ui', 'net', 'i18n', 'core'},
+    'app': {'app', 'ui', 'net', 'i18n', 'core'},
+}
+quick = re.compile(r'#\s*include\s*<(QtQuick|QtQml|QQml|QQuick|QJSEngine|QJSValue)')
+ours = re.compile(r'#\s*include\s*"([^"]+)"')
+faults = []
+for layer in allowed:
+    for dp, _, fs in os.walk(os.path.join(root, layer)):
+        for f in fs:
+            if not f.endswith(('.h', '.cpp')):
+                continue
+            path = os.path.join(dp, f)
+            for n, line in enumerate(open(path, encoding='utf-8'), 1):
+                where = f'{os.path.relpath(path, root)}:{n}'
+                m = ours.match(line.strip())
+                if m:
+                    top = m.group(1).split('/')[0]
+                    if '/' not in m.group(1):
+                        # Only generated headers (the translation tree) are named bare.
+                        if os.path.exists(os.path.join(dp, m.group(1))):
+                            faults.append(f'{where}: "{m.group(1)}" should name its layer')
+                    elif top not in allowed[layer]:
+                        faults.append(f'{where}: {layer} includes "{m.group(1)}"')
+                if layer in ('core', 'net') and quick.match(line.strip()):
+                    faults.append(f'{where}: {layer} includes {line.strip()}')
+for fault in faults:
+    print(fault)
+sys.exit(1 if faults else 0)
