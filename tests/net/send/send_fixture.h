@@ -23,6 +23,16 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// How a sender sees `node`, the receiver, as discovery found it.
+inline Device loopbackReceiver(DiscoveryNode& node) {
+    return Device{.ip = QStringLiteral("127.0.0.1"),
+                  .port = node.port(),
+                  .fingerprint = node.fingerprint(),
+                  .alias = QStringLiteral("Receiver"),
+                  .deviceModel = QStringLiteral("Desktop"),
+                  .deviceType = DeviceType::linux};
+}
+
 // Two whole devices on 127.0.0.1, each with its own dialogs, that know each
 // other as paired (unless a test says otherwise): files go from `sender`
 // to `receiver`.
@@ -43,14 +53,7 @@ struct SendFixture {
     SendFixture() { QDir().mkpath(inbox); }
 
     // How the sender sees the receiver, as discovery found it.
-    Device receiverDevice() {
-        return Device{.ip = QStringLiteral("127.0.0.1"),
-                      .port = receiver.port(),
-                      .fingerprint = receiver.fingerprint(),
-                      .alias = QStringLiteral("Receiver"),
-                      .deviceModel = QStringLiteral("Desktop"),
-                      .deviceType = DeviceType::linux};
-    }
+    Device receiverDevice() { return loopbackReceiver(receiver); }
     // The sender's record of the receiver; paired with the receiver's
     // record of the sender by the crossed ids.
     FavoriteDevice receiverAsPaired() {

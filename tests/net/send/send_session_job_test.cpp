@@ -127,14 +127,7 @@ struct Receiver {
                                              .alias = QStringLiteral("Sender"),
                                              .pairId = QStringLiteral("sender-side-id")}}));
     }
-    Device device() {
-        return Device{.ip = QStringLiteral("127.0.0.1"),
-                      .port = node.port(),
-                      .fingerprint = node.fingerprint(),
-                      .alias = QStringLiteral("Receiver"),
-                      .deviceModel = QStringLiteral("Desktop"),
-                      .deviceType = DeviceType::linux};
-    }
+    Device device() { return loopbackReceiver(node); }
     QStringList inboxNames() {
         return QDir(inbox).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
