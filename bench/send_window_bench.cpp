@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     container.nearbyDevicesProvider().registerDevice(*receiver);
-    blockingWait(container.transferHooks().sendPairRequest(*receiver, false));
+    blockingWait(container.sendSessionsProvider().sendPairRequest(*receiver, false));
     if (!runUntil(
             [&] {
                 for (const FavoriteDevice& f : container.favoritesProvider().value())

@@ -20,6 +20,7 @@
 #include "core/state/holder.h"
 #include "net/client/client_response.h"
 #include "net/client/request_error.h"
+#include "net/send/offer_text.h"
 
 namespace quendrel {
 
@@ -101,11 +102,17 @@ private:
     enum class Ending { finished, failed, cancelled };
 
     bool present() const;
+    // Whether the session is still in the holder: the person may give it up
+    // whenever the loop runs.
+    bool open() const;
     // Emits the signal of `ending`, once for the whole job.
     void end(Ending ending, const QString& message = {});
     // Closes the session as the person gave it up at one of the offer's questions.
     void endAtQuestion();
 
+    // Makes the session's records and writes the offer, a slice at a time;
+    // false when the job ended meanwhile.
+    QCoro::Task<bool> prepareFiles();
     QCoro::Task<std::optional<ClientResponse>> offer();
     static OfferFailure describeFailure(std::exception_ptr failure);
     QCoro::Task<bool> askForPin(ClientResponse answer);
@@ -113,8 +120,11 @@ private:
     QCoro::Task<> refuse(OfferFailure failure);
     void pairAgainLater();
 
-    std::optional<OrderedMap<SendingFile>> handOver(const ClientResponse& response);
-    std::optional<OrderedMap<QString>> acceptedFiles(const ClientResponse& response);
+    // The files with their tokens, published with the status `sending`;
+    // none when the session ended.
+    QCoro::Task<std::optional<OrderedMap<SendingFile>>> handOver(ClientResponse response);
+    QCoro::Task<std::optional<OrderedMap<QString>>> acceptedFiles(ClientResponse response);
+    void failToDecode(const QString& decodeError);
 
     QCoro::Task<> upload(OrderedMap<SendingFile> files);
     QCoro::Task<bool> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
@@ -129,7 +139,7 @@ private:
     const std::shared_ptr<ClientConnection> m_connection;
     std::shared_ptr<CancelToken> m_token;
     const QList<CrossFile> m_files;
-    PreUploadRequestDto m_offer;
+    OfferText m_offer;
     std::optional<bool> m_overwrite;
     std::optional<QString> m_pin;
     bool m_firstAttempt = true;
