@@ -120,6 +120,17 @@ bool SendSessionJob::open() const {
     return m_services.sessions.value().contains(m_sessionId);
 }
 
+QCoro::Task<bool> SendSessionJob::goOnAfterTurn(LoopTurns& turns) {
+    const QPointer<SendSessionJob> self(this);
+    co_await turns.giveTurn();
+    if (!self) co_return false;
+    if (!open()) {
+        end(Ending::cancelled);
+        co_return false;
+    }
+    co_return true;
+}
+
 void SendSessionJob::end(Ending ending, const QString& message) {
     if (m_ended) return;
     m_ended = true;
@@ -154,7 +165,6 @@ QCoro::Task<> SendSessionJob::run() {
 }
 
 QCoro::Task<bool> SendSessionJob::prepareFiles() {
-    const QPointer<SendSessionJob> self(this);
     SendSessionState session{
         .sessionId = m_sessionId,
         .status = SessionStatus::waiting,
@@ -173,12 +183,8 @@ QCoro::Task<bool> SendSessionJob::prepareFiles() {
             if (turns.due()) {
                 if (!registered) m_services.sessions.putSession(session);
                 registered = true;
-                co_await turns.giveTurn();
-                if (!self) co_return false;
-                if (!open()) {
-                    end(Ending::cancelled);
-                    co_return false;
-                }
+                auto turning = goOnAfterTurn(turns);
+                if (!co_await std::move(turning)) co_return false;
             }
             SendingFile sending = newSendingFile(m_files[i], onlyFile);
             m_offer.addFile(sending.file);
@@ -356,34 +362,33 @@ void SendSessionJob::failToDecode(const QString& decodeError) {
 
 QCoro::Task<std::optional<OrderedMap<QString>>> SendSessionJob::acceptedFiles(
     ClientResponse response) {
-    const QPointer<SendSessionJob> self(this);
     if (response.status == 204) co_return OrderedMap<QString>{};
     const Json* json = response.json();
     if (!json || !json->is_object()) {
         failToDecode(QStringLiteral("The answer is not a JSON object"));
         co_return std::nullopt;
     }
+    // The answer was parsed in the stretch that ends here: the loop runs
+    // before its tokens are read.
     LoopTurns turns;
+    auto turning = goOnAfterTurn(turns);
+    if (!co_await std::move(turning)) co_return std::nullopt;
     std::optional<OfferAnswerReader> reader;
-    QString decodeError;
+    std::optional<QString> decodeError;
     try {
         reader.emplace(*json);
         while (!reader->atEnd()) {
             if (turns.due()) {
-                co_await turns.giveTurn();
-                if (!self) co_return std::nullopt;
-                if (!open()) {
-                    end(Ending::cancelled);
-                    co_return std::nullopt;
-                }
+                auto again = goOnAfterTurn(turns);
+                if (!co_await std::move(again)) co_return std::nullopt;
             }
             reader->readNext();
         }
     } catch (const std::exception& e) {
         decodeError = describeRequestError(e);
     }
-    if (!decodeError.isEmpty()) {
-        failToDecode(decodeError);
+    if (decodeError) {
+        failToDecode(*decodeError);
         co_return std::nullopt;
     }
     const QString remoteId = reader->answer().sessionId;
@@ -423,12 +428,8 @@ QCoro::Task<std::optional<OrderedMap<SendingFile>>> SendSessionJob::handOver(
     LoopTurns turns;
     for (qsizetype i = 0; i < handed.size(); ++i) {
         if (turns.due()) {
-            co_await turns.giveTurn();
-            if (!self) co_return std::nullopt;
-            if (!open()) {
-                end(Ending::cancelled);
-                co_return std::nullopt;
-            }
+            auto turning = goOnAfterTurn(turns);
+            if (!co_await std::move(turning)) co_return std::nullopt;
         }
         const QString id = handed.entryAt(i).first;
         SendingFile* file = handed.find(id);
@@ -437,6 +438,11 @@ QCoro::Task<std::optional<OrderedMap<SendingFile>>> SendSessionJob::handOver(
         } else {
             file->status = FileStatus::skipped;
         }
+    }
+    // Its watchers count the whole session again: in a stretch of their own.
+    if (turns.due()) {
+        auto turning = goOnAfterTurn(turns);
+        if (!co_await std::move(turning)) co_return std::nullopt;
     }
     sessions.changeSession(m_sessionId, [&handed](SendSessionState& session) {
         session.files = handed;

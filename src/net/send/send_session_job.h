@@ -29,6 +29,7 @@ class ClientConnection;
 class DialogService;
 class HttpClient;
 class LogsNotifier;
+class LoopTurns;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
 class SelectedFilesNotifier;
@@ -105,6 +106,9 @@ private:
     // Whether the session is still in the holder: the person may give it up
     // whenever the loop runs.
     bool open() const;
+    // Gives the loop its turn; false when the job is gone by then, or its
+    // session, which ends it as cancelled; on false the caller ends at once.
+    QCoro::Task<bool> goOnAfterTurn(LoopTurns& turns);
     // Emits the signal of `ending`, once for the whole job.
     void end(Ending ending, const QString& message = {});
     // Closes the session as the person gave it up at one of the offer's questions.
