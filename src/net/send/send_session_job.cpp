@@ -368,15 +368,17 @@ QCoro::Task<std::optional<OrderedMap<QString>>> SendSessionJob::acceptedFiles(
         failToDecode(QStringLiteral("The answer is not a JSON object"));
         co_return std::nullopt;
     }
-    // The answer was parsed in the stretch that ends here: the loop runs
-    // before its tokens are read.
-    LoopTurns turns;
-    auto turning = goOnAfterTurn(turns);
-    if (!co_await std::move(turning)) co_return std::nullopt;
     std::optional<OfferAnswerReader> reader;
     std::optional<QString> decodeError;
     try {
         reader.emplace(*json);
+        // A cancel while the tokens are read names the receiver's session.
+        m_remoteSessionId = reader->answer().sessionId;
+        // The answer was parsed in the stretch that ends here: the loop runs
+        // before its tokens are read.
+        LoopTurns turns;
+        auto turning = goOnAfterTurn(turns);
+        if (!co_await std::move(turning)) co_return std::nullopt;
         while (!reader->atEnd()) {
             if (turns.due()) {
                 auto again = goOnAfterTurn(turns);
@@ -585,6 +587,12 @@ void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, i
     }
 }
 
+SendSessionState SendSessionJob::toldOfCancel(const SendSessionState& session) const {
+    SendSessionState told = session;
+    if (!told.remoteSessionId) told.remoteSessionId = m_remoteSessionId;
+    return told;
+}
+
 void SendSessionJob::cancel() {
     const std::optional<SendSessionState> found = m_services.sessions.session(m_sessionId);
     if (!found) return;
@@ -592,7 +600,7 @@ void SendSessionJob::cancel() {
     // Gone before its request is cancelled: whatever awaited that request
     // resumes inside the cancel and must find the session closed.
     m_services.sessions.closeSession(m_sessionId);
-    tellReceiverOfCancel(m_services.logs, m_services.security, *found);
+    tellReceiverOfCancel(m_services.logs, m_services.security, toldOfCancel(*found));
     token->cancel();
 }
 
@@ -602,7 +610,7 @@ QCoro::Task<> SendSessionJob::cancelAndTellReceiver() {
     if (!found || found->status == SessionStatus::canceledByReceiver) co_return;
     const std::shared_ptr<CancelToken> token = m_token;
     m_services.sessions.closeSession(m_sessionId);
-    auto telling = cancelAtReceiver(m_services.logs, m_services.security, *found);
+    auto telling = cancelAtReceiver(m_services.logs, m_services.security, toldOfCancel(*found));
     token->cancel();
     // This job may be gone once the receiver has answered.
     co_await std::move(telling);

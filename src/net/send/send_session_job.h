@@ -134,6 +134,9 @@ private:
     QCoro::Task<bool> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
     void endUploads(bool anyFailed);
     void tellTheOutcome(const SendSessionState& session, int sent, int failed);
+    // The session as the receiver is told of a cancel: with the receiver's
+    // session id as soon as its answer named it.
+    SendSessionState toldOfCancel(const SendSessionState& session) const;
 
     SendSessionServices m_services;
     const QString m_name;
@@ -146,6 +149,7 @@ private:
     OfferText m_offer;
     std::optional<bool> m_overwrite;
     std::optional<QString> m_pin;
+    std::optional<QString> m_remoteSessionId;
     bool m_firstAttempt = true;
     bool m_ended = false;
 };
