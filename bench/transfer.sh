@@ -18,7 +18,10 @@
 #   - the whole program in its window (send_window_bench, offscreen) sending
 #     10,000 files of 1 KiB to a fresh receiver with its tile on the Send tab:
 #     how late its event loop answered a 5 ms timer meanwhile (target: never
-#     more than 50 ms).
+#     more than 50 ms);
+#   - the whole program in its window (receive_window_bench, offscreen) on its
+#     Inbox receiving 1 GiB from curl as a paired device: how late its event
+#     loop answered a 5 ms timer meanwhile (target: never more than 50 ms).
 #
 #   bench/transfer.sh BUILD_DIR   (`make bench` builds what it starts)
 #
@@ -88,7 +91,7 @@ stop_receiver() {
 settle() { sync; }
 
 # --- nginx, as a reference for what TLS and the disk allow here ---
-make_peer_identity "$work" >/dev/null
+fingerprint=$(make_peer_identity "$work")
 start_nginx_dav "$work" "$theirs"
 mkdir -p "$work/nginx/dav/many"
 
@@ -240,4 +243,35 @@ if [ -x "$window_bench" ]; then
     [ "$(ls "$work/window/Inbox" | wc -l)" = 10000 ] || { echo "not every file from the window arrived"; exit 1; }
 else
     echo "window: build send_window_bench for the figures of sending from it ($window_bench)"
+fi
+
+# The window receiving: curl, paired with it by its certificate, offers and uploads 1 GiB while the
+# window shows its Inbox.
+receive_bench="$build/bench/receive_window_bench"
+if [ -x "$receive_bench" ]; then
+    head -c "$size" /dev/urandom >"$work/big.bin"
+    mkdir -p "$work/receiving/.cache"
+    (cd "$work" && HOME=$work/receiving XDG_CONFIG_HOME=$work/receiving/.config \
+        XDG_DATA_HOME=$work/receiving/.local/share XDG_CACHE_HOME=$work/receiving/.cache \
+        "$receive_bench" "$fingerprint" >"$work/receiving.log" 2>/dev/null) &
+    receiving_pid=$!
+    pids+=("$receiving_pid")
+    for _ in $(seq 300); do
+        grep -q '^saving to ' "$work/receiving.log" && break
+        kill -0 "$receiving_pid" 2>/dev/null || { echo "receive_window_bench ended"; exit 1; }
+        sleep 0.1
+    done
+    receiving_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/receiving.log")
+    receiving_inbox=$(sed -n 's/^saving to //p' "$work/receiving.log")
+    base=https://127.0.0.1:$receiving_port/korvit/quendrel
+    tls=(-ks --cert "$work/cert.pem" --key "$work/key.pem")
+    read -r session token < <(offer_one_file "$base" ourentry big.bin "$size" "${tls[@]}")
+    curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" \
+        "$base/upload?sessionId=$session&fileId=f1&token=$token" -o /dev/null
+    wait "$receiving_pid"
+    grep -v '^20[0-9][0-9]-\|^listening on \|^saving to ' "$work/receiving.log"
+    cmp "$work/big.bin" "$receiving_inbox/big.bin"
+    rm -f "$work/big.bin" "$receiving_inbox/big.bin"
+else
+    echo "window: build receive_window_bench for the figures of receiving in it ($receive_bench)"
 fi

@@ -177,6 +177,31 @@ TEST_F(HttpClientTest, RightFingerprintSendsTheJsonAndDecodesTheJsonAnswer) {
     EXPECT_EQ(seen.bodyStart, QByteArray(R"({"alias":"Me","port":49284})"));
 }
 
+TEST_F(HttpClientTest, JsonWrittenBeforehandGoesOutAsTheSameJsonWould) {
+    const Json message = Json::parse(R"({"alias":"Me \u00e9","files":{"a":{"size":1}}})");
+    const auto sendWith = [&](ClientRequestBody body) {
+        blockingWait(client()->send(ClientRequest{
+            .method = "POST",
+            .url = url(ApiRoute::preUpload),
+            .peer = pinnedToServer(),
+            .body = std::move(body),
+            // The client's own type wins over one given.
+            .headers = {{"Content-Type", "text/plain"}, {"X-Extra", "yes"}},
+        }));
+    };
+    sendWith(message);
+    sendWith(JsonText{QByteArray::fromStdString(message.dump())});
+
+    ASSERT_EQ(server.connections().size(), 2u);
+    const auto& asJson = *server.connections()[0];
+    const auto& asText = *server.connections()[1];
+    EXPECT_EQ(asText.head, asJson.head);
+    EXPECT_EQ(asText.bodyStart, asJson.bodyStart);
+    EXPECT_EQ(asText.bodyStart, QByteArray::fromStdString(message.dump()));
+    EXPECT_TRUE(asText.head.contains("\r\nContent-Type: application/json\r\n"))
+        << asText.head.toStdString();
+}
+
 TEST_F(HttpClientTest, PresentsThisDevicesCertificate) {
     blockingWait(client()->send(
         ClientRequest{.method = "GET", .url = url(ApiRoute::info), .peer = pinnedToServer()}));

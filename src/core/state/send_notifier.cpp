@@ -73,10 +73,12 @@ void SendNotifier::changeSession(const QString& sessionId,
 
 void SendNotifier::closeSession(const QString& sessionId) {
     if (!value().contains(sessionId)) return;
-    m_progress.removeSessionProgress(sessionId);
     OrderedMap<SendSessionState> next = value();
     next.remove(sessionId);
     replace(std::move(next));
+    // Its progress goes after it: a watcher told of the progress alone would
+    // count the whole session again.
+    m_progress.removeSessionProgress(sessionId);
 }
 
 void SendNotifier::cancelSessionByReceiver(const QString& sessionId) {

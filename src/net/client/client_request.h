@@ -35,8 +35,14 @@ struct ByteStreamBody {
     std::function<bool()> rewind;
 };
 
+// A JSON message written already, sent as application/json as it is: one
+// too large to write in one go is written a piece at a time beforehand.
+struct JsonText {
+    QByteArray text;
+};
+
 // No body, a JSON message (sent as application/json), or a byte stream.
-using ClientRequestBody = std::variant<std::monostate, Json, ByteStreamBody>;
+using ClientRequestBody = std::variant<std::monostate, Json, JsonText, ByteStreamBody>;
 
 // Called while the body goes out: the bytes sent so far and the body's size.
 using SendProgress = std::function<void(qint64 sent, qint64 total)>;

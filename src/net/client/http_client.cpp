@@ -66,7 +66,8 @@ PreparedRequest prepare(ClientRequest request) {
     QByteArray inlineBody;
     std::optional<qint64> contentLength;
     HttpHeaders headers;
-    const bool isJson = std::holds_alternative<Json>(request.body);
+    const bool isJson = std::holds_alternative<Json>(request.body) ||
+                        std::holds_alternative<JsonText>(request.body);
     if (const Json* json = std::get_if<Json>(&request.body)) {
         try {
             inlineBody = QByteArray::fromStdString(json->dump());
@@ -74,6 +75,10 @@ PreparedRequest prepare(ClientRequest request) {
             throw preparationError(QStringLiteral("Cannot write the request body: ") +
                                    QString::fromUtf8(e.what()));
         }
+    } else if (const JsonText* written = std::get_if<JsonText>(&request.body)) {
+        inlineBody = written->text;
+    }
+    if (isJson) {
         contentLength = inlineBody.size();
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     } else if (auto* stream = std::get_if<ByteStreamBody>(&request.body)) {

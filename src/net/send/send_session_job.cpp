@@ -18,12 +18,14 @@
 #include "core/state/send_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/util/detached.h"
+#include "core/util/loop_turns.h"
 #include "core/util/uuid.h"
 #include "i18n/locale_settings.h"
 #include "net/client/api_route.h"
 #include "net/client/client_connection.h"
 #include "net/client/http_client.h"
 #include "net/client/http_clients.h"
+#include "net/send/offer_answer_reader.h"
 #include "net/send/receiver_cancel.h"
 #include "net/send/upload_request.h"
 
@@ -106,12 +108,27 @@ SendSessionJob::SendSessionJob(SendSessionServices services, FavoriteDevice favo
       m_connection(std::make_shared<ClientConnection>()),
       m_token(std::make_shared<CancelToken>()),
       m_files(std::move(files)),
-      m_offer{.pairId = favorite.pairId.value_or(QString())} {}
+      m_offer(favorite.pairId.value_or(QString())) {}
 
 SendSessionJob::~SendSessionJob() = default;
 
 bool SendSessionJob::present() const {
     return m_services.dialogs && m_services.dialogs->navigatorMounted();
+}
+
+bool SendSessionJob::open() const {
+    return m_services.sessions.value().contains(m_sessionId);
+}
+
+QCoro::Task<bool> SendSessionJob::goOnAfterTurn(LoopTurns& turns) {
+    const QPointer<SendSessionJob> self(this);
+    co_await turns.giveTurn();
+    if (!self) co_return false;
+    if (!open()) {
+        end(Ending::cancelled);
+        co_return false;
+    }
+    co_return true;
 }
 
 void SendSessionJob::end(Ending ending, const QString& message) {
@@ -132,28 +149,63 @@ void SendSessionJob::end(Ending ending, const QString& message) {
 
 QCoro::Task<> SendSessionJob::run() {
     const QPointer<SendSessionJob> self(this);
+    auto preparing = prepareFiles();
+    const bool prepared = co_await std::move(preparing);
+    if (!self || !prepared) co_return;
+    if (m_services.settings.value().overwriteExisting) m_overwrite = true;
+
+    auto offering = offer();
+    std::optional<ClientResponse> answer = co_await std::move(offering);
+    if (!self || !answer) co_return;
+    auto handing = handOver(std::move(*answer));
+    std::optional<OrderedMap<SendingFile>> handed = co_await std::move(handing);
+    if (!self || !handed) co_return;
+    auto uploading = upload(std::move(*handed));
+    co_await std::move(uploading);
+}
+
+QCoro::Task<bool> SendSessionJob::prepareFiles() {
     SendSessionState session{
         .sessionId = m_sessionId,
         .status = SessionStatus::waiting,
         .target = m_target,
         .cancelToken = m_token,
     };
-    for (const CrossFile& file : m_files) {
-        SendingFile sending = newSendingFile(file, m_files.size() == 1);
-        const QString id = sending.file.id;
-        m_offer.files.insert(id, sending.file);
-        session.files.insert(id, std::move(sending));
+    // The session goes into the holder without its files before the loop
+    // first runs, so that a tap on the device meanwhile finds it; a
+    // selection made in one slice is published once, whole.
+    bool registered = false;
+    OrderedMap<SendingFile> files;
+    LoopTurns turns;
+    const bool onlyFile = m_files.size() == 1;
+    try {
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            if (turns.due()) {
+                if (!registered) m_services.sessions.putSession(session);
+                registered = true;
+                auto turning = goOnAfterTurn(turns);
+                if (!co_await std::move(turning)) co_return false;
+            }
+            SendingFile sending = newSendingFile(m_files[i], onlyFile);
+            m_offer.addFile(sending.file);
+            const QString id = sending.file.id;
+            files.insert(id, std::move(sending));
+        }
+    } catch (const std::exception& e) {
+        const QString message = describeRequestError(e);
+        if (present()) m_services.dialogs->showErrorSnackBar(message);
+        m_services.sessions.closeSession(m_sessionId);
+        end(Ending::failed, message);
+        co_return false;
     }
-    m_services.sessions.putSession(std::move(session));
-    if (m_services.settings.value().overwriteExisting) m_overwrite = true;
-
-    auto offering = offer();
-    const std::optional<ClientResponse> answer = co_await std::move(offering);
-    if (!self || !answer) co_return;
-    std::optional<OrderedMap<SendingFile>> handed = handOver(*answer);
-    if (!handed) co_return;
-    auto uploading = upload(std::move(*handed));
-    co_await std::move(uploading);
+    if (!registered) {
+        session.files = std::move(files);
+        m_services.sessions.putSession(std::move(session));
+    } else {
+        m_services.sessions.changeSession(
+            m_sessionId, [&files](SendSessionState& current) { current.files = std::move(files); });
+    }
+    co_return true;
 }
 
 QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
@@ -163,14 +215,13 @@ QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
                                QStringLiteral(", ") + m_target.ip);
         std::optional<ClientRequest> request;
         try {
-            m_offer.passswordHash =
+            const std::optional<QString> passwordHash =
                 m_pin ? std::optional<QString>(hashPassword(*m_pin)) : std::nullopt;
-            m_offer.overwriteFiles = m_overwrite;
             request.emplace(ClientRequest{
                 .method = "POST",
                 .url = buildUrl(m_target, ApiRoute::preUpload),
                 .peer = PeerCheck::pinnedTo(m_target.fingerprint),
-                .body = toJson(m_offer),
+                .body = JsonText{m_offer.write(passwordHash, m_overwrite)},
                 .cancelToken = m_token,
                 .connection = m_connection,
             });
@@ -295,43 +346,68 @@ void SendSessionJob::pairAgainLater() {
     });
 }
 
-std::optional<OrderedMap<QString>> SendSessionJob::acceptedFiles(const ClientResponse& response) {
-    if (response.status == 204) return OrderedMap<QString>{};
-    std::optional<PreUploadResponseDto> answer;
-    QString decodeError = QStringLiteral("The answer is not a JSON object");
-    if (const Json* json = response.json(); json && json->is_object()) {
-        try {
-            answer = fromJson<PreUploadResponseDto>(*json);
-        } catch (const std::exception& e) {
-            decodeError = describeRequestError(e);
+void SendSessionJob::failToDecode(const QString& decodeError) {
+    m_services.sessions.update(m_sessionId,
+                               [decodeError](const std::optional<SendSessionState>& s) {
+                                   std::optional<SendSessionState> next = s;
+                                   if (next) {
+                                       next->status = SessionStatus::finishedWithErrors;
+                                       next->errorMessage = decodeError;
+                                   }
+                                   return next;
+                               });
+    m_services.sessions.closeSession(m_sessionId);
+    end(Ending::failed, decodeError);
+}
+
+QCoro::Task<std::optional<OrderedMap<QString>>> SendSessionJob::acceptedFiles(
+    ClientResponse response) {
+    if (response.status == 204) co_return OrderedMap<QString>{};
+    const Json* json = response.json();
+    if (!json || !json->is_object()) {
+        failToDecode(QStringLiteral("The answer is not a JSON object"));
+        co_return std::nullopt;
+    }
+    std::optional<OfferAnswerReader> reader;
+    std::optional<QString> decodeError;
+    try {
+        reader.emplace(*json);
+        // A cancel while the tokens are read names the receiver's session.
+        m_remoteSessionId = reader->answer().sessionId;
+        // The answer was parsed in the stretch that ends here: the loop runs
+        // before its tokens are read.
+        LoopTurns turns;
+        auto turning = goOnAfterTurn(turns);
+        if (!co_await std::move(turning)) co_return std::nullopt;
+        while (!reader->atEnd()) {
+            if (turns.due()) {
+                auto again = goOnAfterTurn(turns);
+                if (!co_await std::move(again)) co_return std::nullopt;
+            }
+            reader->readNext();
         }
+    } catch (const std::exception& e) {
+        decodeError = describeRequestError(e);
     }
-    if (!answer) {
-        m_services.sessions.update(m_sessionId,
-                                   [decodeError](const std::optional<SendSessionState>& s) {
-                                       std::optional<SendSessionState> next = s;
-                                       if (next) {
-                                           next->status = SessionStatus::finishedWithErrors;
-                                           next->errorMessage = decodeError;
-                                       }
-                                       return next;
-                                   });
-        m_services.sessions.closeSession(m_sessionId);
-        end(Ending::failed, decodeError);
-        return std::nullopt;
+    if (decodeError) {
+        failToDecode(*decodeError);
+        co_return std::nullopt;
     }
-    const QString remoteId = answer->sessionId;
+    const QString remoteId = reader->answer().sessionId;
     m_services.sessions.update(m_sessionId, [remoteId](const std::optional<SendSessionState>& s) {
         std::optional<SendSessionState> next = s;
         if (next) next->remoteSessionId = remoteId;
         return next;
     });
-    return answer->files;
+    co_return std::move(reader->answer().files);
 }
 
-std::optional<OrderedMap<SendingFile>> SendSessionJob::handOver(const ClientResponse& response) {
-    const std::optional<OrderedMap<QString>> accepted = acceptedFiles(response);
-    if (!accepted) return std::nullopt;
+QCoro::Task<std::optional<OrderedMap<SendingFile>>> SendSessionJob::handOver(
+    ClientResponse response) {
+    const QPointer<SendSessionJob> self(this);
+    auto reading = acceptedFiles(std::move(response));
+    const std::optional<OrderedMap<QString>> accepted = co_await std::move(reading);
+    if (!self || !accepted) co_return std::nullopt;
     SendNotifier& sessions = m_services.sessions;
     if (accepted->isEmpty()) {
         sessions.update(m_sessionId, [](const std::optional<SendSessionState>& s) {
@@ -341,40 +417,47 @@ std::optional<OrderedMap<SendingFile>> SendSessionJob::handOver(const ClientResp
         });
         sessions.closeSession(m_sessionId);
         end(Ending::finished);
-        return std::nullopt;
+        co_return std::nullopt;
     }
 
-    const std::optional<SendSessionState> offered = sessions.session(m_sessionId);
+    const SendSessionState* offered = sessions.value().find(m_sessionId);
     if (!offered) {
         end(Ending::cancelled);
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    OrderedMap<SendingFile> handed;
-    for (const auto& [id, file] : offered->files) {
-        SendingFile next = file;
+    // Changed in place: the copy shares the session's entries until each is touched.
+    OrderedMap<SendingFile> handed = offered->files;
+    LoopTurns turns;
+    for (qsizetype i = 0; i < handed.size(); ++i) {
+        if (turns.due()) {
+            auto turning = goOnAfterTurn(turns);
+            if (!co_await std::move(turning)) co_return std::nullopt;
+        }
+        const QString id = handed.entryAt(i).first;
+        SendingFile* file = handed.find(id);
         if (const QString* fileToken = accepted->find(id)) {
-            next.token = *fileToken;
+            file->token = *fileToken;
         } else {
-            next.status = FileStatus::skipped;
+            file->status = FileStatus::skipped;
         }
-        handed.insert(id, std::move(next));
     }
-    sessions.update(m_sessionId, [handed](const std::optional<SendSessionState>& s) {
-        std::optional<SendSessionState> next = s;
-        if (next) {
-            next->files = handed;
-            next->status = SessionStatus::sending;
-        }
-        return next;
+    // Its watchers count the whole session again: in a stretch of their own.
+    if (turns.due()) {
+        auto turning = goOnAfterTurn(turns);
+        if (!co_await std::move(turning)) co_return std::nullopt;
+    }
+    sessions.changeSession(m_sessionId, [&handed](SendSessionState& session) {
+        session.files = handed;
+        session.status = SessionStatus::sending;
     });
-    return handed;
+    co_return std::move(handed);
 }
 
 // A file that fails does not stop the others; a cancel from either side
 // stops the loop before the next file.
 QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
     const QPointer<SendSessionJob> self(this);
-    const std::optional<SendSessionState> started = m_services.sessions.session(m_sessionId);
+    const SendSessionState* started = m_services.sessions.value().find(m_sessionId);
     if (!started) {
         end(Ending::cancelled);
         co_return;
@@ -391,7 +474,7 @@ QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
     bool anyFailed = false;
     for (const auto& [fileId, file] : files) {
         if (!file.token) continue;
-        const std::optional<SendSessionState> current = m_services.sessions.session(m_sessionId);
+        const SendSessionState* current = m_services.sessions.value().find(m_sessionId);
         if (!current || current->status != SessionStatus::sending) break;
         auto sending = uploadFile(remoteSessionId, file);
         const bool sent = co_await std::move(sending);
@@ -504,6 +587,12 @@ void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, i
     }
 }
 
+SendSessionState SendSessionJob::toldOfCancel(const SendSessionState& session) const {
+    SendSessionState told = session;
+    if (!told.remoteSessionId) told.remoteSessionId = m_remoteSessionId;
+    return told;
+}
+
 void SendSessionJob::cancel() {
     const std::optional<SendSessionState> found = m_services.sessions.session(m_sessionId);
     if (!found) return;
@@ -511,7 +600,7 @@ void SendSessionJob::cancel() {
     // Gone before its request is cancelled: whatever awaited that request
     // resumes inside the cancel and must find the session closed.
     m_services.sessions.closeSession(m_sessionId);
-    tellReceiverOfCancel(m_services.logs, m_services.security, *found);
+    tellReceiverOfCancel(m_services.logs, m_services.security, toldOfCancel(*found));
     token->cancel();
 }
 
@@ -521,7 +610,7 @@ QCoro::Task<> SendSessionJob::cancelAndTellReceiver() {
     if (!found || found->status == SessionStatus::canceledByReceiver) co_return;
     const std::shared_ptr<CancelToken> token = m_token;
     m_services.sessions.closeSession(m_sessionId);
-    auto telling = cancelAtReceiver(m_services.logs, m_services.security, *found);
+    auto telling = cancelAtReceiver(m_services.logs, m_services.security, toldOfCancel(*found));
     token->cancel();
     // This job may be gone once the receiver has answered.
     co_await std::move(telling);

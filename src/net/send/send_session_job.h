@@ -20,6 +20,7 @@
 #include "core/state/holder.h"
 #include "net/client/client_response.h"
 #include "net/client/request_error.h"
+#include "net/send/offer_text.h"
 
 namespace quendrel {
 
@@ -28,6 +29,7 @@ class ClientConnection;
 class DialogService;
 class HttpClient;
 class LogsNotifier;
+class LoopTurns;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
 class SelectedFilesNotifier;
@@ -101,11 +103,20 @@ private:
     enum class Ending { finished, failed, cancelled };
 
     bool present() const;
+    // Whether the session is still in the holder: the person may give it up
+    // whenever the loop runs.
+    bool open() const;
+    // Gives the loop its turn; false when the job is gone by then, or its
+    // session, which ends it as cancelled; on false the caller ends at once.
+    QCoro::Task<bool> goOnAfterTurn(LoopTurns& turns);
     // Emits the signal of `ending`, once for the whole job.
     void end(Ending ending, const QString& message = {});
     // Closes the session as the person gave it up at one of the offer's questions.
     void endAtQuestion();
 
+    // Makes the session's records and writes the offer, a slice at a time;
+    // false when the job ended meanwhile.
+    QCoro::Task<bool> prepareFiles();
     QCoro::Task<std::optional<ClientResponse>> offer();
     static OfferFailure describeFailure(std::exception_ptr failure);
     QCoro::Task<bool> askForPin(ClientResponse answer);
@@ -113,13 +124,19 @@ private:
     QCoro::Task<> refuse(OfferFailure failure);
     void pairAgainLater();
 
-    std::optional<OrderedMap<SendingFile>> handOver(const ClientResponse& response);
-    std::optional<OrderedMap<QString>> acceptedFiles(const ClientResponse& response);
+    // The files with their tokens, published with the status `sending`;
+    // none when the session ended.
+    QCoro::Task<std::optional<OrderedMap<SendingFile>>> handOver(ClientResponse response);
+    QCoro::Task<std::optional<OrderedMap<QString>>> acceptedFiles(ClientResponse response);
+    void failToDecode(const QString& decodeError);
 
     QCoro::Task<> upload(OrderedMap<SendingFile> files);
     QCoro::Task<bool> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
     void endUploads(bool anyFailed);
     void tellTheOutcome(const SendSessionState& session, int sent, int failed);
+    // The session as the receiver is told of a cancel: with the receiver's
+    // session id as soon as its answer named it.
+    SendSessionState toldOfCancel(const SendSessionState& session) const;
 
     SendSessionServices m_services;
     const QString m_name;
@@ -129,9 +146,10 @@ private:
     const std::shared_ptr<ClientConnection> m_connection;
     std::shared_ptr<CancelToken> m_token;
     const QList<CrossFile> m_files;
-    PreUploadRequestDto m_offer;
+    OfferText m_offer;
     std::optional<bool> m_overwrite;
     std::optional<QString> m_pin;
+    std::optional<QString> m_remoteSessionId;
     bool m_firstAttempt = true;
     bool m_ended = false;
 };

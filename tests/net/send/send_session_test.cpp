@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "core/records/record_json.h"
+#include "core/records/wire_messages.h"
 #include "core/state/progress_notifier.h"
 #include "core/state/server_notifier.h"
 #include "i18n/locale_settings.h"
 #include "net/send/send_fixture.h"
 #include "net/server/https_server.h"
+#include "support/raw_https_server.h"
+#include "support/state_fixture.h"
 
 namespace quendrel {
 namespace {
 
 using quendrel::FakeDialogService;
+using testing::RawHttpsServer;
 using testing::readFile;
 using testing::SendFixture;
 using testing::texts;
@@ -446,6 +452,143 @@ TEST(SendSession, NothingSelectedSendsNothingAndOffersToAddFiles) {
     EXPECT_EQ(adds, 0);
     toast.onActionPressed();
     EXPECT_EQ(adds, 1);
+}
+
+// A selection of thousands, sent to a scripted receiver that holds the offer until released.
+struct LargeSelection {
+    static constexpr int fileCount = 10'000;
+
+    SendFixture fx;
+    RawHttpsServer server{testing::testIdentity(2)};
+    Device target{.ip = QStringLiteral("127.0.0.1"),
+                  .port = server.port(),
+                  .fingerprint = testing::testIdentity(2).certificateHash,
+                  .alias = QStringLiteral("Scripted")};
+    FavoriteDevice paired{.id = QStringLiteral("sender-side-id"),
+                          .fingerprint = target.fingerprint,
+                          .ip = target.ip,
+                          .port = target.port,
+                          .alias = target.alias,
+                          .pairId = QStringLiteral("receiver-side-id")};
+    QList<CrossFile> files;
+    // How many files the session had when it was first published.
+    std::optional<qsizetype> firstPublished;
+
+    LargeSelection() {
+        server.setMode(RawHttpsServer::Mode::hold);
+        for (int i = 0; i < fileCount; ++i)
+            files << SendFixture::fileInMemory(QStringLiteral("f%1.txt").arg(i), "x");
+    }
+    // Runs `act` once, as the session is first published.
+    void onFirstPublished(std::function<void()> act) {
+        QObject::connect(&fx.sessions(), &HolderBase::changed, &fx.sessions(),
+                         [this, act = std::move(act)] {
+                             if (firstPublished || fx.sessions().value().isEmpty()) return;
+                             firstPublished = fx.sessions().value().entryAt(0).second.files.size();
+                             act();
+                         });
+    }
+    QCoro::Task<> tap(QList<CrossFile> selection) {
+        return fx.sessions().startSendSession(paired, std::move(selection), target);
+    }
+};
+
+QCoro::Task<> markEnded(QCoro::Task<> task, bool& ended) {
+    co_await std::move(task);
+    ended = true;
+}
+
+TEST(SendSession, ALargeSelectionIsOfferedWholeAndATapMeanwhileOnlyAsksToCancel) {
+    LargeSelection big;
+    QCoro::Task<> second;
+    big.onFirstPublished([&] { second = big.tap({SendFixture::fileInMemory("late.txt", "y")}); });
+    bool ended = false;
+    QCoro::Task<> sending = markEnded(big.tap(big.files), ended);
+    ASSERT_TRUE(waitUntil([&] { return big.server.completeRequests() == 1; }, 30000));
+
+    // The session was in the holder before its records were made, and the second tap found it.
+    EXPECT_EQ(big.firstPublished, 0);
+    const auto confirms = big.fx.senderDialogs.callsOf(Kind::confirm);
+    ASSERT_EQ(confirms.size(), 1u);
+    EXPECT_EQ(confirms[0].title, texts().uploadNotices().cancelUploadQuestion());
+    ASSERT_EQ(big.fx.sessions().value().size(), 1);
+    const SendSessionState session = big.fx.sessions().value().entryAt(0).second;
+    ASSERT_EQ(session.files.size(), LargeSelection::fileCount);
+    EXPECT_EQ(session.status, SessionStatus::waiting);
+
+    // What arrived is the offer of the published files written at once, byte for byte.
+    PreUploadRequestDto whole{.pairId = QStringLiteral("receiver-side-id")};
+    QStringList ids;
+    for (const auto& [id, file] : session.files) {
+        whole.files.insert(id, file.file);
+        ids << id;
+    }
+    const QByteArray expected = QByteArray::fromStdString(toJson(whole).dump());
+    const RawHttpsServer::Connection& offer = *big.server.connections().front();
+    EXPECT_TRUE(offer.head.startsWith("POST /korvit/quendrel/pre-upload HTTP/1.1\r\n"));
+    EXPECT_TRUE(offer.head.contains("\r\nContent-Type: application/json\r\n"));
+    EXPECT_EQ(offer.bodyBytes, expected.size());
+    EXPECT_EQ(offer.bodyHash.result(),
+              QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
+
+    // Three files accepted, out of their order: they get their tokens, all others are skipped.
+    const QByteArray answer = R"({"sessionId":"remote","files":{")" + ids[9999].toUtf8() +
+                              R"(":"t3",")" + ids[0].toUtf8() + R"(":"t1",")" + ids[5000].toUtf8() +
+                              R"(":"t2"}})";
+    QList<SendSessionState> handedOver;
+    QObject::connect(&big.fx.sessions(), &HolderBase::changed, &big.fx.sessions(), [&] {
+        const auto& now = big.fx.sessions().value();
+        if (!now.isEmpty() && now.entryAt(0).second.status == SessionStatus::sending &&
+            handedOver.isEmpty())
+            handedOver << now.entryAt(0).second;
+    });
+    big.server.setAnswer(RawHttpsServer::answerText(200, "application/json", answer));
+    big.server.release();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 30000));
+
+    ASSERT_EQ(handedOver.size(), 1);
+    const SendSessionState& handed = handedOver[0];
+    EXPECT_EQ(handed.remoteSessionId, "remote");
+    ASSERT_EQ(handed.files.size(), LargeSelection::fileCount);
+    int skipped = 0;
+    QStringList order;
+    for (const auto& [id, file] : handed.files) {
+        order << id;
+        if (file.status == FileStatus::skipped) {
+            ++skipped;
+            EXPECT_FALSE(file.token.has_value());
+        }
+    }
+    EXPECT_EQ(order, ids);
+    EXPECT_EQ(skipped, LargeSelection::fileCount - 3);
+    EXPECT_EQ(handed.files.find(ids[0])->token, "t1");
+    EXPECT_EQ(handed.files.find(ids[5000])->token, "t2");
+    EXPECT_EQ(handed.files.find(ids[9999])->token, "t3");
+    // The offer and the three uploads, in the session's order; the second tap sent nothing.
+    ASSERT_EQ(big.server.completeRequests(), 4);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray head = big.server.connections()[size_t(i) + 1]->head;
+        EXPECT_TRUE(head.contains("&token=t" + QByteArray::number(i + 1) + " "))
+            << head.toStdString();
+    }
+    EXPECT_TRUE(big.fx.sessions().value().isEmpty());
+}
+
+TEST(SendSession, ALargeSelectionGivenUpWhileItsRecordsAreMadeOffersNothing) {
+    LargeSelection big;
+    big.server.setMode(RawHttpsServer::Mode::answer);
+    big.onFirstPublished(
+        [&] { big.fx.sessions().cancelSendSession(big.fx.sessions().value().entryAt(0).first); });
+    blockingWait(big.tap(big.files));
+
+    EXPECT_EQ(big.firstPublished, 0);
+    EXPECT_TRUE(big.fx.sessions().value().isEmpty());
+    // Only the receiver's notice that nothing comes, with no session id to name.
+    ASSERT_TRUE(waitUntil([&] { return big.server.completeRequests() == 1; }));
+    EXPECT_TRUE(big.server.connections().front()->head.startsWith(
+        "POST /korvit/quendrel/cancel HTTP/1.1\r\n"));
+    EXPECT_TRUE(big.fx.sender.logs().filter("[TCP] Sending /PRE-UPLOAD").isEmpty());
+    EXPECT_TRUE(big.fx.senderToasts().empty());
 }
 
 }  // namespace

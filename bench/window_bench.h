@@ -1,0 +1,85 @@
+#pragma once
+
+// What the benchmarks of the whole program in its window share: running its event loop until
+// something holds, and a timer that notes how late the loop let it fire.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace quendrel::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// Runs the event loop until `done` holds, looking every 10 ms; false when `limitMs` went by
+// first. The loop sleeps in between, as the program's own does.
+inline bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// How late a 5 ms timer fired, each time, while it ran.
+class LatenessProbe {
+public:
+    LatenessProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            const double late = std::max(
+                0.0, std::chrono::duration<double, std::milli>(now - m_last).count() - intervalMs);
+            if (m_late.empty() || late > m_worst) {
+                m_worst = late;
+                m_worstAt = std::chrono::duration<double>(m_last - m_start).count();
+            }
+            m_late.push_back(late);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_late.clear();
+        m_last = m_start = Clock::now();
+        m_timer.start();
+    }
+    // When the worst wait began, in seconds from the start.
+    double worstAt() const { return m_worstAt; }
+    // Worst, 99th percentile and median, in ms.
+    std::array<double, 3> stop() {
+        m_timer.stop();
+        std::vector<double> sorted = m_late;
+        if (sorted.empty()) sorted.push_back(0);
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = [&](double share) {
+            return sorted[std::min(sorted.size() - 1, size_t(share * double(sorted.size())))];
+        };
+        return {sorted.back(), at(0.99), at(0.5)};
+    }
+
+private:
+    static constexpr int intervalMs = 5;
+    QTimer m_timer;
+    Clock::time_point m_start;
+    Clock::time_point m_last;
+    std::vector<double> m_late;
+    double m_worst = 0;
+    double m_worstAt = 0;
+};
+
+}  // namespace quendrel::bench
