@@ -98,5 +98,39 @@ TEST(ServerNotifier, ClosingTheSessionKeepsThePairingAndDropsTheProgress) {
     EXPECT_EQ(server.value()->alias, "Desk");
 }
 
+// A file's change is made in the held session itself; a watcher's earlier copy keeps what it
+// saw, and a change meant for another session, or for none, changes nothing.
+TEST(ServerNotifier, ASessionChangedInPlaceLeavesEarlierCopiesAsTheyWere) {
+    ContainerFixture fx;
+    ServerNotifier& server = fx.container->serverProvider();
+    int changes = 0;
+    QObject::connect(&server, &HolderBase::changed, [&] { ++changes; });
+    server.changeSession("s1", [](ReceiveSessionState& s) { s.status = SessionStatus::finished; });
+    EXPECT_FALSE(server.value().has_value());
+    EXPECT_EQ(server.openSession(), nullptr);
+
+    ReceiveSessionState open{.sessionId = "s1", .status = SessionStatus::sending};
+    // More files than one block of the session's map holds.
+    for (int i = 0; i < 200; ++i) {
+        open.files.insert(QString::number(i), ReceivingFile{.file = {.id = QString::number(i)}});
+    }
+    server.setState(
+        [&](const auto&) { return ServerState{.alias = "Desk", .port = 49284, .session = open}; });
+    const std::optional<ServerState> before = server.value();
+    changes = 0;
+
+    server.changeSession(
+        "s1", [](ReceiveSessionState& s) { s.files.find("150")->status = FileStatus::finished; });
+    server.changeSession("other", [](ReceiveSessionState& s) { s.files = {}; });
+
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(server.openSession(), nullptr);
+    EXPECT_EQ(server.openSession(), &*server.value()->session);
+    EXPECT_EQ(server.openSession()->files.find("150")->status, FileStatus::finished);
+    EXPECT_EQ(server.openSession()->files.size(), 200);
+    EXPECT_EQ(before->session->files.find("150")->status, FileStatus::queue);
+    EXPECT_EQ(*before->session, open);
+}
+
 }  // namespace
 }  // namespace quendrel

@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "core/log/log_printer.h"
 #include "core/platform/cross_file_converters.h"
 #include "core/platform/dialog_service.h"
 #include "core/records/cross_file.h"
@@ -50,10 +51,11 @@ using namespace quendrel;
 
 namespace {
 
+// Out before the peer next waits, so a test waiting for a line sees it then.
 void printLine(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flushStandardOutputSoon();
 }
 
 int usage(const QString& problem) {

@@ -1,11 +1,36 @@
 #include "core/log/log_printer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 #include "core/log/printable_text.h"
 
 namespace quendrel {
+
+namespace {
+
+// As "%0<digits>d" would.
+void appendDigits(QString& text, int value, int digits) {
+    const int limit = digits == 2 ? 100 : digits == 3 ? 1000 : 10000;
+    if (digits > 4 || value < 0 || value >= limit) {
+        text.append(QString::asprintf("%0*d", digits, value));
+        return;
+    }
+    char16_t buffer[4];
+    for (int i = digits - 1; i >= 0; --i) {
+        buffer[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    text.append(QStringView(buffer, digits));
+}
+
+}  // namespace
 
 QString formatLogTime(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -15,11 +40,23 @@ QString formatLogTime(std::chrono::system_clock::time_point time) {
     const std::time_t t = system_clock::to_time_t(wholeSeconds);
     std::tm local{};
     localtime_r(&t, &local);
-
-    QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                     local.tm_sec, static_cast<int>(micros / 1000));
-    if (micros % 1000 != 0) text += QString::asprintf("%03d", static_cast<int>(micros % 1000));
+    // Put together by hand: formatting it took longer than the rest of a line's way out.
+    QString text;
+    text.reserve(26);
+    appendDigits(text, local.tm_year + 1900, 4);
+    text.append(u'-');
+    appendDigits(text, local.tm_mon + 1, 2);
+    text.append(u'-');
+    appendDigits(text, local.tm_mday, 2);
+    text.append(u' ');
+    appendDigits(text, local.tm_hour, 2);
+    text.append(u':');
+    appendDigits(text, local.tm_min, 2);
+    text.append(u':');
+    appendDigits(text, local.tm_sec, 2);
+    text.append(u'.');
+    appendDigits(text, static_cast<int>(micros / 1000), 3);
+    if (micros % 1000 != 0) appendDigits(text, static_cast<int>(micros % 1000), 3);
     return text;
 }
 
@@ -30,13 +67,39 @@ QString formatLogLevel(LogLevel level) {
 
 QStringList formatLogRecord(const LogRecord& record) {
     QStringList lines;
-    lines.append(formatLogTime(record.time) + QLatin1Char(' ') + formatLogLevel(record.level) +
-                 QStringLiteral(" [") + record.loggerName + QStringLiteral("] ") +
-                 printableText(record.message));
+    const QString time = formatLogTime(record.time);
+    const QString message = printableText(record.message);
+    QString line;
+    line.reserve(time.size() + 12 + record.loggerName.size() + message.size());
+    line.append(time).append(u' ');
+    const char* const name = logLevelName(record.level);
+    for (qsizetype pad = 9 - 2 - qsizetype(std::strlen(name)); pad > 0; --pad) line.append(u' ');
+    line.append(u'[').append(QLatin1String(name)).append(QLatin1String("] ["));
+    line.append(record.loggerName).append(QLatin1String("] ")).append(message);
+    lines.append(std::move(line));
     // Errors often carry a peer's text too; a stack trace is ours, line by line.
     if (record.error) lines.append(printableText(*record.error));
     if (record.stackTrace) lines.append(*record.stackTrace);
     return lines;
+}
+
+void flushStandardOutputSoon() {
+    // The dispatcher that flushes; another one (a new application) is hooked again.
+    static QPointer<QAbstractEventDispatcher> hooked;
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        std::fflush(stdout);
+        return;
+    }
+    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        std::fflush(stdout);
+        return;
+    }
+    if (hooked == dispatcher) return;
+    hooked = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                     [] { std::fflush(stdout); });
 }
 
 void printLogRecord(const LogRecord& record) {
@@ -45,7 +108,12 @@ void printLogRecord(const LogRecord& record) {
         // Stack traces often end with their own line break; don't add a blank line.
         if (!bytes.endsWith('\n')) bytes.append('\n');
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    }
+    // A warning may come just before the end of the program: it goes out at once.
+    if (logLevelValue(record.level) >= logLevelValue(LogLevel::warning)) {
         std::fflush(stdout);
+    } else {
+        flushStandardOutputSoon();
     }
 }
 

@@ -22,8 +22,14 @@ QString formatLogLevel(LogLevel level);
 // then the error's text, then the stack trace's text, each when present.
 QStringList formatLogRecord(const LogRecord& record);
 
-// The default root listener: formatLogRecord to standard output, flushed
-// per line so the output interleaves sensibly with other writers.
+// The default root listener: formatLogRecord to standard output. A warning or worse is
+// flushed at once; other lines go out with flushStandardOutputSoon.
 void printLogRecord(const LogRecord& record);
+
+// Flushes standard output when the event loop of the main thread next has nothing left to
+// do, so that the lines of one turn of the loop go out in one write rather than one each;
+// at once when called from another thread or before an application exists. Whoever waits
+// for a line sees it before the program sleeps.
+void flushStandardOutputSoon();
 
 }  // namespace quendrel

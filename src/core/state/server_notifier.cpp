@@ -69,4 +69,18 @@ std::optional<ServerState> ServerNotifier::setState(const Update& update) {
     return value();
 }
 
+void ServerNotifier::changeSession(const QString& sessionId,
+                                   const std::function<void(ReceiveSessionState&)>& change) {
+    edit([&](std::optional<ServerState>& state) {
+        if (!state || !state->session || state->session->sessionId != sessionId) return false;
+        change(*state->session);
+        return true;
+    });
+}
+
+const ReceiveSessionState* ServerNotifier::openSession() const {
+    const std::optional<ServerState>& state = value();
+    return state && state->session ? &*state->session : nullptr;
+}
+
 }  // namespace quendrel

@@ -48,6 +48,13 @@ public:
     // Every change of the running server's state goes through here; the
     // result becomes the held value and is returned.
     std::optional<ServerState> setState(const Update& update);
+    // Changes the open receive session in place while it is the one with this id; nothing
+    // otherwise. Each file of a session changes it a few times, and a copy of the whole
+    // state for each change cost more than the change. `change` must not throw.
+    void changeSession(const QString& sessionId,
+                       const std::function<void(ReceiveSessionState&)>& change);
+    // The open receive session, read in place; null when none is open.
+    const ReceiveSessionState* openSession() const;
 
 protected:
     SettingsNotifier& m_settings;

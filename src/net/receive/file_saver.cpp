@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,10 +31,18 @@ const Logger logger{QStringLiteral("FileSaver")};
 
 constexpr qint64 progressIntervalMs = 100;
 
-// Compiled once: every received file's name is split on it.
-const QRegularExpression& nameSeparators() {
-    static const QRegularExpression pattern(QStringLiteral("[/\\\\]"));
-    return pattern;
+// The parts between "/" and "\", empty ones kept. Every received file's name is split so.
+QStringList splitOnSeparators(const QString& name) {
+    QStringList parts;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u'/' || name[i] == u'\\') {
+            parts.append(name.mid(from, i - from));
+            from = i + 1;
+        }
+    }
+    parts.append(name.mid(from));
+    return parts;
 }
 
 // A tab or line break in a file name is legal here, but it breaks every list
@@ -142,10 +151,14 @@ QString createSubFolders(const QString& folder, const QStringList& subFolders,
 constexpr qsizetype temporaryStemLength = 64;
 
 QString temporaryPathFor(const QString& path) {
-    const QFileInfo info(path);
-    const QString stem = info.fileName().left(temporaryStemLength);
-    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return joinPath(info.path(), QStringLiteral(".%1.part-%2").arg(stem, suffix));
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
+    const QStringView stem = QStringView(path).mid(slash + 1).left(temporaryStemLength);
+    QString name;
+    name.reserve(stem.size() + 20);
+    name.append(u'.').append(stem).append(QLatin1String(".part-"));
+    name.append(QString::number(QRandomGenerator::global()->generate64(), 36));
+    return joinPath(folder, name);
 }
 
 // The free names handed out and not yet written or given up. Everything
@@ -173,6 +186,10 @@ bool nothingAt(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) != 0;
 }
 
+QString errorText(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
 bool isFree(const QString& path) {
     return !claimedPaths().contains(path) && nothingAt(path);
 }
@@ -191,7 +208,7 @@ void checkOfferedNameBounds(const QString& name) {
     // Empty parts are dropped; only the parts that make folders count.
     if (separators >= maxOfferedNameDepth) {
         qsizetype parts = 0;
-        for (const QString& part : name.split(nameSeparators())) {
+        for (const QString& part : splitOnSeparators(name)) {
             if (!part.isEmpty() && part != u"." && part != u"..") ++parts;
         }
         if (parts > maxOfferedNameDepth) {
@@ -220,7 +237,7 @@ QStringList safeNameParts(const QString& name) {
         if (isControlCharacter(c)) c = u'_';
     }
     QStringList parts;
-    for (const QString& part : visible.split(nameSeparators())) {
+    for (const QString& part : splitOnSeparators(visible)) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
         parts.append(fitNamePart(part));
     }
@@ -232,15 +249,16 @@ QString safeOfferedName(const QString& name) {
     return safeNameParts(name).join(u'/');
 }
 
-bool offeredNameExists(const QString& folder, const QString& offeredName) {
+namespace {
+
+// offeredNameExists below the folder whose real path is `root`.
+bool existsBelow(const QString& folder, const QString& root, const QString& offeredName) {
     QStringList parts;
     try {
         parts = safeNameParts(offeredName);
     } catch (const FileSaverError&) {
         return false;
     }
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty()) return false;
     QString current = folder;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         current = joinPath(current, parts[i]);
@@ -248,8 +266,26 @@ bool offeredNameExists(const QString& folder, const QString& offeredName) {
         const QString canonical = QFileInfo(current).canonicalFilePath();
         if (canonical.isEmpty() || !isInside(canonical, root)) return false;
     }
-    const QFileInfo info(joinPath(current, parts.last()));
-    return info.exists() || info.isSymLink();
+    // A link counts, broken or not.
+    return !nothingAt(joinPath(current, parts.last()));
+}
+
+}  // namespace
+
+bool offeredNameExists(const QString& folder, const QString& offeredName) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty()) return false;
+    return existsBelow(folder, root, offeredName);
+}
+
+QStringList existingOfferedNames(const QString& folder, const QStringList& offeredNames) {
+    QStringList existing;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty()) return existing;
+    for (const QString& name : offeredNames) {
+        if (existsBelow(folder, root, name)) existing.append(name);
+    }
+    return existing;
 }
 
 void removeCreatedFolders(const QStringList& created) {
@@ -381,18 +417,21 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
       m_onProgress(std::move(onProgress)),
       m_destination(destination),
       m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {
-    // Unbuffered, so that a failing write shows in the write that failed.
-    const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
-    m_file.setFileName(temporaryPathFor(m_path));
-    if (!m_file.open(mode)) {
+    // The file is written through its descriptor, without a buffer (a failing write shows in
+    // the write that failed) and without the checks a QFile makes, which cost a small file
+    // more than its bytes do.
+    m_temporaryPath = temporaryPathFor(m_path);
+    m_temporaryNative = QFile::encodeName(m_temporaryPath);
+    m_fd = ::open(m_temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
         // Read before anything else can change it.
         const int errorNumber = errno;
         const QString error =
-            QStringLiteral("Could not create %1: %2").arg(m_file.fileName(), m_file.errorString());
+            QStringLiteral("Could not create %1: %2").arg(m_temporaryPath, errorText(errorNumber));
         end();
         throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
-    m_temporaryName = QFileInfo(m_file.fileName()).fileName();
+    m_temporaryName = m_temporaryPath.mid(m_temporaryPath.lastIndexOf(u'/') + 1);
     liveTemporaryFiles().insert(m_temporaryName);
     m_lastReport = m_clock();
 }
@@ -403,10 +442,18 @@ FileWriteJob::~FileWriteJob() {
 
 void FileWriteJob::write(QByteArrayView chunk) {
     if (m_ended) throw FileSaverError(QStringLiteral("The file has already been closed"));
-    if (m_file.write(chunk.data(), chunk.size()) != chunk.size()) {
-        const int errorNumber = errno;
-        fail(QStringLiteral("Could not write %1: %2").arg(m_path, m_file.errorString()),
-             errorNumber);
+    const char* data = chunk.data();
+    qsizetype left = chunk.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            const int errorNumber = errno;
+            fail(QStringLiteral("Could not write %1: %2").arg(m_path, errorText(errorNumber)),
+                 errorNumber);
+        }
+        data += written;
+        left -= written;
     }
     m_count += chunk.size();
     const qint64 now = m_clock();
@@ -418,40 +465,39 @@ void FileWriteJob::write(QByteArrayView chunk) {
 
 void FileWriteJob::finish() {
     if (m_ended) throw FileSaverError(QStringLiteral("The file has already been closed"));
-    if (!m_file.flush()) {
+    // A file system may report a failed write only when the file closes.
+    const int closed = ::close(std::exchange(m_fd, -1));
+    if (closed != 0 && errno != EINTR) {
         const int errorNumber = errno;
-        fail(QStringLiteral("Could not write %1: %2").arg(m_path, m_file.errorString()),
+        fail(QStringLiteral("Could not write %1: %2").arg(m_path, errorText(errorNumber)),
              errorNumber);
     }
-    m_file.close();
     moveIntoPlace();
     end();
     if (m_onProgress) m_onProgress(m_count);
 }
 
 void FileWriteJob::moveIntoPlace() {
-    const std::filesystem::path from = QFileInfo(m_file.fileName()).filesystemAbsoluteFilePath();
+    const char* const from = m_temporaryNative.constData();
     if (m_destination == Destination::replace) {
         // Replaces an existing file in one step; a symbolic link at the
         // destination is replaced, not followed.
-        std::error_code error;
-        std::filesystem::rename(from, QFileInfo(m_path).filesystemAbsoluteFilePath(), error);
-        if (error) {
-            fail(QStringLiteral("Could not write %1: %2")
-                     .arg(m_path, QString::fromStdString(error.message())),
-                 error.value());
+        if (::rename(from, QFile::encodeName(m_path).constData()) != 0) {
+            const int errorNumber = errno;
+            fail(QStringLiteral("Could not write %1: %2").arg(m_path, errorText(errorNumber)),
+                 errorNumber);
         }
         return;
     }
     // A claimed name: whatever another program put there meanwhile stays,
     // and the file takes the next free name instead.
-    const QFileInfo claimed(m_path);
-    const QString folder = claimed.path();
-    const QString name = claimed.fileName();
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : m_path.left(slash);
+    const QString name = m_path.mid(slash + 1);
     for (;;) {
         const QByteArray to = QFile::encodeName(m_path);
         int error = 0;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
             error = errno;
         }
         if (error == EINVAL || error == ENOSYS) {
@@ -460,14 +506,12 @@ void FileWriteJob::moveIntoPlace() {
             if (!nothingAt(m_path)) {
                 error = EEXIST;
             } else {
-                error = ::rename(from.c_str(), to.constData()) == 0 ? 0 : errno;
+                error = ::rename(from, to.constData()) == 0 ? 0 : errno;
             }
         }
         if (error == 0) return;
         if (error != EEXIST) {
-            fail(QStringLiteral("Could not write %1: %2")
-                     .arg(m_path, QString::fromLocal8Bit(std::strerror(error))),
-                 error);
+            fail(QStringLiteral("Could not write %1: %2").arg(m_path, errorText(error)), error);
         }
         releaseClaim(m_path);
         m_path = claimFreePath(folder, name);
@@ -484,8 +528,8 @@ void FileWriteJob::abort(const QString& error) {
     if (m_ended) return;
     end();
     logger.fine(QStringLiteral("Discarding %1: %2").arg(m_path, error));
-    m_file.close();
-    removeFile(m_file.fileName());
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    removeTemporaryFile();
 }
 
 void FileWriteJob::fail(const QString& error, int errorNumber) {
@@ -493,10 +537,9 @@ void FileWriteJob::fail(const QString& error, int errorNumber) {
     throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
 }
 
-void FileWriteJob::removeFile(const QString& path) const {
-    QFile file(path);
-    if (file.exists() && !file.remove()) {
-        logger.warning(QStringLiteral("Could not delete file"), file.errorString());
+void FileWriteJob::removeTemporaryFile() const {
+    if (::unlink(m_temporaryNative.constData()) != 0 && errno != ENOENT) {
+        logger.warning(QStringLiteral("Could not delete file"), errorText(errno));
     }
 }
 

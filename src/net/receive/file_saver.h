@@ -73,6 +73,9 @@ QString safeOfferedName(const QString& name);
 // as the writing reads it: a name that is refused, or whose sub-folders lead
 // outside the folder through a link, names nothing there.
 bool offeredNameExists(const QString& folder, const QString& offeredName);
+// The offered names, in their order, for which offeredNameExists: the folder's real path is
+// looked up once for all of them.
+QStringList existingOfferedNames(const QString& folder, const QStringList& offeredNames);
 
 // The path a received file is written to below `folder`, creating the
 // sub-folders that the name carries. A sub-folder that leads outside the
@@ -155,7 +158,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& error, int errorNumber);
-    void removeFile(const QString& path) const;
+    void removeTemporaryFile() const;
     void moveIntoPlace();
     void end();
 
@@ -163,7 +166,9 @@ private:
     ProgressCallback m_onProgress;
     Destination m_destination;
     Clock m_clock;
-    QFile m_file;
+    int m_fd = -1;  // the temporary file's, while it is open
+    QString m_temporaryPath;
+    QByteArray m_temporaryNative;
     QString m_temporaryName;  // the temporary file's name, while the job runs
     qint64 m_count = 0;
     qint64 m_lastReport = 0;

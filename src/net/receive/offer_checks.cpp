@@ -92,11 +92,10 @@ std::optional<HttpAnswer> OfferChecks::checkPassword(const PreUploadRequestDto& 
 
 std::optional<HttpAnswer> OfferChecks::checkExisting(const PreUploadRequestDto& offer,
                                                      const FavoriteDevice& paired) const {
-    const QString folder = m_settings.value().uploadPath;
-    QStringList existing;
-    for (const auto& [key, file] : offer.files) {
-        if (offeredNameExists(folder, file.fileName)) existing.append(file.fileName);
-    }
+    QStringList names;
+    names.reserve(offer.files.size());
+    for (const auto& [key, file] : offer.files) names.append(file.fileName);
+    const QStringList existing = existingOfferedNames(m_settings.value().uploadPath, names);
     if (!existing.isEmpty() && !offer.overwriteFiles && paired.allowOverwrite) {
         return jsonResponse(428, existing.join(u'\n'));
     }

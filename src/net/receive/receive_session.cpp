@@ -76,7 +76,7 @@ QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequ
     const QPointer<ReceiveSession> alive(this);
     const QString ip = request->remoteIp;
     addLog(QStringLiteral("[TCP] Received /PRE-UPLOAD from ") + ip);
-    if (currentSession()) co_return busy();
+    if (heldSession()) co_return busy();
 
     const qint64 limit =
         m_checks.fromPairedDevice(*request) ? maxOfferBodyBytes : maxSmallJsonBodyBytes;
@@ -88,7 +88,7 @@ QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequ
     const std::variant<HttpAnswer, FavoriteDevice> checked = m_checks.check(*body, *request);
     if (const auto* refused = std::get_if<HttpAnswer>(&checked)) co_return *refused;
     // The body was awaited: another offer may have opened its session meanwhile.
-    if (currentSession()) co_return busy();
+    if (heldSession()) co_return busy();
     co_return openSession(*body, std::get<FavoriteDevice>(checked), ip);
 }
 
@@ -163,7 +163,7 @@ QCoro::Task<HttpAnswer> ReceiveSession::handleUpload(std::shared_ptr<HttpRequest
 std::variant<HttpAnswer, ReceiveSession::Upload> ReceiveSession::checkUpload(
     const HttpRequest& request) const {
     const QString ip = request.remoteIp;
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session) return jsonResponse(409, QStringLiteral("No session"));
     if (session->sender.ip != ip) {
         return jsonResponse(403, QStringLiteral("Invalid IP address: ") + ip);
@@ -304,8 +304,12 @@ void ReceiveSession::recordOutcome(const Upload& upload, const WrittenFile& writ
 
 QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
     const QPointer<ReceiveSession> alive(this);
-    const std::optional<ReceiveSessionState> afterWrite = currentSession();
+    const ReceiveSessionState* afterWrite = heldSession();
     if (!afterWrite || afterWrite->sessionId != upload.sessionId) co_return true;
+    // The session as it was before the entry was awaited decides whether it ends here; only
+    // the last file's end needs all of it.
+    std::optional<ReceiveSessionState> ended;
+    if (afterWrite->status == SessionStatus::sending && allDone(*afterWrite)) ended = *afterWrite;
     // A file that was not written is not listed as received.
     if (!written.failure) {
         const std::optional<QString> alias = upload.senderAlias;
@@ -322,21 +326,21 @@ QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written)
         }
         if (!alive) co_return false;
     }
-    if (afterWrite->status == SessionStatus::sending && allDone(*afterWrite)) {
+    if (ended) {
         const bool anyFailed = std::any_of(
-            afterWrite->files.begin(), afterWrite->files.end(),
+            ended->files.begin(), ended->files.end(),
             [](const auto& entry) { return entry.second.status == FileStatus::failed; });
         updateSession(upload.sessionId, [&](ReceiveSessionState& s) {
             s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
             s.endTime = nowMs();
         });
-        finishSessionLater(*afterWrite);
+        finishSessionLater(*ended);
     }
     co_return true;
 }
 
 HttpAnswer ReceiveSession::uploadAnswer(const Upload& upload) const {
-    const std::optional<ReceiveSessionState> last = currentSession();
+    const ReceiveSessionState* last = heldSession();
     const ReceivingFile* written =
         last && last->sessionId == upload.sessionId ? last->files.find(upload.fileId) : nullptr;
     if (written && written->status == FileStatus::finished) return jsonResponse(200);
@@ -357,7 +361,7 @@ QCoro::Task<std::optional<QByteArray>> ReceiveSession::readUploadChunk(
 // --- the end of the session ----------------------------------------------------
 
 std::optional<HttpAnswer> ReceiveSession::cancelBySender(const HttpRequest& request) {
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session) return std::nullopt;
     const std::optional<QString> sessionId = request.queryValue(QStringLiteral("sessionId"));
     if (session->sender.ip != request.remoteIp || !sessionId ||
@@ -366,12 +370,12 @@ std::optional<HttpAnswer> ReceiveSession::cancelBySender(const HttpRequest& requ
         return jsonResponse(403, QStringLiteral("No permission"));
     }
     const QString id = session->sessionId;
+    const QString toast =
+        currentTranslations().uploadNotices().peerUploadCanceled(session->sender.alias);
     updateSession(id, [](ReceiveSessionState& s) {
         s.status = SessionStatus::canceledBySender;
         s.endTime = nowMs();
     });
-    const QString toast =
-        currentTranslations().uploadNotices().peerUploadCanceled(session->sender.alias);
     QTimer::singleShot(0, this, [this, id, toast] {
         closeSession(id);
         showToast(toast);
@@ -380,25 +384,29 @@ std::optional<HttpAnswer> ReceiveSession::cancelBySender(const HttpRequest& requ
 }
 
 void ReceiveSession::closeReceiveSession() {
-    const std::optional<ReceiveSessionState> session = currentSession();
-    if (session) closeSession(session->sessionId);
+    if (const ReceiveSessionState* session = heldSession()) {
+        const QString id = session->sessionId;
+        closeSession(id);
+    }
 }
 
 void ReceiveSession::cancelReceiveSession() {
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session) return;
+    const Device sender = session->sender;
+    const QString id = session->sessionId;
     if (m_notifyCancel) {
         try {
-            m_notifyCancel(session->sender, session->sessionId);
+            m_notifyCancel(sender, id);
         } catch (const std::exception& e) {
             serverLog.fine(QStringLiteral("Could not tell the sender: %1").arg(e.what()));
         }
     }
-    closeSession(session->sessionId);
+    closeSession(id);
 }
 
 void ReceiveSession::closeSession(const QString& sessionId) {
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session || session->sessionId != sessionId) return;
     m_services.server.setState([&](const std::optional<ServerState>& current) {
         std::optional<ServerState> next = current;
@@ -446,10 +454,11 @@ bool ReceiveSession::allDone(const ReceiveSessionState& session) {
 }
 
 void ReceiveSession::checkStall() {
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session || session->status != SessionStatus::sending) return;
     if (!m_stall.expired()) return;
-    endStalledSession(*session);
+    // A copy: ending the session changes the one held.
+    endStalledSession(ReceiveSessionState(*session));
 }
 
 void ReceiveSession::endStalledSession(const ReceiveSessionState& session) {
@@ -487,7 +496,7 @@ void ReceiveSession::endStalledSession(const ReceiveSessionState& session) {
             request->abandonBody(reason);
         }
     }
-    if (const std::optional<ReceiveSessionState> ended = currentSession()) {
+    if (const ReceiveSessionState* ended = heldSession()) {
         if (ended->sessionId == id) finishSessionLater(*ended);
     }
 }
@@ -500,28 +509,20 @@ bool ReceiveSession::stillSending(const QString& sessionId) const {
            state->session->status == SessionStatus::sending;
 }
 
-std::optional<ReceiveSessionState> ReceiveSession::currentSession() const {
-    const std::optional<ServerState>& state = m_services.server.value();
-    if (!state) return std::nullopt;
-    return state->session;
+const ReceiveSessionState* ReceiveSession::heldSession() const {
+    return m_services.server.openSession();
 }
 
 void ReceiveSession::updateSession(const QString& sessionId,
                                    const std::function<void(ReceiveSessionState&)>& change) {
-    const std::optional<ReceiveSessionState> session = currentSession();
-    if (!session || session->sessionId != sessionId) return;
-    m_services.server.setState([&](const std::optional<ServerState>& current) {
-        std::optional<ServerState> next = current;
-        if (next && next->session && next->session->sessionId == sessionId) change(*next->session);
-        return next;
-    });
+    m_services.server.changeSession(sessionId, change);
 }
 
 void ReceiveSession::publishProgress(const QString& sessionId, const QString& fileId,
                                      double fraction) {
     // A closed session's progress is gone for good; writing it again would
     // bring back an entry that nobody removes.
-    const std::optional<ReceiveSessionState> session = currentSession();
+    const ReceiveSessionState* session = heldSession();
     if (!session || session->sessionId != sessionId) return;
     m_services.progress.setProgress(sessionId, fileId, fraction);
 }

@@ -126,8 +126,10 @@ private:
 
     // The session with this id is open and receiving files.
     bool stillSending(const QString& sessionId) const;
-    std::optional<ReceiveSessionState> currentSession() const;
-    // Changes the open session only while it is the one with this id.
+    // The open session, read in place: it is valid until the next change of the server's
+    // state other than an in-place one (updateSession).
+    const ReceiveSessionState* heldSession() const;
+    // Changes the open session in place, only while it is the one with this id.
     void updateSession(const QString& sessionId,
                        const std::function<void(ReceiveSessionState&)>& change);
     void publishProgress(const QString& sessionId, const QString& fileId, double fraction);
