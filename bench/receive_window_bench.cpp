@@ -41,15 +41,8 @@ int main(int argc, char** argv) {
     auto persistence = blockingWait(PersistenceService::initialize());
     Program program(*persistence, QStringList(),
                     TransferNetworkOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
-    if (!program.load() || !program.window()) {
-        std::fprintf(stderr, "the window did not load\n");
-        return 1;
-    }
+    if (!startedInItsWindow(program)) return 1;
     StateContainer& container = program.container();
-    if (!runUntil([&] { return container.serverProvider().value().has_value(); }, 30'000)) {
-        std::fprintf(stderr, "the program's server did not start\n");
-        return 1;
-    }
     blockingWait(container.favoritesProvider().dispatch(
         AddFavoriteAction{FavoriteDevice{.id = QStringLiteral("ourentry"),
                                          .fingerprint = fingerprint,

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include "app/program.h"
+#include "core/state/server_notifier.h"
+#include "core/state/state_container.h"
 
 namespace quendrel::bench {
 
@@ -33,6 +38,21 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+// Loads the program's window and waits for its server; false, with the reason on standard
+// error, when either does not come.
+inline bool startedInItsWindow(Program& program) {
+    if (!program.load() || !program.window()) {
+        std::fprintf(stderr, "the window did not load\n");
+        return false;
+    }
+    StateContainer& container = program.container();
+    if (!runUntil([&] { return container.serverProvider().value().has_value(); }, 30'000)) {
+        std::fprintf(stderr, "the program's server did not start\n");
+        return false;
+    }
+    return true;
 }
 
 // How late a 5 ms timer fired, each time, while it ran.
