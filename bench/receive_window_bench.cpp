@@ -30,6 +30,7 @@ using namespace quendrel;
 using namespace quendrel::bench;
 
 int main(int argc, char** argv) {
+    if (!insideOwnNetwork()) return 64;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {

@@ -53,6 +53,7 @@ QCoro::Task<> sendAndMark(QCoro::Task<> sending, bool* ended) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!insideOwnNetwork()) return 64;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {

@@ -40,6 +40,15 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
     return done();
 }
 
+// The whole program announces itself and scans: it may only run in a network namespace of its
+// own (bench/transfer.sh starts it in one).
+inline bool insideOwnNetwork() {
+    if (!qEnvironmentVariableIsEmpty("QUENDREL_IN_NETNS")) return true;
+    std::fprintf(stderr,
+                 "run this in a network namespace of its own (tests/support/in_netns.sh)\n");
+    return false;
+}
+
 // Loads the program's window and waits for its server; false, with the reason on standard
 // error, when either does not come.
 inline bool startedInItsWindow(Program& program) {

@@ -65,10 +65,15 @@ void SendNotifier::update(const QString& sessionId, const SessionChange& change)
 
 void SendNotifier::changeSession(const QString& sessionId,
                                  const std::function<void(SendSessionState&)>& change) {
-    if (!value().contains(sessionId)) return;
-    OrderedMap<SendSessionState> next = value();
-    change(*next.find(sessionId));
-    replace(std::move(next));
+    edit([&](OrderedMap<SendSessionState>& sessions) {
+        SendSessionState* session = sessions.find(sessionId);
+        if (!session) return false;
+        SendSessionState next = *session;
+        change(next);
+        if (next == *session) return false;
+        *session = std::move(next);
+        return true;
+    });
 }
 
 void SendNotifier::closeSession(const QString& sessionId) {
