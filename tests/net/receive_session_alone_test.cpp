@@ -229,7 +229,9 @@ TEST(ReceiveSessionAlone, AnOfferIsWrittenListedAndEndedWithItsLastFile) {
     EXPECT_EQ(bench.open()->status, SessionStatus::sending);
 
     EXPECT_EQ(bench.upload(opened, "f2", "").status, 200);
-    EXPECT_EQ(bench.seen.back().status, SessionStatus::finished);
+    // The answer does not wait for the listing; the session ends once its last file is listed.
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return bench.seen.back().status == SessionStatus::finished; }));
     EXPECT_TRUE(bench.seen.back().endTime.has_value());
     EXPECT_EQ(bench.historyNames(), (QStringList{"sub/b.txt", "a.txt"}));
 

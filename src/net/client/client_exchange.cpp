@@ -95,7 +95,10 @@ void ClientExchange::startSending() {
     arm(m_settings.timeout);
     write(m_request.bytes);
     m_request.bytes.clear();
-    if (!m_request.stream) m_queuedBody = m_request.bodyLength;
+    if (!m_request.stream) {
+        m_queuedBody = m_request.bodyLength;
+        m_socket->flush();
+    }
     pump();
     // An answer that came with the end of the handshake signalled nothing.
     if (m_phase != Phase::done && m_socket->bytesAvailable() > 0) onReadyRead();
@@ -165,6 +168,9 @@ void ClientExchange::pumpOnce() {
         }
         m_queuedBody += chunk.size();
         write(chunk);
+        // The whole request is queued: out with it now rather than from the next loop turn,
+        // since nothing but its answer comes next.
+        if (m_queuedBody == length) m_socket->flush();
     }
     if (m_streamError) {
         QString message = QStringLiteral("Reading the body failed");

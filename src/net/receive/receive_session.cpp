@@ -1,6 +1,7 @@
 #include "net/receive/receive_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include "core/log/logger.h"
 #include "core/platform/dialog_service.h"
@@ -20,6 +23,7 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "core/util/detached.h"
 #include "core/util/uuid.h"
 #include "i18n/locale_settings.h"
 #include "net/receive/file_saver.h"
@@ -155,9 +159,10 @@ QCoro::Task<HttpAnswer> ReceiveSession::handleUpload(std::shared_ptr<HttpRequest
         co_return co_await dropCancelled(request, upload, *written);
     }
     recordOutcome(upload, *written);
-    const bool stayed = co_await listAndEnd(upload, *written);
-    if (!stayed) co_return serverGone();
-    co_return uploadAnswer(upload);
+    HttpAnswer answer = uploadAnswer(upload);
+    startDetached(this, listAndEnd(upload, *written), QStringLiteral("Server"),
+                  QStringLiteral("listing a received file"));
+    co_return answer;
 }
 
 std::variant<HttpAnswer, ReceiveSession::Upload> ReceiveSession::checkUpload(
@@ -302,10 +307,10 @@ void ReceiveSession::recordOutcome(const Upload& upload, const WrittenFile& writ
     publishProgress(upload.sessionId, upload.fileId, 1.0);
 }
 
-QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
+QCoro::Task<> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
     const QPointer<ReceiveSession> alive(this);
     const ReceiveSessionState* afterWrite = heldSession();
-    if (!afterWrite || afterWrite->sessionId != upload.sessionId) co_return true;
+    if (!afterWrite || afterWrite->sessionId != upload.sessionId) co_return;
     // The session as it was before the entry was awaited decides whether it ends here; only
     // the last file's end needs all of it.
     std::optional<ReceiveSessionState> ended;
@@ -315,6 +320,8 @@ QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written)
         const std::optional<QString> alias = upload.senderAlias;
         const QString listedName = relativeToUploadDir(written.destination, upload.folder);
         const std::optional<QString> fingerprint = upload.senderFingerprint;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!alive) co_return;
         try {
             co_await m_services.history.addEntry(alias, listedName, upload.offered.size,
                                                  upload.offered.fileType, fingerprint);
@@ -324,7 +331,7 @@ QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written)
                                   QString::fromUtf8(e.what()));
             }
         }
-        if (!alive) co_return false;
+        if (!alive) co_return;
     }
     if (ended) {
         const bool anyFailed = std::any_of(
@@ -336,7 +343,6 @@ QCoro::Task<bool> ReceiveSession::listAndEnd(Upload upload, WrittenFile written)
         });
         finishSessionLater(*ended);
     }
-    co_return true;
 }
 
 HttpAnswer ReceiveSession::uploadAnswer(const Upload& upload) const {

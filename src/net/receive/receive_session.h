@@ -118,7 +118,7 @@ private:
     void recordOutcome(const Upload& upload, const WrittenFile& written);
     // Lists the received file and ends the session after its last one; false when this object
     // went meanwhile.
-    QCoro::Task<bool> listAndEnd(Upload upload, WrittenFile written);
+    QCoro::Task<> listAndEnd(Upload upload, WrittenFile written);
     HttpAnswer uploadAnswer(const Upload& upload) const;
     // The next piece of an upload's body, while its session still takes it.
     QCoro::Task<std::optional<QByteArray>> readUploadChunk(std::shared_ptr<HttpRequest> request,

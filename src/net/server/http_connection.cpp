@@ -469,7 +469,11 @@ void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool k
     if (!keepAlive) bytes += "connection: close\r\n";
     bytes += "\r\n";
     if (withBody) bytes += sent.body;
-    if (m_socket->state() == QAbstractSocket::ConnectedState) m_socket->write(bytes);
+    if (m_socket->state() != QAbstractSocket::ConnectedState) return;
+    m_socket->write(bytes);
+    // Out now rather than from the next loop turn: the sender waits for nothing else, and
+    // whatever this turn still does would otherwise come first.
+    m_socket->flush();
 }
 
 void HttpConnection::nextRequest() {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -140,6 +141,16 @@ TEST_F(UploadBodyTest, AFileThatCannotBeReadAsStatedFails) {
         ADD_FAILURE() << "the request succeeded";
     } catch (const RequestError& e) {
         EXPECT_EQ(e.kind(), RequestError::Kind::other);
+    }
+    // Longer on disk than when it was selected: the stated length is not sent as if it were
+    // the whole file.
+    try {
+        blockingWait(client->send(upload(UploadBody::fromFile(path, 60), watched)));
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const RequestError& e) {
+        EXPECT_EQ(e.kind(), RequestError::Kind::other);
+        EXPECT_NE(std::string(e.what()).find("longer than its stated length"), std::string::npos)
+            << e.what();
     }
 }
 
