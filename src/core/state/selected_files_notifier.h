@@ -39,6 +39,9 @@ public:
         }
         const QSet<QString> selected = selectedPaths();
         QList<CrossFile> next = value();
+        // Grown once: ten thousand appends to a list that grows as it goes move every file
+        // again at each growth.
+        next.reserve(next.size() + converted.size());
         for (CrossFile& file : converted) {
             if (!isSelectedIn(selected, file)) next.append(std::move(file));
         }

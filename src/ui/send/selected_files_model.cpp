@@ -66,7 +66,9 @@ void SelectedFilesModel::sync(const QList<CrossFile>& files) {
     }
     if (newCount - tail > head) {
         beginInsertRows(QModelIndex(), int(head), int(newCount - tail - 1));
-        for (qsizetype i = head; i < newCount - tail; ++i) m_files.insert(i, files.at(i));
+        // Its head and tail are the list's already: taking the list whole inserts the middle
+        // without moving the rows after it once per inserted file.
+        m_files = files;
         endInsertRows();
     }
 }
