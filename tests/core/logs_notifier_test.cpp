@@ -40,7 +40,9 @@ TEST_F(LogsNotifierTest, AddLogAppendsAnEntryAndLogsItOnNetwork) {
     ASSERT_EQ(notifier_.value().size(), 1);
     const LogEntry& entry = notifier_.value().front();
     EXPECT_EQ(entry.log, text);
-    EXPECT_EQ(entry.timestamp.timeSpec(), Qt::LocalTime);
+    // Local: the wall-clock time here, at this zone's offset.
+    EXPECT_EQ(entry.timestamp.offsetFromUtc(), before.offsetFromUtc());
+    EXPECT_EQ(entry.timestamp.toLocalTime().time().hour(), entry.timestamp.time().hour());
     EXPECT_LE(before, entry.timestamp);
     EXPECT_LE(entry.timestamp, after);
     EXPECT_EQ(changes_, 1);

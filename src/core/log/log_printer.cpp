@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "core/log/local_clock.h"
 #include "core/log/printable_text.h"
 
 namespace quendrel {
@@ -38,8 +39,7 @@ QString formatLogTime(std::chrono::system_clock::time_point time) {
     const auto wholeSeconds = floor<seconds>(time);
     const auto micros = duration_cast<microseconds>(time - wholeSeconds).count();
     const std::time_t t = system_clock::to_time_t(wholeSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = LocalClock::localTime(t);
     // Put together by hand: formatting it took longer than the rest of a line's way out.
     QString text;
     text.reserve(26);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "core/log/local_clock.h"
 #include "core/log/printable_text.h"
 
 namespace quendrel {
@@ -13,7 +14,7 @@ void LogsNotifier::addLog(const QString& text) {
     m_logger.info(line);
     // Changed in place: a copy of every line for each new one cost more than the line itself.
     // A watcher holding the old list keeps it as it was.
-    m_entries.append(LogEntry{QDateTime::currentDateTime(), line});
+    m_entries.append(LogEntry{LocalClock::now(), line});
     if (m_entries.size() > maxEntries) m_entries.remove(0, m_entries.size() - maxEntries);
     emit changed();
 }
