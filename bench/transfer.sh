@@ -98,6 +98,12 @@ mkdir -p "$work/nginx/dav/many"
 # --- one 1 GiB file ---
 size=$((1024 * 1024 * 1024))
 head -c "$size" /dev/urandom >"$work/big.bin"
+# The first gigabyte written after the file was made lands in memory that a virtual machine's
+# host has to hand over first, which costs more than the transfer itself: whichever upload
+# came first ran at half the rate or less. An upload nobody measures takes that cost, so that
+# neither measured one pays it.
+curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null "https://127.0.0.1:$theirs/warm-up.bin"
+rm -f "$work/nginx/dav/warm-up.bin"
 serve_receiver big
 pair_sender
 settle

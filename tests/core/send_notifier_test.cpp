@@ -40,6 +40,44 @@ TEST(SendNotifier, AChangeReplacesOnlyTheSessionItNamesAndNoneChangesNothing) {
     EXPECT_FALSE(updateSession(before, "gone", finish).contains("gone"));
 }
 
+TEST(SendNotifier, AFileStepChangesThatFileAloneAndLeavesEarlierCopiesAsTheyWere) {
+    Sessions fx;
+    SendSessionState session = sessionOf("a");
+    // Past one block of the map, so that the step lands in a block of its own.
+    for (int i = 0; i < 200; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i);
+        session.files.insert(id, SendingFile{.file = FileDto{.id = id, .fileName = id + ".txt"}});
+    }
+    fx.sessions.putSession(session);
+    const OrderedMap<SendSessionState> earlier = fx.sessions.value();
+    fx.changes = 0;
+
+    const auto sending = [](SendingFile& file) { file.status = FileStatus::sending; };
+    auto token = std::make_shared<CancelToken>();
+    fx.sessions.changeFile("a", "f150", sending, token);
+    EXPECT_EQ(fx.changes, 1);
+    const SendSessionState* now = fx.sessions.value().find("a");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->files.find("f150")->status, FileStatus::sending);
+    EXPECT_EQ(now->cancelToken, token);
+    for (const auto& [id, file] : now->files) {
+        if (id != "f150") {
+            EXPECT_EQ(file.status, FileStatus::queue) << id.toStdString();
+        }
+    }
+    EXPECT_EQ(earlier.find("a")->files.find("f150")->status, FileStatus::queue);
+    EXPECT_NE(earlier.find("a")->cancelToken, token);
+
+    // The same step again, a file or session that is not there: nothing, and no one is told.
+    fx.sessions.changeFile("a", "f150", sending, token);
+    fx.sessions.changeFile("a", "missing", sending);
+    fx.sessions.changeFile("gone", "f150", sending, std::make_shared<CancelToken>());
+    EXPECT_EQ(fx.changes, 1);
+    // A new token alone is a change.
+    fx.sessions.changeFile("a", "missing", sending, std::make_shared<CancelToken>());
+    EXPECT_EQ(fx.changes, 2);
+}
+
 TEST(SendNotifier, ClosingASessionDropsItAndOnlyItsProgress) {
     Sessions fx;
     fx.sessions.putSession(sessionOf("a"));

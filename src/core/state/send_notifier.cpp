@@ -76,6 +76,32 @@ void SendNotifier::changeSession(const QString& sessionId,
     });
 }
 
+void SendNotifier::changeFile(const QString& sessionId, const QString& fileId,
+                              const std::function<void(SendingFile&)>& change,
+                              std::shared_ptr<CancelToken> cancelToken) {
+    // Judged on the held value first, so that a step that changes nothing copies nothing.
+    const SendSessionState* held = value().find(sessionId);
+    if (!held) return;
+    const SendingFile* current = held->files.find(fileId);
+    std::optional<SendingFile> next;
+    if (current) {
+        SendingFile changed = *current;
+        change(changed);
+        if (!(changed == *current)) next = std::move(changed);
+    }
+    const bool newToken = cancelToken && cancelToken != held->cancelToken;
+    if (!next && !newToken) return;
+    edit([&](OrderedMap<SendSessionState>& sessions) {
+        SendSessionState* session = sessions.find(sessionId);
+        if (!session) return false;
+        if (next) {
+            if (SendingFile* file = session->files.find(fileId)) *file = std::move(*next);
+        }
+        if (newToken) session->cancelToken = std::move(cancelToken);
+        return true;
+    });
+}
+
 void SendNotifier::closeSession(const QString& sessionId) {
     if (!value().contains(sessionId)) return;
     OrderedMap<SendSessionState> next = value();

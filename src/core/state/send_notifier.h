@@ -51,6 +51,13 @@ public:
     // is gone.
     void changeSession(const QString& sessionId,
                        const std::function<void(SendSessionState&)>& change);
+    // One file's step: the file changed, and the session's cancel token replaced when one is
+    // given. Only that file is copied, so a step costs the same in a session of ten thousand
+    // files as in one of ten. Nothing for a session or file that is gone, and no one is told of
+    // a step that changes nothing.
+    void changeFile(const QString& sessionId, const QString& fileId,
+                    const std::function<void(SendingFile&)>& change,
+                    std::shared_ptr<CancelToken> cancelToken = {});
     // Removes the session and its progress.
     void closeSession(const QString& sessionId);
     // The receiver ended the session: its running request is cancelled, and

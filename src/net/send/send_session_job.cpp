@@ -72,16 +72,10 @@ std::optional<QString> answerMessage(const ClientResponse& answer) {
 }
 
 // One change per step of a file: each one copies the session and tells every watcher.
-std::function<void(SendSessionState&)> changeFile(const QString& fileId, FileStatus status,
-                                                  std::optional<QString> errorMessage,
-                                                  std::shared_ptr<CancelToken> token = {}) {
-    return [fileId, status, errorMessage = std::move(errorMessage),
-            token = std::move(token)](SendSessionState& session) {
-        if (SendingFile* file = session.files.find(fileId)) {
-            file->status = status;
-            file->errorMessage = errorMessage;
-        }
-        if (token) session.cancelToken = token;
+std::function<void(SendingFile&)> toStatus(FileStatus status, std::optional<QString> errorMessage) {
+    return [status, errorMessage = std::move(errorMessage)](SendingFile& file) {
+        file.status = status;
+        file.errorMessage = errorMessage;
     };
 }
 
@@ -494,8 +488,8 @@ QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessio
                            m_target.ip);
     // A token per request, named in the session, so that a cancel reaches this one.
     m_token = std::make_shared<CancelToken>();
-    m_services.sessions.changeSession(
-        sessionId, changeFile(fileId, FileStatus::sending, std::nullopt, m_token));
+    m_services.sessions.changeFile(sessionId, fileId, toStatus(FileStatus::sending, std::nullopt),
+                                   m_token);
 
     // The request may report progress after this job is gone.
     const QPointer<ProgressNotifier> progress(&m_services.progress);
@@ -521,8 +515,8 @@ QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessio
         m_services.logs.addLog(QStringLiteral("[TCP] Error while uploading ") + file.file.fileName +
                                QStringLiteral(": ") + *error);
     }
-    m_services.sessions.changeSession(
-        sessionId, changeFile(fileId, error ? FileStatus::failed : FileStatus::finished, error));
+    m_services.sessions.changeFile(
+        sessionId, fileId, toStatus(error ? FileStatus::failed : FileStatus::finished, error));
     co_return !error;
 }
 
