@@ -320,6 +320,8 @@ QCoro::Task<> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
         const std::optional<QString> alias = upload.senderAlias;
         const QString listedName = relativeToUploadDir(written.destination, upload.folder);
         const std::optional<QString> fingerprint = upload.senderFingerprint;
+        // From the next loop turn, after the answer went out: the store's commit then runs
+        // while the sender gets its next file ready, not while it waits for this answer.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!alive) co_return;
         try {

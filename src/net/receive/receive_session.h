@@ -116,8 +116,8 @@ private:
     QCoro::Task<HttpAnswer> dropCancelled(std::shared_ptr<HttpRequest> request, Upload upload,
                                           WrittenFile written);
     void recordOutcome(const Upload& upload, const WrittenFile& written);
-    // Lists the received file and ends the session after its last one; false when this object
-    // went meanwhile.
+    // Lists the received file once its answer has gone out, and ends the session after its
+    // last one.
     QCoro::Task<> listAndEnd(Upload upload, WrittenFile written);
     HttpAnswer uploadAnswer(const Upload& upload) const;
     // The next piece of an upload's body, while its session still takes it.

@@ -71,7 +71,7 @@ std::optional<QString> answerMessage(const ClientResponse& answer) {
     return std::nullopt;
 }
 
-// One change per step of a file: each one copies the session and tells every watcher.
+// A file's step: its status, and its error text or none.
 std::function<void(SendingFile&)> toStatus(FileStatus status, std::optional<QString> errorMessage) {
     return [status, errorMessage = std::move(errorMessage)](SendingFile& file) {
         file.status = status;
