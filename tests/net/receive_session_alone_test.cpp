@@ -397,6 +397,29 @@ TEST(ReceiveSessionAlone, TheReceiverCancelsMidFileAndNothingOfItStays) {
     EXPECT_TRUE(bench.progress.sessionProgress(id).isEmpty());
 }
 
+TEST(ReceiveSessionAlone, ACancelWhileTheLastFileIsListedEndsTheSessionOnlyOnce) {
+    SessionBench bench;
+    const Json opened = bench.accepted({{"f1", "a.txt", 5}});
+    const QString id = QString::fromStdString(opened["sessionId"]);
+    EXPECT_EQ(bench.upload(opened, "f1", "hello").status, 200);
+    // Answered, but not listed yet: the person cancels in that moment.
+    ASSERT_TRUE(bench.open().has_value());
+    ASSERT_EQ(bench.open()->status, SessionStatus::sending);
+    bench.session.cancelReceiveSession();
+    EXPECT_FALSE(bench.open().has_value());
+
+    // The file that arrived is still listed; the cancelled session is not ended a second time.
+    ASSERT_TRUE(testing::waitUntil([&] { return !bench.historyNames().isEmpty(); }));
+    EXPECT_EQ(bench.historyNames(), QStringList{"a.txt"});
+    testing::spin(50);
+    EXPECT_FALSE(bench.open().has_value());
+    for (const auto& call : bench.dialogs.calls()) {
+        EXPECT_FALSE(call.title.contains(QStringLiteral("Uploaded"))) << call.title.toStdString();
+    }
+    EXPECT_EQ(bench.window.shows, 0);
+    EXPECT_TRUE(bench.progress.sessionProgress(id).isEmpty());
+}
+
 TEST(ReceiveSessionAlone, OnlyTheSenderOfTheRunningSessionCancelsIt) {
     SessionBench bench;
     FakeHttpRequest cancel;

@@ -336,6 +336,11 @@ QCoro::Task<> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
         if (!alive) co_return;
     }
     if (ended) {
+        // A session cancelled or closed while its last file was being listed had its end then.
+        const ReceiveSessionState* now = heldSession();
+        if (!now || now->sessionId != upload.sessionId || now->status != SessionStatus::sending) {
+            co_return;
+        }
         const bool anyFailed = std::any_of(
             ended->files.begin(), ended->files.end(),
             [](const auto& entry) { return entry.second.status == FileStatus::failed; });
