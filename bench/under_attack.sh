@@ -11,8 +11,7 @@
 # announcements and whatever the program sends never leave this machine.
 set -euo pipefail
 if [ -z "${QUENDREL_IN_NETNS:-}" ]; then
-    exec bash "$(dirname "$0")/../tests/support/in_netns.sh" \
-        env QUENDREL_IN_NETNS=1 bash "$0" "$@"
+    exec bash "$(dirname "$0")/../tests/support/in_netns.sh" bash "$0" "$@"
 fi
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)

@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "core/state/server_notifier.h"
 #include "core/state/state_container.h"
+#include "support/own_network.h"
 
 namespace quendrel::bench {
 
@@ -43,7 +44,7 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
 // The whole program announces itself and scans: it may only run in a network namespace of its
 // own (bench/transfer.sh starts it in one).
 inline bool insideOwnNetwork() {
-    if (!qEnvironmentVariableIsEmpty("QUENDREL_IN_NETNS")) return true;
+    if (testing::inOwnNetworkNamespace()) return true;
     std::fprintf(stderr,
                  "run this in a network namespace of its own (tests/support/in_netns.sh)\n");
     return false;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/event_loop.h"
+#include "support/own_network.h"
 
 namespace quendrel {
 namespace {
@@ -244,7 +245,7 @@ struct Peer {
 class NetnsDiscovery : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QUENDREL_IN_NETNS") ||
+        if (!testing::inOwnNetworkNamespace() ||
             qEnvironmentVariableIsEmpty("QUENDREL_PRIVATE_RUN")) {
             const QString why = qEnvironmentVariable("QUENDREL_NETNS_UNAVAILABLE");
             s_unavailable =

@@ -10,6 +10,7 @@
 #include "core/state/logs_notifier.h"
 #include "core/util/blocking_wait.h"
 #include "net/discovery/multicast_service.h"
+#include "support/own_network.h"
 #include "support/state_fixture.h"
 
 namespace quendrel {
@@ -92,7 +93,7 @@ bool run(const QString& command) {
 class MulticastInNamespace : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QUENDREL_IN_NETNS")) {
+        if (!testing::inOwnNetworkNamespace()) {
             GTEST_SKIP() << "sends multicast: runs only inside a network namespace made by "
                             "tests/support/in_netns.sh";
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/discovery/discovery_node.h"
+#include "support/own_network.h"
 
 using namespace quendrel;
 using quendrel::testing::DiscoveryNode;
@@ -14,7 +15,7 @@ namespace {
 class ScanInNamespace : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QUENDREL_IN_NETNS")) {
+        if (!quendrel::testing::inOwnNetworkNamespace()) {
             GTEST_SKIP() << "scans addresses: runs only inside a network namespace made by "
                             "tests/support/in_netns.sh";
         }

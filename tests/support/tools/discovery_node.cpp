@@ -51,6 +51,7 @@
 #include "core/util/detached.h"
 #include "net/transfer_network.h"
 #include "support/base_overrides.h"
+#include "support/own_network.h"
 
 using namespace quendrel;
 
@@ -378,6 +379,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(line));
     });
     routeQtMessagesToLog();
+    // Every command of this tool announces, scans or sends to a group.
+    if (!quendrel::testing::inOwnNetworkNamespace()) {
+        std::fprintf(stderr,
+                     "discovery_node: run this in a network namespace of its own "
+                     "(tests/support/in_netns.sh)\n");
+        return 64;
+    }
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--silent-listener"))
