@@ -25,11 +25,8 @@ void lookUpZoneWhenDue() {
 }  // namespace
 
 void LocalClock::lookUpZone() {
-    tzset();
-    zoneLookupDue.store(
-        monotonicMs() +
-            std::chrono::duration_cast<std::chrono::milliseconds>(zoneLookupInterval).count(),
-        std::memory_order_relaxed);
+    zoneLookupDue.store(0, std::memory_order_relaxed);
+    lookUpZoneWhenDue();
 }
 
 std::tm LocalClock::localTime(std::time_t time) {

@@ -31,6 +31,13 @@ void appendDigits(QString& text, int value, int digits) {
     text.append(QStringView(buffer, digits));
 }
 
+// "[INFO]", right-aligned in nine characters.
+void appendLogLevel(QString& text, LogLevel level) {
+    const char* const name = logLevelName(level);
+    for (qsizetype pad = 9 - 2 - qsizetype(std::strlen(name)); pad > 0; --pad) text.append(u' ');
+    text.append(u'[').append(QLatin1String(name)).append(u']');
+}
+
 }  // namespace
 
 QString formatLogTime(std::chrono::system_clock::time_point time) {
@@ -61,8 +68,9 @@ QString formatLogTime(std::chrono::system_clock::time_point time) {
 }
 
 QString formatLogLevel(LogLevel level) {
-    return (QLatin1Char('[') + QLatin1String(logLevelName(level)) + QLatin1Char(']'))
-        .rightJustified(9, QLatin1Char(' '));
+    QString text;
+    appendLogLevel(text, level);
+    return text;
 }
 
 QStringList formatLogRecord(const LogRecord& record) {
@@ -72,9 +80,8 @@ QStringList formatLogRecord(const LogRecord& record) {
     QString line;
     line.reserve(time.size() + 12 + record.loggerName.size() + message.size());
     line.append(time).append(u' ');
-    const char* const name = logLevelName(record.level);
-    for (qsizetype pad = 9 - 2 - qsizetype(std::strlen(name)); pad > 0; --pad) line.append(u' ');
-    line.append(u'[').append(QLatin1String(name)).append(QLatin1String("] ["));
+    appendLogLevel(line, record.level);
+    line.append(QLatin1String(" ["));
     line.append(record.loggerName).append(QLatin1String("] ")).append(message);
     lines.append(std::move(line));
     // Errors often carry a peer's text too; a stack trace is ours, line by line.
