@@ -474,6 +474,57 @@ TEST_F(NetnsDiscovery, AnAddressAddedLaterRestartsDiscoveryAtTheNextRefresh) {
     }
 }
 
+TEST_F(NetnsDiscovery, ADeviceBehindAFullTunnelIsListedByItsLanPeer) {
+    // A laptop: its LAN link, a container bridge beside it, and a VPN holding the default
+    // route (a link into a host of its own, where whatever the routing table sends the VPN's
+    // way ends). Nothing routes the group to the LAN.
+    const auto ip = [](const QStringList& arguments) {
+        return runProgram(QStringLiteral("ip"), arguments);
+    };
+    ASSERT_FALSE(topology({"host", "laptop"}));
+    ASSERT_FALSE(ip({"-n", "laptop", "addr", "add", "10.99.0.15/24", "dev", "laptop-lan"}));
+    ASSERT_FALSE(ip({"netns", "add", "tunnel"}));
+    ASSERT_FALSE(ip({"link", "add", "laptop-vpn", "netns", "laptop", "type", "veth", "peer", "name",
+                     "tunnel-end", "netns", "tunnel"}));
+    for (const QStringList& step : {
+             QStringList{"-n", "tunnel", "addr", "add", "10.98.0.1/30", "dev", "tunnel-end"},
+             QStringList{"-n", "tunnel", "link", "set", "tunnel-end", "up"},
+             QStringList{"-n", "laptop", "addr", "add", "10.98.0.2/30", "dev", "laptop-vpn"},
+             QStringList{"-n", "laptop", "link", "set", "laptop-vpn", "up"},
+             QStringList{"-n", "laptop", "route", "add", "default", "via", "10.98.0.1"},
+             QStringList{"-n", "laptop", "link", "add", "docker0", "type", "bridge"},
+             QStringList{"-n", "laptop", "addr", "add", "172.17.0.1/16", "dev", "docker0"},
+             QStringList{"-n", "laptop", "link", "set", "docker0", "up"},
+         }) {
+        ASSERT_FALSE(ip(step)) << step.join(' ').toStdString();
+    }
+
+    // The LAN peer runs first, so only the laptop's own announcement can tell it.
+    Peer lanPeer = startPeer(2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(lanPeer.instance->waitFor(
+        [](const Event& e) { return isLog(e, "[UDP] Starting multicast listener on 49284"); },
+        startMs))
+        << lanPeer.instance->story();
+    Instance laptop(QStringLiteral("laptop"), {"--alias", "laptop"});
+    laptop.start();
+    const auto ready = laptop.waitFor("ready", startMs);
+    ASSERT_TRUE(ready) << laptop.story();
+    const QString laptopIp = QStringLiteral("10.99.0.15");
+    const auto listed =
+        lanPeer.instance->waitFor([&](const Event& e) { return holdsAll(e, {laptopIp}); }, findMs);
+    ASSERT_TRUE(listed) << lanPeer.instance->story() << "\n--- laptop\n" << laptop.story();
+    const qint64 sinceReady = listed->harnessAt - ready->harnessAt;
+    std::printf(
+        "the LAN peer listed the laptop %lld ms after the laptop was ready (%lld ms "
+        "after its start)\n",
+        static_cast<long long>(sinceReady),
+        static_cast<long long>(listed->harnessAt - (ready->harnessAt - ready->atMs)));
+    EXPECT_LE(sinceReady, 2000) << lanPeer.instance->story();
+    EXPECT_TRUE(laptop.waitFor([](const Event& e) { return holdsAll(e, {peerIp(2)}); }, findMs))
+        << laptop.story();
+}
+
 TEST_F(NetnsDiscovery, AHostThatNeverAnswersDoesNotKeepTheScanRunning) {
     ASSERT_FALSE(topology(QStringList{"host", "crowd"} + addressRange(100, 102)));
     Instance listener(QStringLiteral("crowd"),

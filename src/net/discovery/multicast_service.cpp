@@ -1,5 +1,8 @@
 #include "net/discovery/multicast_service.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QHostAddress>
 #include <QNetworkDatagram>
 
@@ -40,14 +43,25 @@ void MulticastService::addLog(const QString& text) const {
 void MulticastService::sendAnnouncement(bool exit) {
     const QString group = m_holders.settings.value().multicastGroup;
     const quint16 port = groupPort();
-    const std::unique_ptr<QUdpSocket> socket = openSendingSocket(group, m_options);
-    if (!socket) return;
+    // One socket per network this device is on, each sending out through its own interface;
+    // where none is listed, the one the system picks for the group.
+    const QList<QNetworkInterface> interfaces = announcingInterfaces();
+    std::vector<std::unique_ptr<QUdpSocket>> sockets;
+    for (qsizetype i = 0; i < std::max<qsizetype>(interfaces.size(), 1); ++i) {
+        std::unique_ptr<QUdpSocket> socket =
+            openSendingSocket(group, m_options, interfaces.isEmpty() ? nullptr : &interfaces[i]);
+        if (!socket) break;
+        sockets.push_back(std::move(socket));
+    }
+    if (sockets.empty()) return;
     const QByteArray payload = buildAnnouncement(exit);
     addLog((exit ? QStringLiteral("[UDP] Sending exit announcement to ")
                  : QStringLiteral("[UDP] Announcement of this device to ")) +
            group);
-    if (socket->writeDatagram(payload, QHostAddress(group), port) != payload.size()) {
-        addLog(udp + socket->errorString());
+    for (const std::unique_ptr<QUdpSocket>& socket : sockets) {
+        if (socket->writeDatagram(payload, QHostAddress(group), port) != payload.size()) {
+            addLog(udp + socket->errorString());
+        }
     }
 }
 

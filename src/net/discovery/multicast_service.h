@@ -41,8 +41,8 @@ public:
     // (the "port" setting while none runs), or its exit.
     QByteArray buildAnnouncement(bool exit) const;
 
-    // One datagram to the group from a fresh socket. Failures end in the
-    // logs, never in the caller.
+    // One datagram to the group on every network this device is on, each
+    // from a fresh socket. Failures end in the logs, never in the caller.
     void sendAnnouncement(bool exit = false);
 
     // Opens the listener on the group's port, closing an open one first.

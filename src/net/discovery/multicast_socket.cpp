@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "core/log/logger.h"
+#include "net/discovery/local_ips.h"
 
 namespace quendrel {
 
@@ -48,13 +49,27 @@ InterfaceFacts interfaceFacts(const QNetworkInterface& iface) {
         .canMulticast = flags.testFlag(QNetworkInterface::CanMulticast),
     };
     for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) facts.hasIpv4 = true;
+        if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+        facts.hasIpv4 = true;
+        if (isPrivateIPv4(entry.ip())) facts.hasLocalIpv4 = true;
     }
     return facts;
 }
 
 bool carriesMulticast(const InterfaceFacts& facts) {
     return facts.up && !facts.loopback && facts.canMulticast && facts.hasIpv4;
+}
+
+bool announcesOn(const InterfaceFacts& facts) {
+    return carriesMulticast(facts) && facts.hasLocalIpv4;
+}
+
+QList<QNetworkInterface> announcingInterfaces() {
+    QList<QNetworkInterface> out;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (announcesOn(interfaceFacts(iface))) out.push_back(iface);
+    }
+    return out;
 }
 
 std::unique_ptr<QUdpSocket> openListeningSocket(const QString& group, quint16 port,
@@ -75,9 +90,12 @@ std::unique_ptr<QUdpSocket> openListeningSocket(const QString& group, quint16 po
 }
 
 std::unique_ptr<QUdpSocket> openSendingSocket(const QString& group,
-                                              const MulticastSocketOptions& options) {
+                                              const MulticastSocketOptions& options,
+                                              const QNetworkInterface* via) {
     if (!isIpv4Group(QHostAddress(group), group)) return nullptr;
-    return bound(0, options);
+    auto socket = bound(0, options);
+    if (socket && via) socket->setMulticastInterface(*via);
+    return socket;
 }
 
 }  // namespace quendrel

@@ -17,6 +17,8 @@ struct InterfaceFacts {
     bool loopback = false;
     bool canMulticast = false;
     bool hasIpv4 = false;
+    // One of this device's local addresses: a private IPv4 one.
+    bool hasLocalIpv4 = false;
 };
 
 InterfaceFacts interfaceFacts(const QNetworkInterface& iface);
@@ -24,6 +26,13 @@ InterfaceFacts interfaceFacts(const QNetworkInterface& iface);
 // Interfaces that are down, cannot multicast or have no IPv4 address
 // cannot carry the group; loopback would only hear this device.
 bool carriesMulticast(const InterfaceFacts& facts);
+
+// Announcements go out on every interface that carries multicast and holds
+// one of this device's local addresses, not only on the one the routing
+// table picks for the group: that may be a VPN holding the default route,
+// which would carry them away from the local network.
+bool announcesOn(const InterfaceFacts& facts);
+QList<QNetworkInterface> announcingInterfaces();
 
 struct MulticastSocketOptions {
     // Off, so a device does not hear itself; on only where several devices
@@ -39,9 +48,11 @@ struct MulticastSocketOptions {
 std::unique_ptr<QUdpSocket> openListeningSocket(const QString& group, quint16 port,
                                                 const MulticastSocketOptions& options);
 
-// A socket on any free port for one send to `group`; it joins nothing. None,
-// as above, when the group is no IPv4 multicast address.
+// A socket on any free port for one send to `group`, out through `via` when
+// given (else where the system sends the group); it joins nothing. None, as
+// above, when the group is no IPv4 multicast address.
 std::unique_ptr<QUdpSocket> openSendingSocket(const QString& group,
-                                              const MulticastSocketOptions& options);
+                                              const MulticastSocketOptions& options,
+                                              const QNetworkInterface* via = nullptr);
 
 }  // namespace quendrel
