@@ -15,9 +15,9 @@ void fillEmptyHooks(PeerHooks& hooks, StateContainer& container) {
             return owner->nearbyDevicesProvider().isKnownAddress(ip);
         };
     }
-    if (!hooks.requestDevice) {
-        hooks.requestDevice = [owner](QString ip, int port, bool announce) {
-            return owner->nearbyDevicesProvider().requestDevice(std::move(ip), port, announce);
+    if (!hooks.askBack) {
+        hooks.askBack = [owner](QString ip, int port) {
+            return owner->nearbyDevicesProvider().askBack(std::move(ip), port);
         };
     }
     if (!hooks.registerDevice) {

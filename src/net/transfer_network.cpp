@@ -27,7 +27,11 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
                 .logs = container.logsProvider(),
                 .favorites = container.favoritesProvider(),
             },
-            options.multicast);
+            NetworkNearbyDevices::Options{
+                .multicast = options.multicast,
+                .retry = options.retry,
+                .lateLoop = options.lateLoop,
+            });
     };
     overrides.makeSendSessions = [](StateContainer& container) {
         StateContainer* c = &container;

@@ -12,8 +12,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/transfer_hooks.h"
+#include "net/discovery/late_loop_watch.h"
 #include "net/discovery/multicast_socket.h"
 #include "net/discovery/network_scanner.h"
+#include "net/discovery/retry_pauses.h"
 
 namespace quendrel {
 
@@ -28,6 +30,8 @@ struct TransferNetworkOptions {
     // Every IPv4 interface; tests listen on the loopback address only.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
     MulticastSocketOptions multicast;
+    RetryPauses retry;
+    LateLoopWatch::Options lateLoop;
 };
 
 // Makes the container's server, nearby-devices registry, send sessions and

@@ -69,7 +69,7 @@ struct RecordedHooks {
     PeerHooks hooks() {
         return PeerHooks{
             .isKnownAddress = [this](const QString&) { return knownAddress; },
-            .requestDevice = [this](QString ip, int port, bool) { return askBack(ip, port); },
+            .askBack = [this](QString ip, int port) { return askBack(ip, port); },
             .registerDevice = [this](const Device& device) { registered.push_back(device); },
             .cancelSessionByReceiver = [this](const QString& id) { cancelledSends << id; },
         };
@@ -79,9 +79,10 @@ struct RecordedHooks {
             cancelNotices.emplace_back(sender, id);
         };
     }
-    QCoro::Task<std::optional<Device>> askBack(QString ip, int port) {
+    QCoro::Task<> askBack(QString ip, int port) {
         askedBack << ip + u':' + QString::number(port);
-        co_return std::optional<Device>(answerBack);
+        if (answerBack) registered.push_back(*answerBack);
+        co_return;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "core/state/nearby_devices_notifier.h"
 
+#include <QPointer>
+
 #include "core/log/logger.h"
 #include "core/log/printable_text.h"
 #include "core/state/logs_notifier.h"
@@ -122,6 +124,14 @@ QCoro::Task<> NearbyDevicesNotifier::sayHello(QString ip, int port) {
     (void)ip;
     (void)port;
     co_return;
+}
+
+QCoro::Task<> NearbyDevicesNotifier::askBack(QString ip, int port) {
+    if (isKnownAddress(ip)) co_return;
+    const QPointer<NearbyDevicesNotifier> self(this);
+    auto asking = requestDevice(std::move(ip), port, false);
+    const std::optional<Device> device = co_await std::move(asking);
+    if (self && device) self->registerDevice(*device);
 }
 
 QCoro::Task<bool> NearbyDevicesNotifier::recheckDevice(Device device) {

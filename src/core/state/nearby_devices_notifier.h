@@ -59,6 +59,10 @@ public:
     virtual QCoro::Task<std::optional<Device>> requestDevice(QString ip, int port, bool announce);
     // Answers an announcement from ip:port with this device's description.
     virtual QCoro::Task<> sayHello(QString ip, int port);
+    // Asks back a device that asked this one with the announce flag, unless
+    // it is known at `ip` already, and lists it when it answers. The
+    // network's registry tries again for a while when nobody answers.
+    virtual QCoro::Task<> askBack(QString ip, int port);
     // True when the device still answers at its address; else it is dropped.
     virtual QCoro::Task<bool> recheckDevice(Device device);
     // Asks every registered device again, dropping those that do not answer.

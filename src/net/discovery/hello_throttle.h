@@ -1,25 +1,36 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include "core/util/one_shot.h"
+
 namespace quendrel {
 
-// Which announcements get a hello back. Anyone on the network can send
-// announcements, as many as they like and in any address's name, so the
-// hellos they start are bounded: one at a time per announcing address, a
-// bounded number in flight in all, and per address no more often than a
-// device honestly announces.
+// Which announcements (and ask-backs) get a device asked back, and how many
+// of those requests run at once. Anyone on the network can send
+// announcements, as many as they like and in any address's name, so what
+// they start is bounded: one introduction at a time per address (with its
+// retries), a bounded number under way in all, per address no more often
+// than a device honestly announces, and a bounded number of connections in
+// flight.
 class HelloThrottle {
 public:
     // Milliseconds on a monotonic clock; injectable for tests.
     using Clock = std::function<qint64()>;
 
-    // As many as a scan asks at once.
-    static constexpr int maxInFlight = 50;
+    // Introductions under way at once, most of them pausing between tries:
+    // every device of a crowd that starts together, a few hundred, is asked.
+    static constexpr int maxInFlight = 256;
+    // Requests on the wire at once, as many as a scan asks at once; the
+    // others wait their turn.
+    static constexpr int maxConnections = 50;
     // A device announces when it starts, when its network changes and when
     // the user asks for a scan: a second apart at the least, even when it
     // restarts at once.
@@ -30,11 +41,21 @@ public:
 
     explicit HelloThrottle(Clock clock = {});
 
-    // Whether to say hello to `ip` now; a true answer counts as in flight
-    // until finished(ip).
+    // Whether to introduce this device to `ip` now; a true answer counts as
+    // under way until finished(ip).
     bool tryStart(const QString& ip);
     void finished(const QString& ip);
     int inFlight() const { return int(m_inFlight.size()); }
+    // Whether `ip`, under way, may be asked once more now: not within the
+    // interval of its last start. A true answer counts as a start.
+    bool tryRepeat(const QString& ip);
+
+    // Completes once fewer than maxConnections requests are on the wire,
+    // first come first served; the request counts until endRequest(). Throws
+    // OneShotBroken when the throttle goes first.
+    QCoro::Task<> beginRequest();
+    void endRequest();
+    int connections() const { return m_connections; }
 
 private:
     void forgetOld(qint64 now);
@@ -42,6 +63,8 @@ private:
     Clock m_clock;
     QSet<QString> m_inFlight;
     QHash<QString, qint64> m_lastStart;
+    int m_connections = 0;
+    std::deque<OneShot<>> m_waiting;
 };
 
 }  // namespace quendrel

@@ -29,6 +29,19 @@ std::optional<Device> deviceFromAnswer(const ClientResponse& answer, const QStri
     return deviceFromRegisterDto(dto, ip, port);
 }
 
+HttpDiscovery::Lookup answered(const ClientResponse& answer, const QString& ip, int port) {
+    std::optional<Device> device = deviceFromAnswer(answer, ip, port);
+    if (device) return {.device = std::move(device)};
+    return {.failure = QStringLiteral("The answer describes no device whose certificate answered")};
+}
+
+HttpDiscovery::Lookup failed(const std::exception& error) {
+    const auto* request = dynamic_cast<const RequestError*>(&error);
+    const bool unreachable = request && (request->kind() == RequestError::Kind::connection ||
+                                         request->kind() == RequestError::Kind::timeout);
+    return {.unreachable = unreachable, .failure = describeRequestError(error)};
+}
+
 }  // namespace
 
 HttpDiscovery::HttpDiscovery(Holders holders)
@@ -55,7 +68,13 @@ std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
 }
 
 QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int port, bool announce) {
-    if (!m_holders.alive()) co_return std::nullopt;
+    auto asking = lookUpInfo(std::move(ip), port, announce);
+    Lookup found = co_await std::move(asking);
+    co_return std::move(found.device);
+}
+
+QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::lookUpInfo(QString ip, int port, bool announce) {
+    if (!m_holders.alive()) co_return Lookup{};
     QString url =
         buildUrlFor(ApiRoute::info, ip, port) + QStringLiteral("?deviceId=") + ownFingerprint();
     if (announce) url += QStringLiteral("&announce=true");
@@ -65,9 +84,9 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int po
     ClientRequest request{.method = "GET", .url = url, .peer = PeerCheck::acceptAny()};
     try {
         const ClientResponse answer = co_await client->send(std::move(request));
-        co_return deviceFromAnswer(answer, ip, port);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
+        co_return answered(answer, ip, port);
+    } catch (const std::exception& e) {
+        co_return failed(e);
     }
 }
 
@@ -86,8 +105,18 @@ RegisterDto HttpDiscovery::ownHelloDto() const {
 }
 
 QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int port) {
-    if (!m_holders.alive()) co_return std::nullopt;
-    m_holders.logs->addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
+    const QPointer<LogsNotifier> logs = m_holders.logs;
+    auto introducing = introduce(ip, port);
+    Lookup found = co_await std::move(introducing);
+    if (!found.device && !found.failure.isEmpty() && logs) {
+        logs->addLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, found.failure));
+    }
+    co_return std::move(found.device);
+}
+
+QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::introduce(QString ip, int port, bool logSending) {
+    if (!m_holders.alive()) co_return Lookup{};
+    if (logSending) m_holders.logs->addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
     const std::shared_ptr<const HttpClient> client = shortClient();
     ClientRequest request{
         .method = "POST",
@@ -95,19 +124,12 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int p
         .peer = PeerCheck::acceptAny(),
         .body = toJson(ownHelloDto()),
     };
-    const QPointer<LogsNotifier> logs = m_holders.logs;
-    QString failure;
     try {
         const ClientResponse answer = co_await client->send(std::move(request));
-        std::optional<Device> device = deviceFromAnswer(answer, ip, port);
-        if (device) co_return device;
-        failure = QStringLiteral("The answer describes no device whose certificate answered");
+        co_return answered(answer, ip, port);
     } catch (const std::exception& e) {
-        failure = describeRequestError(e);
+        co_return failed(e);
     }
-    if (!logs) co_return std::nullopt;
-    logs->addLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, failure));
-    co_return std::nullopt;
 }
 
 QCoro::Task<bool> HttpDiscovery::checkServerAlive(int port) {

@@ -43,12 +43,24 @@ public:
 
     explicit HttpDiscovery(Holders holders);
 
+    // What one request found: the device, or why there was none.
+    struct Lookup {
+        std::optional<Device> device;
+        // No connection, or no answer in time: a device that is busy for a
+        // moment may answer a later try, unlike one that answered wrongly.
+        bool unreachable = false;
+        QString failure;
+    };
+
     // The device at ip:port, or none for anything but a valid description
     // whose fingerprint is the one of the certificate that server presented.
     // With `announce`, the peer asks this device back.
     QCoro::Task<std::optional<Device>> requestInfo(QString ip, int port, bool announce);
+    QCoro::Task<Lookup> lookUpInfo(QString ip, int port, bool announce);
     // As requestInfo, after introducing this device; failures are logged.
     QCoro::Task<std::optional<Device>> requestHello(QString ip, int port);
+    // One hello, logged as sent when `logSending`, its failure not logged.
+    QCoro::Task<Lookup> introduce(QString ip, int port, bool logSending = true);
     RegisterDto ownHelloDto() const;
     // True only when the server on this port presents this device's own
     // certificate and answers as this device does to its own fingerprint (412).

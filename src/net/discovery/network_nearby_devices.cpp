@@ -2,12 +2,14 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include "core/log/logger.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/util/detached.h"
+#include "core/util/monotonic_clock.h"
 #include "net/discovery/ip_range.h"
 
 namespace quendrel {
@@ -61,8 +63,7 @@ QCoro::Task<> followPairedDevice(FavoritesNotifier& favorites, Device device, QS
 
 }  // namespace
 
-NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, MulticastSocketOptions multicast,
-                                           QObject* parent)
+NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, Options options, QObject* parent)
     : NearbyDevicesNotifier(holders.logs, parent),
       m_server(holders.server),
       m_settings(holders.settings),
@@ -81,17 +82,11 @@ NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, MulticastSocketOptio
               .settings = holders.settings,
               .logs = holders.logs,
           },
-          multicast) {
-    connect(&m_multicast, &MulticastService::announced, this,
-            [this](const QString& ip, const Announcement& announcement) {
-                if (!m_helloThrottle.tryStart(ip)) {
-                    nearbyLog().fine(QStringLiteral("Not answering the announcement from ") + ip);
-                    return;
-                }
-                startDetached(this, answerAnnouncement(this, ip, announcement.port),
-                              QStringLiteral("NearbyDevices"),
-                              QStringLiteral("Answering an announcement"));
-            });
+          options.multicast),
+      m_retry(std::move(options.retry)),
+      m_lateLoop(std::move(options.lateLoop)) {
+    connect(&m_multicast, &MulticastService::announced, this, &NetworkNearbyDevices::onAnnounced);
+    connect(&m_lateLoop, &LateLoopWatch::cameBack, this, &NetworkNearbyDevices::onCameBack);
     connect(&m_multicast, &MulticastService::exitAnnounced, this,
             [this](const QString& ip, const Announcement& announcement) {
                 unregisterDeviceWithFingerprint(ip, announcement.fingerprint);
@@ -100,6 +95,8 @@ NetworkNearbyDevices::NetworkNearbyDevices(Holders holders, MulticastSocketOptio
 
 NetworkNearbyDevices::~NetworkNearbyDevices() {
     for (auto& [ip, pool] : m_runningSubnetScans) pool->stop();
+    // Pausing introductions go on from the loop, find this registry gone and end.
+    for (auto& [ip, introduction] : m_introductions) introduction->wake.settle();
 }
 
 QCoro::Task<std::optional<Device>> NetworkNearbyDevices::requestDevice(QString ip, int port,
@@ -114,18 +111,123 @@ QCoro::Task<std::optional<Device>> NetworkNearbyDevices::requestDevice(QString i
     co_return device;
 }
 
-QCoro::Task<> NetworkNearbyDevices::answerAnnouncement(QPointer<NetworkNearbyDevices> self,
-                                                       QString ip, int port) {
-    // Ends the hello's turn however it ends.
+void NetworkNearbyDevices::onAnnounced(const QString& ip, const Announcement& announcement) {
+    const auto running = m_introductions.find(ip);
+    if (running != m_introductions.end()) {
+        // The newest announcement tells the port, and a device that announces again is back:
+        // a pause before the next try ends now (but never more often than the throttle lets).
+        Introduction& introduction = *running->second;
+        introduction.port = announcement.port;
+        introduction.hello = true;
+        introduction.fingerprint = announcement.fingerprint;
+        if (introduction.pausing && m_helloThrottle.tryRepeat(ip)) introduction.wake.settle();
+        return;
+    }
+    if (!m_helloThrottle.tryStart(ip)) {
+        nearbyLog().fine(QStringLiteral("Not answering the announcement from ") + ip);
+        return;
+    }
+    auto introduction = std::make_shared<Introduction>(
+        Introduction{.port = announcement.port, .fingerprint = announcement.fingerprint});
+    m_introductions[ip] = introduction;
+    startDetached(this, introduce(this, ip, introduction), QStringLiteral("NearbyDevices"),
+                  QStringLiteral("Answering an announcement"));
+}
+
+QCoro::Task<> NetworkNearbyDevices::askBack(QString ip, int port) {
+    // An introduction under way lists the device as well.
+    if (isKnownAddress(ip) || m_introductions.contains(ip)) co_return;
+    if (!m_helloThrottle.tryStart(ip)) {
+        nearbyLog().fine(QStringLiteral("Not asking back ") + ip);
+        co_return;
+    }
+    auto introduction = std::make_shared<Introduction>(Introduction{.port = port, .hello = false});
+    m_introductions[ip] = introduction;
+    auto introducing = introduce(this, std::move(ip), std::move(introduction));
+    co_await std::move(introducing);
+}
+
+bool NetworkNearbyDevices::lists(const QString& ip, const QString& fingerprint) const {
+    const Device* found = value().devices.find(ip);
+    return found && (fingerprint.isEmpty() || found->fingerprint == fingerprint);
+}
+
+QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> self, QString ip,
+                                              std::shared_ptr<Introduction> introduction) {
+    // Ends the address's turn however the introduction ends.
     struct Turn {
         QPointer<NetworkNearbyDevices> self;
         QString ip;
         ~Turn() {
-            if (self) self->m_helloThrottle.finished(ip);
+            if (!self) return;
+            self->m_helloThrottle.finished(ip);
+            self->m_introductions.erase(ip);
         }
     } turn{self, ip};
     if (!self) co_return;
-    co_await self->sayHello(std::move(ip), port);
+    const std::shared_ptr<HttpDiscovery> discovery = self->m_discovery;
+    const RetryPauses retry = self->m_retry;
+    const qint64 begun = monotonicMs();
+    for (int attempt = 0;; ++attempt) {
+        const bool hello = introduction->hello;
+        const int port = introduction->port;
+        try {
+            auto waiting = self->m_helloThrottle.beginRequest();
+            co_await std::move(waiting);
+        } catch (const OneShotBroken&) {
+            co_return;  // the registry went
+        }
+        if (!self) co_return;
+        if (hello) nearbyLog().fine(QStringLiteral("Sending /HELLO to ") + ip);
+        HttpDiscovery::Lookup found;
+        {
+            // Only the first hello of an introduction goes into the in-app log.
+            auto asking = hello ? discovery->introduce(ip, port, attempt == 0)
+                                : discovery->lookUpInfo(ip, port, false);
+            found = co_await std::move(asking);
+        }
+        if (!self) co_return;
+        self->m_helloThrottle.endRequest();
+        if (found.device) {
+            self->registerDevice(*found.device);
+            co_await followPairedDevice(self->m_favorites, *found.device, ip, port);
+            co_return;
+        }
+        const auto pause =
+            found.unreachable
+                ? retry.pause(attempt, std::chrono::milliseconds(monotonicMs() - begun))
+                : std::nullopt;
+        if (!pause || self->lists(ip, introduction->fingerprint)) {
+            // Given up quietly: the in-app log has one line for the whole introduction.
+            if (hello && !self->lists(ip, introduction->fingerprint)) {
+                self->addLog(
+                    QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, found.failure));
+            }
+            co_return;
+        }
+        nearbyLog().fine(QStringLiteral("Asking %1 again in %2 ms: %3")
+                             .arg(ip)
+                             .arg(pause->count())
+                             .arg(found.failure));
+        introduction->wake = OneShot<>();
+        introduction->pausing = true;
+        QTimer::singleShot(*pause, self, [introduction] { introduction->wake.settle(); });
+        try {
+            auto woken = introduction->wake.awaiter();
+            co_await woken;
+        } catch (const OneShotBroken&) {
+            co_return;
+        }
+        introduction->pausing = false;
+        // The device may have reached this one meanwhile, by its hello or an answer to a scan.
+        if (!self || self->lists(ip, introduction->fingerprint)) co_return;
+    }
+}
+
+void NetworkNearbyDevices::onCameBack(qint64 lateMs) {
+    nearbyLog().fine(QStringLiteral("Back after %1 ms away").arg(lateMs));
+    if (!m_server.value() || !m_settings.value().multicastScan) return;
+    m_multicast.sendAnnouncement(false);
 }
 
 QCoro::Task<> NetworkNearbyDevices::sayHello(QString ip, int port) {
@@ -183,9 +285,11 @@ QCoro::Task<> NetworkNearbyDevices::announceExit() {
 QCoro::Task<bool> NetworkNearbyDevices::restartDiscovery() {
     if (!m_settings.value().multicastScan) {
         m_multicast.stopListener();
+        m_lateLoop.stop();
         co_return false;
     }
     m_multicast.startListener();
+    if (!m_lateLoop.running()) m_lateLoop.start();
     if (m_server.value()) {
         const Registry self(this);
         co_await recheckKnownDevices();

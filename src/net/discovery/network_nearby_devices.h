@@ -11,7 +11,9 @@
 #include "net/discovery/bounded_task_pool.h"
 #include "net/discovery/hello_throttle.h"
 #include "net/discovery/http_discovery.h"
+#include "net/discovery/late_loop_watch.h"
 #include "net/discovery/multicast_service.h"
+#include "net/discovery/retry_pauses.h"
 
 namespace quendrel {
 
@@ -34,15 +36,23 @@ public:
         FavoritesNotifier& favorites;
     };
 
-    explicit NetworkNearbyDevices(Holders holders, MulticastSocketOptions multicast = {},
-                                  QObject* parent = nullptr);
+    // How discovery behaves; the defaults are the program's, tests shorten the waits.
+    struct Options {
+        MulticastSocketOptions multicast;
+        RetryPauses retry;
+        LateLoopWatch::Options lateLoop;
+    };
+
+    explicit NetworkNearbyDevices(Holders holders, Options options = {}, QObject* parent = nullptr);
     ~NetworkNearbyDevices() override;
 
     HttpDiscovery& httpDiscovery() { return *m_discovery; }
     MulticastService& multicast() { return m_multicast; }
+    HelloThrottle& helloThrottle() { return m_helloThrottle; }
 
     QCoro::Task<std::optional<Device>> requestDevice(QString ip, int port, bool announce) override;
     QCoro::Task<> sayHello(QString ip, int port) override;
+    QCoro::Task<> askBack(QString ip, int port) override;
     QCoro::Task<bool> recheckDevice(Device device) override;
     QCoro::Task<> recheckKnownDevices() override;
 
@@ -65,9 +75,23 @@ private:
     std::shared_ptr<Pool> startAsking(const QList<Target>& targets);
     // Registers every device the pool finds, as it comes.
     QCoro::Task<> registerAnswers(std::shared_ptr<Pool> pool);
-    // The hello that answers an announcement, which the throttle let through.
-    static QCoro::Task<> answerAnnouncement(QPointer<NetworkNearbyDevices> self, QString ip,
-                                            int port);
+    // This device introduced to one address: a hello answering its
+    // announcement, or the info request of an ask-back.
+    struct Introduction {
+        int port = 0;
+        bool hello = true;
+        QString fingerprint;  // the announced one; empty for an ask-back
+        bool pausing = false;
+        OneShot<> wake;  // ends the pause
+    };
+    void onAnnounced(const QString& ip, const Announcement& announcement);
+    // Tries until the device answers, answers wrongly, turns up by itself or
+    // the retries are spent; the throttle let it through.
+    static QCoro::Task<> introduce(QPointer<NetworkNearbyDevices> self, QString ip,
+                                   std::shared_ptr<Introduction> introduction);
+    // Whether the device at `ip` (with `fingerprint`, when one is given) is listed.
+    bool lists(const QString& ip, const QString& fingerprint) const;
+    void onCameBack(qint64 lateMs);
 
     ServerNotifier& m_server;
     SettingsNotifier& m_settings;
@@ -78,6 +102,9 @@ private:
     // The last subnet scan started for each local address.
     std::map<QString, std::shared_ptr<Pool>> m_runningSubnetScans;
     HelloThrottle m_helloThrottle;
+    RetryPauses m_retry;
+    std::map<QString, std::shared_ptr<Introduction>> m_introductions;
+    LateLoopWatch m_lateLoop;
 };
 
 }  // namespace quendrel

@@ -45,12 +45,10 @@ QCoro::Task<HttpAnswer> DiscoveryHandler::handleInfo(std::shared_ptr<HttpRequest
 
 QCoro::Task<> DiscoveryHandler::followUpAnnounce(QString ip, int port) {
     if (m_hooks.isKnownAddress && m_hooks.isKnownAddress(ip)) co_return;
-    if (!m_hooks.requestDevice) co_return;
-    const QPointer<DiscoveryHandler> alive(this);
+    if (!m_hooks.askBack) co_return;
     // The caller's own port is not known from its request; it is asked on ours.
-    const std::optional<Device> device = co_await m_hooks.requestDevice(ip, port, false);
-    if (!alive || !device) co_return;
-    if (m_hooks.registerDevice) m_hooks.registerDevice(*device);
+    auto asking = m_hooks.askBack(std::move(ip), port);
+    co_await std::move(asking);
 }
 
 QCoro::Task<HttpAnswer> DiscoveryHandler::handleHello(std::shared_ptr<HttpRequest> request,

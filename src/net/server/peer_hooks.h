@@ -20,9 +20,9 @@ namespace quendrel {
 struct PeerHooks {
     // Whether a device is already known at this address.
     std::function<bool(const QString& ip)> isKnownAddress;
-    // Asks the device at ip:port who it is; none when it does not answer.
-    std::function<QCoro::Task<std::optional<Device>>(QString ip, int port, bool announce)>
-        requestDevice;
+    // Asks back the device at ip:port that announced itself to this server,
+    // and lists it when it answers (trying again for a while when nobody does).
+    std::function<QCoro::Task<>(QString ip, int port)> askBack;
     std::function<void(const Device& device)> registerDevice;
     // This device's send sessions as they are now.
     std::function<const OrderedMap<SendSessionState>&()> sendSessions;

@@ -34,13 +34,14 @@ public:
     // Without `dialogs` the device has no interface to ask anything on.
     DiscoveryNode(int identity, const QString& alias, const QString& bindIp = "127.0.0.1",
                   int port = 0, std::optional<QStringList> localIps = std::nullopt,
-                  DialogService* dialogs = nullptr) {
+                  DialogService* dialogs = nullptr, RetryPauses retry = {}) {
         PersistenceOptions options = store.options();
         options.makeIdentity = [identity] { return testIdentity(identity); };
         persistence = blockingWait(PersistenceService::initialize(options));
         ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Desktop"));
         o.dialogs = dialogs;
-        installTransferNetwork(o, {.bindAddress = QHostAddress(bindIp), .multicast = {}});
+        installTransferNetwork(
+            o, {.bindAddress = QHostAddress(bindIp), .multicast = {}, .retry = std::move(retry)});
         if (localIps) {
             o.makeTransfer = [ips = *localIps](StateContainer& c) {
                 return std::make_unique<FixedAddressesNetwork>(c, ips);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/detached.h"
 #include "net/discovery/discovery_node.h"
 #include "net/discovery/network_nearby_devices.h"
 #include "support/event_loop.h"
@@ -59,4 +60,31 @@ TEST(HelloThrottle, BoundsHellosInFlightPerAddressInTotalAndInTime) {
     throttle.finished("10.0.1.0");
     EXPECT_TRUE(throttle.tryStart("10.0.2.1"));
     EXPECT_EQ(throttle.inFlight(), HelloThrottle::maxInFlight);
+}
+
+TEST(HelloThrottle, KeepsAtMostFiftyRequestsOnTheWireAndHandsPlacesOnInOrder) {
+    HelloThrottle throttle;
+    for (int i = 0; i < HelloThrottle::maxConnections; ++i) {
+        startDetached(nullptr, throttle.beginRequest(), "Test", "A request");
+    }
+    EXPECT_EQ(throttle.connections(), HelloThrottle::maxConnections);
+    std::vector<int> served;
+    const auto waitThenNote = [](HelloThrottle& t, std::vector<int>& served,
+                                 int which) -> QCoro::Task<> {
+        auto waiting = t.beginRequest();
+        co_await std::move(waiting);
+        served.push_back(which);
+    };
+    startDetached(nullptr, waitThenNote(throttle, served, 1), "Test", "A waiting request");
+    startDetached(nullptr, waitThenNote(throttle, served, 2), "Test", "A waiting request");
+    quendrel::testing::spin(20);
+    EXPECT_TRUE(served.empty());
+    throttle.endRequest();
+    ASSERT_TRUE(waitUntil([&] { return served.size() == 1; }));
+    EXPECT_EQ(served, std::vector<int>{1});
+    EXPECT_EQ(throttle.connections(), HelloThrottle::maxConnections);
+    throttle.endRequest();
+    ASSERT_TRUE(waitUntil([&] { return served.size() == 2; }));
+    throttle.endRequest();
+    EXPECT_EQ(throttle.connections(), HelloThrottle::maxConnections - 1);
 }

@@ -1,0 +1,17 @@
+#include "net/discovery/retry_pauses.h"
+
+#include <QRandomGenerator>
+
+namespace quendrel {
+
+std::optional<std::chrono::milliseconds> RetryPauses::pause(
+    int retry, std::chrono::milliseconds elapsed) const {
+    if (retry < 0 || retry >= maxRetries) return std::nullopt;
+    const double draw = random ? random() : QRandomGenerator::global()->generateDouble();
+    const double nominal = double(first.count()) * double(1LL << retry);
+    const auto length = std::chrono::milliseconds(qint64(nominal * (0.5 + draw)));
+    if (elapsed + length > total) return std::nullopt;
+    return length;
+}
+
+}  // namespace quendrel
