@@ -28,9 +28,11 @@ public:
     // Introductions under way at once, most of them pausing between tries:
     // every device of a crowd that starts together, a few hundred, is asked.
     static constexpr int maxInFlight = 256;
-    // Requests on the wire at once, as many as a scan asks at once; the
-    // others wait their turn.
-    static constexpr int maxConnections = 50;
+    // Requests on the wire at once; the others wait their turn. A hello takes
+    // milliseconds, so a few at a time serve a crowd as fast as many, while
+    // many at once, on a busy machine, end in time-outs and are all tried
+    // again.
+    static constexpr int maxConnections = 16;
     // A device announces when it starts, when its network changes and when
     // the user asks for a scan: a second apart at the least, even when it
     // restarts at once.

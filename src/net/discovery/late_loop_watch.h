@@ -17,7 +17,7 @@ class LateLoopWatch : public QObject {
 public:
     struct Options {
         // Milliseconds, all three.
-        int tickMs = 2000;
+        int tickMs = 5000;
         // Later than this past its tick counts as away.
         int lateMs = 4000;
         // At most one comeback told in this long: a machine that is busy for

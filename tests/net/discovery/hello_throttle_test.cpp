@@ -62,7 +62,7 @@ TEST(HelloThrottle, BoundsHellosInFlightPerAddressInTotalAndInTime) {
     EXPECT_EQ(throttle.inFlight(), HelloThrottle::maxInFlight);
 }
 
-TEST(HelloThrottle, KeepsAtMostFiftyRequestsOnTheWireAndHandsPlacesOnInOrder) {
+TEST(HelloThrottle, KeepsABoundedNumberOfRequestsOnTheWireAndHandsPlacesOnInOrder) {
     HelloThrottle throttle;
     for (int i = 0; i < HelloThrottle::maxConnections; ++i) {
         startDetached(nullptr, throttle.beginRequest(), "Test", "A request");
