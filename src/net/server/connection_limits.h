@@ -71,9 +71,9 @@ struct ConnectionLimits {
     int newConnectionBurst = 40;
     // The same for all addresses that are no paired device together, so
     // that strangers with many addresses take only part of the loop's time
-    // (a handshake costs it about a millisecond). The burst lets a crowd of
+    // (each handshake costs it milliseconds). The burst lets a crowd of
     // a hundred devices that all say hello at once in.
-    double strangerHandshakesPerSecond = 100;
+    double strangerHandshakesPerSecond = 50;
     int strangerHandshakeBurst = 128;
     // How long an address stays known as a paired device's after one of its
     // connections showed that device's certificate, and as one that

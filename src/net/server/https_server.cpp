@@ -45,7 +45,7 @@ void keepBufferBlocksInTheHeap() {
 }
 
 // How often a ready connection that waits for the rate asks again: a token
-// comes every 10 ms at the strangers' rate.
+// comes every 20 ms at the strangers' rate.
 constexpr int rateRetryMs = 10;
 // Refusals are summed up in one line at most this often.
 constexpr int refusalSummaryMs = 60'000;
