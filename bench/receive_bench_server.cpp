@@ -1,11 +1,15 @@
 // This program's HTTPS server alone, for bench/receive.sh: it pairs the
 // certificate fingerprint given, receives one session into <folder>/Inbox,
 // and then prints how late a 10 ms timer fired at worst while the session
-// was open, since the window shares this event loop in the program.
+// was open, since the window shares this event loop in the program; and
+// how late at worst from the start on (the offer's reading too), with the
+// resident memory at the start and a second after the session ended.
 //
 //   receive_bench_server <folder> <port> <fingerprint>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +22,23 @@
 #include "net/server_wiring.h"
 
 using namespace quendrel;
+
+namespace {
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -56,25 +77,37 @@ int main(int argc, char** argv) {
     }
     std::printf("listening\n");
     std::fflush(stdout);
+    const long startKiB = residentKiB();
 
     constexpr qint64 periodMs = 10;
     QElapsedTimer clock;
     clock.start();
     qint64 expected = periodMs;
     qint64 worst = 0;
+    qint64 worstAll = 0;
     bool sessionSeen = false;
+    bool ending = false;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         const bool open = server.value() && server.value()->session;
         if (open) worst = std::max(worst, now - expected);
+        worstAll = std::max(worstAll, now - expected);
         expected = now + periodMs;
         if (open) sessionSeen = true;
-        if (sessionSeen && !open) {
+        if (sessionSeen && !open && !ending) {
+            ending = true;
             std::printf("worst timer lateness: %lld ms\n", static_cast<long long>(worst));
             std::fflush(stdout);
-            app.quit();
+            QTimer::singleShot(1000, &app, [&] {
+                std::printf("worst timer lateness from the start: %lld ms\n",
+                            static_cast<long long>(worstAll));
+                std::printf("resident memory at the start and after the session: %ld %ld KiB\n",
+                            startKiB, residentKiB());
+                std::fflush(stdout);
+                app.quit();
+            });
         }
     });
     tick.start(periodMs);

@@ -2,10 +2,21 @@
 # How a 1 GiB upload fares while strangers attack the receiver: curl uploads
 # into the whole program as a paired device, first alone and then under each
 # flood in turn, and the times are printed side by side with the receiver's
-# peak memory and open file descriptors during each upload (target: at most
-# 1.5 times the time alone under any one flood).
+# peak memory and open file descriptors during each upload and how many of
+# the paired device's GET /info asked meanwhile (one every half second)
+# answered within 2 s (targets: at most 1.5 times the time alone under a
+# flood from one address, 3 times under one from many addresses; every
+# /info answered). The floods from many addresses come from up to 200
+# addresses of the namespace's loopback.
+#
+# Then a paired peer that opens a new connection for each request (curl with
+# "Connection: close") uploads 1,000 files of 1 KiB, against the same peer
+# keeping its connection (target: all arrive, at least at half the rate).
 #
 #   bench/under_attack.sh BUILD_DIR
+#
+# FLOODS names the floods to run (default: all of them); PROGRAM runs
+# another build of the program; SIZE sets the upload's size in bytes.
 #
 # It runs itself in a network namespace of its own: the floods, the forged
 # announcements and whatever the program sends never leave this machine.
@@ -17,10 +28,10 @@ build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/support/curl_peer.sh"
 
-program=$build/src/app/quendrel
+program=${PROGRAM:-$build/src/app/quendrel}
 seed=$build/tests/support/tools/store_seed
 port=49331
-size=$((1024 * 1024 * 1024))
+size=${SIZE:-$((1024 * 1024 * 1024))}
 work=$(mktemp -d)
 pid=""
 flood=""
@@ -57,7 +68,7 @@ head -c "$size" /dev/urandom >"$work/big.bin"
 # One flood, by name, until it is killed. Each comes from addresses of its
 # own in 127.0.0.0/8 and aims at the program's port.
 cat >"$work/flood.py" <<'PY'
-import socket, ssl, sys, time
+import os, selectors, socket, ssl, sys, threading, time
 
 kind, port = sys.argv[1], int(sys.argv[2])
 context = ssl.create_default_context()
@@ -80,8 +91,64 @@ def forever(step):
         except OSError:
             time.sleep(0.001)
 
+def addresses(third, count):
+    return ["127.0.%d.%d" % (third, 1 + i) for i in range(count)]
+
+def in_processes(sources, each, processes=4):
+    # Threads of a few processes, so that the flood is not bound to one core;
+    # the children end with their parent.
+    parent = os.getpid()
+    for p in range(processes):
+        if os.fork() == 0:
+            def watch():
+                while os.getppid() == parent:
+                    time.sleep(0.5)
+                os._exit(0)
+            threading.Thread(target=watch, daemon=True).start()
+            for source in sources[p::processes]:
+                threading.Thread(target=forever, args=(lambda s=source: each(s),), daemon=True).start()
+            while True:
+                time.sleep(3600)
+    time.sleep(3600)
+
 held = []
-if kind == "idle":
+if kind == "halfopen-many":
+    # 400 connections from 200 addresses that never start their handshake,
+    # each opened again as soon as the server closes it.
+    selector = selectors.DefaultSelector()
+    def open_one(source):
+        s = socket.socket()
+        s.setblocking(False)
+        s.bind((source, 0))
+        s.connect_ex(("127.0.0.1", port))
+        selector.register(s, selectors.EVENT_READ, source)
+    for source in addresses(40, 200) * 2:
+        open_one(source)
+    while True:
+        for key, _ in selector.select(1):
+            selector.unregister(key.fileobj)
+            key.fileobj.close()
+            try:
+                open_one(key.data)
+            except OSError:
+                time.sleep(0.001)
+elif kind == "handshakes-many":
+    in_processes(addresses(41, 60), lambda source: tls(source).close())
+elif kind == "preupload-many":
+    # Offers of 200 KiB from 60 unpaired addresses, one connection each.
+    name = "x" * (200 * 1024)
+    body = ('{"pairId":"nobody","files":{"f":{"id":"f","fileName":"%s","size":1,'
+            '"fileType":"text/plain"}}}' % name).encode()
+    head = b"POST /korvit/quendrel/pre-upload HTTP/1.1\r\ncontent-length: %d\r\n\r\n" % len(body)
+    def offer(source):
+        s = tls(source)
+        try:
+            s.sendall(head + body)
+            s.recv(4096)
+        finally:
+            s.close()
+    in_processes(addresses(42, 60), offer)
+elif kind == "idle":
     # Connections that never start their handshake, from many addresses.
     for i in range(2000):
         try:
@@ -132,11 +199,30 @@ elif kind == "announcements":
         time.sleep(0.001)
 PY
 
-# Prints "seconds peak_rss_mib peak_fds" of one upload.
+# Asks GET /info as the paired device every half second until killed and
+# writes a line per answer within 2 s, "late" for one that came later or not.
+probe_info() {
+    while true; do
+        if curl "${tls[@]}" --max-time 2 -o /dev/null "$base/info" 2>/dev/null; then
+            echo ok
+        else
+            echo late
+        fi
+        sleep 0.5
+    done
+}
+
+# Prints "seconds peak_rss_mib peak_fds info_answered/info_asked" of one
+# upload; seconds is "failed" when the upload failed.
 upload() {
-    local name=$1
-    read -r session token < <(offer_one_file "$base" ourentry "$name" "$size" "${tls[@]}")
-    local rss=0 fds=0 sample
+    local name=$1 session token
+    if ! read -r session token < <(offer_one_file "$base" ourentry "$name" "$size" "${tls[@]}" \
+        2>/dev/null); then
+        echo "refused 0 0 -"
+        return
+    fi
+    echo "$session" >"$work/session"
+    local rss=0 fds=0 sample probe
     (
         while kill -0 "$pid" 2>/dev/null; do
             r=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
@@ -146,34 +232,111 @@ upload() {
         done
     ) >"$work/samples" &
     sample=$!
-    local start end
+    probe_info >"$work/probes" &
+    probe=$!
+    local start end took
     start=$(date +%s.%N)
-    curl "${tls[@]}" --fail-with-body -X POST -T "$work/big.bin" \
-        "$base/upload?sessionId=$session&fileId=f1&token=$token" -o /dev/null
-    end=$(date +%s.%N)
-    kill "$sample" 2>/dev/null || true
-    wait "$sample" 2>/dev/null || true
-    cmp "$work/big.bin" "$inbox/$name"
+    if curl "${tls[@]}" --fail-with-body --max-time 300 -X POST -T "$work/big.bin" \
+        "$base/upload?sessionId=$session&fileId=f1&token=$token" -o /dev/null 2>/dev/null &&
+        cmp -s "$work/big.bin" "$inbox/$name"; then
+        end=$(date +%s.%N)
+        took=$(printf '%.2f' "$(echo "$end - $start" | bc)")
+    else
+        took=failed
+    fi
+    kill "$sample" "$probe" 2>/dev/null || true
+    wait "$sample" "$probe" 2>/dev/null || true
     rm -f "$inbox/$name"
     rss=$(awk 'BEGIN {m = 0} {if ($1 > m) m = $1} END {print int(m / 1024)}' "$work/samples")
     fds=$(awk 'BEGIN {m = 0} {if ($2 > m) m = $2} END {print m}' "$work/samples")
-    echo "$(echo "$end - $start" | bc) $rss $fds"
+    echo "$took $rss $fds $(grep -c ok "$work/probes")/$(wc -l <"$work/probes")"
 }
 
-read -r alone rss fds < <(upload alone.bin)
-printf '%-14s %9s %7s %9s %9s\n' flood seconds ratio "peak MiB" "peak fds"
-printf '%-14s %9.2f %7.2f %9s %9s\n' none "$alone" 1 "$rss" "$fds"
-for kind in idle scan handshakes unread extension stalled preupload announcements; do
+# Ends the session of the last upload, once nothing floods: a failed upload
+# leaves it open.
+end_session() {
+    [ -f "$work/session" ] || return 0
+    curl "${tls[@]}" --max-time 10 -X POST -o /dev/null \
+        "$base/cancel?sessionId=$(cat "$work/session")" 2>/dev/null || true
+    rm -f "$work/session"
+}
+
+ratio() {
+    case $1 in
+        failed | refused) echo - ;;
+        *) printf '%.2f' "$(echo "$1 / $alone" | bc -l)" ;;
+    esac
+}
+
+all_floods="idle scan handshakes unread extension stalled preupload announcements
+    halfopen-many handshakes-many preupload-many"
+# The first upload pays for the program's fresh memory and the file's first
+# read; it is not counted.
+read -r _ < <(upload warm.bin)
+end_session
+read -r alone rss fds info < <(upload alone.bin)
+end_session
+printf '%-16s %9s %7s %9s %9s %10s\n' flood seconds ratio "peak MiB" "peak fds" "info <2 s"
+printf '%-16s %9s %7.2f %9s %9s %10s\n' none "$alone" 1 "$rss" "$fds" "$info"
+for kind in ${FLOODS:-$all_floods}; do
     python3 "$work/flood.py" "$kind" "$port" 2>/dev/null &
     flood=$!
     sleep 2
-    read -r took rss fds < <(upload "$kind.bin")
+    read -r took rss fds info < <(upload "$kind.bin")
     kill "$flood" 2>/dev/null || true
     wait "$flood" 2>/dev/null || true
     flood=""
-    printf '%-14s %9.2f %7.2f %9s %9s\n' "$kind" "$took" "$(echo "$took / $alone" | bc -l)" \
-        "$rss" "$fds"
+    end_session
+    printf '%-16s %9s %7s %9s %9s %10s\n' "$kind" "$took" "$(ratio "$took")" "$rss" "$fds" "$info"
     kill -0 "$pid" 2>/dev/null || { tail -20 "$work/program.log"; echo "the program ended"; exit 1; }
     # The program forgets the flood's connections before the next one.
     sleep 3
+done
+
+# A paired peer that uploads many small files, keeping its connection or
+# opening one per request. Prints "arrived seconds".
+small_files=1000
+mkdir -p "$work/small"
+for i in $(seq "$small_files"); do head -c 1024 /dev/urandom >"$work/small/f$i"; done
+many_uploads() {
+    local mode=$1
+    python3 - "$small_files" "$mode" >"$work/offer.json" <<'PY'
+import json, sys
+count, mode = int(sys.argv[1]), sys.argv[2]
+files = {f"f{i}": {"id": f"f{i}", "fileName": f"{mode}/small{i}.bin", "size": 1024,
+                   "fileType": "application/octet-stream"} for i in range(1, count + 1)}
+print(json.dumps({"pairId": "ourentry", "files": files}))
+PY
+    curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' \
+        --data-binary "@$work/offer.json" "$base/pre-upload" >"$work/answer.json"
+    python3 - "$work/answer.json" "$base" "$work/small" "$mode" >"$work/uploads.conf" <<'PY'
+import json, sys
+answer, base, folder, mode = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3], sys.argv[4]
+if mode == "close":
+    print('header = "Connection: close"')
+for fid, token in answer["files"].items():
+    print(f'url = "{base}/upload?sessionId={answer["sessionId"]}&fileId={fid}&token={token}"')
+    print(f'upload-file = "{folder}/{fid}"')
+    print('output = "/dev/null"')
+PY
+    local start end
+    start=$(date +%s.%N)
+    curl "${tls[@]}" -X POST -K "$work/uploads.conf" -w '%{http_code}\n' >"$work/codes" 2>/dev/null || true
+    end=$(date +%s.%N)
+    local arrived
+    arrived=$(find "$inbox/$mode" -type f 2>/dev/null | wc -l)
+    curl "${tls[@]}" -X POST -o /dev/null \
+        "$base/cancel?sessionId=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["sessionId"])' "$work/answer.json")" \
+        2>/dev/null || true
+    rm -rf "${inbox:?}/$mode"
+    echo "$arrived $(echo "$end - $start" | bc)"
+}
+echo
+printf '%-22s %9s %9s %9s\n' "1 KiB files" arrived seconds files/s
+for mode in keep close; do
+    read -r arrived took < <(many_uploads "$mode")
+    printf '%-22s %9s %9.2f %9.1f\n' \
+        "$([ "$mode" = keep ] && echo "one connection" || echo "connection per request")" \
+        "$arrived/$small_files" "$took" "$(echo "$arrived / $took" | bc -l)"
+    sleep 2
 done

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -98,6 +100,14 @@ protected:
         return socket;
     }
 
+    // A TCP connection from `from` that starts its handshake and stalls in
+    // it: the record header of a ClientHello whose rest never comes.
+    std::unique_ptr<QTcpSocket> stalled(const QString& from) {
+        auto socket = silent(from);
+        socket->write(QByteArray("\x16\x03\x01\x02\x00\x01", 6));
+        return socket;
+    }
+
     bool answersInfo(RawHttpsClient& c) {
         if (!c.socket().isEncrypted()) return false;
         c.send(RawHttpsClient::request("GET", "/info"));
@@ -152,31 +162,55 @@ TEST_F(ServerLimitsTest, AcceptingGoesOnWhateverOthersLeaveInTheirHandshake) {
 TEST_F(ServerLimitsTest, OneAddressHoldsOnlyItsShareOfHandshakes) {
     ConnectionLimits limits;
     limits.maxHandshakesPerAddress = 3;
+    limits.maxWaitingPerAddress = 2;
     limits.handshakeTimeout = 60s;
     start(limits);
     std::vector<std::unique_ptr<QTcpSocket>> stranger;
-    for (int i = 0; i < 7; ++i) stranger.push_back(silent(QStringLiteral("127.0.0.3")));
-    // The ones beyond the share are closed at once, the others wait.
-    EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 4; }));
+    // Three are in their handshake, two wait for a place, and those beyond
+    // what the address may have waiting are closed at once.
+    for (int i = 0; i < 7; ++i) {
+        stranger.push_back(stalled(QStringLiteral("127.0.0.3")));
+        ASSERT_TRUE(runUntil([&] {
+            const int held = server->handshakeCount() + server->waitingCount();
+            return held + countClosed(stranger) == i + 1 &&
+                   server->handshakeCount() == std::min(i + 1, 3);
+        })) << i;
+    }
+    EXPECT_EQ(countClosed(stranger), 2);
     testing::spin(200);
-    EXPECT_EQ(countClosed(stranger), 4);
+    EXPECT_EQ(countClosed(stranger), 2);
     EXPECT_EQ(server->handshakeCount(), 3);
+    EXPECT_EQ(server->waitingCount(), 2);
     auto other = client(QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(answersInfo(*other));
 }
 
-// Strangers with many addresses each hold a little; the oldest handshakes
-// give way to newcomers, so an honest peer still gets through.
-TEST_F(ServerLimitsTest, TheOldestHandshakeGivesWayWhenAllAreTaken) {
+// Connections that never start their handshake take no place of one: they
+// wait with nothing but their descriptor, and an honest peer goes past them.
+TEST_F(ServerLimitsTest, SilentConnectionsFromManyAddressesTakeNoHandshakePlace) {
     ConnectionLimits limits;
     limits.maxHandshakes = 4;
     limits.handshakeTimeout = 60s;
     start(limits);
     std::vector<std::unique_ptr<QTcpSocket>> stranger;
-    for (int i = 0; i < 4; ++i) {
-        stranger.push_back(silent(QStringLiteral("127.0.8.%1").arg(i + 1)));
-        ASSERT_TRUE(runUntil([&] { return server->handshakeCount() == i + 1; }));
-    }
+    for (int i = 0; i < 8; ++i) stranger.push_back(silent(QStringLiteral("127.0.8.%1").arg(i + 1)));
+    ASSERT_TRUE(runUntil([&] { return server->waitingCount() == 8; }));
+    EXPECT_EQ(server->handshakeCount(), 0);
+    auto honest = client(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(answersInfo(*honest));
+    EXPECT_EQ(countClosed(stranger), 0);
+}
+
+// When every waiting place is taken, a newcomer takes the place of a silent
+// connection from an address that has more waiting than its own.
+TEST_F(ServerLimitsTest, AFullWaitingRoomGivesWayToAnAddressWithLessInIt) {
+    ConnectionLimits limits;
+    limits.maxWaiting = 6;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 6; ++i) stranger.push_back(silent(QStringLiteral("127.0.8.1")));
+    ASSERT_TRUE(runUntil([&] { return server->waitingCount() == 6; }));
     auto honest = client(QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(answersInfo(*honest));
     EXPECT_TRUE(runUntil([&] { return countClosed(stranger) == 1; }));
@@ -245,7 +279,9 @@ TEST_F(ServerLimitsTest, AConnectionWhoseHandlerIsAtWorkNeverGivesWay) {
     EXPECT_EQ(answer->body, "done");
 }
 
-TEST_F(ServerLimitsTest, NewConnectionsFromOneAddressAreRateLimited) {
+// Beyond its rate an address's new connections wait for their handshake;
+// they are not reset.
+TEST_F(ServerLimitsTest, NewConnectionsFromOneAddressBeyondItsRateWait) {
     ConnectionLimits limits;
     limits.newConnectionBurst = 4;
     limits.newConnectionsPerSecond = 0.001;
@@ -256,8 +292,152 @@ TEST_F(ServerLimitsTest, NewConnectionsFromOneAddressAreRateLimited) {
     }
     auto tooFast = client(QStringLiteral("127.0.0.6"), 3000);
     EXPECT_FALSE(tooFast->socket().isEncrypted());
+    EXPECT_FALSE(tooFast->isClosed());
+    EXPECT_EQ(server->waitingCount(), 1);
     auto other = client(QStringLiteral("127.0.0.7"));
     EXPECT_TRUE(answersInfo(*other));
+}
+
+// --- admission ----------------------------------------------------------------
+
+// A client without keep-alive opens one connection per request.
+TEST_F(ServerLimitsTest, ManySequentialNewConnectionsFromOneAddressAreAllAnswered) {
+    start();
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto c = client(QStringLiteral("127.0.0.1"));
+        if (answersInfo(*c)) ++answered;
+    }
+    EXPECT_EQ(answered, 200);
+}
+
+TEST_F(ServerLimitsTest, ACrowdConnectingAtOnceFromManyAddressesIsServedWhole) {
+    start();
+    constexpr int crowd = 99;
+    std::vector<std::unique_ptr<RawHttpsClient>> clients;
+    for (int i = 0; i < crowd; ++i) {
+        clients.push_back(std::make_unique<RawHttpsClient>());
+        QSslSocket& socket = clients.back()->socket();
+        socket.bind(QHostAddress(QStringLiteral("127.0.12.%1").arg(i + 1)));
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->port());
+    }
+    runUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) {
+                return c->socket().isEncrypted() || c->isClosed();
+            });
+        },
+        60000);
+    int served = 0;
+    for (auto& c : clients) served += answersInfo(*c) ? 1 : 0;
+    EXPECT_EQ(served, crowd);
+}
+
+// Passes what the server sends a client on only when told to, so that the
+// client's handshake stands half done on the server for as long as a test
+// wants.
+class HeldRelay {
+public:
+    explicit HeldRelay(quint16 serverPort) : m_serverPort(serverPort) {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
+            m_client = m_listener.nextPendingConnection();
+            m_server.bind(QHostAddress::LocalHost);
+            m_server.connectToHost(QHostAddress::LocalHost, m_serverPort);
+            QObject::connect(m_client, &QTcpSocket::readyRead, [this] { forwardUp(); });
+            QObject::connect(&m_server, &QTcpSocket::connected, [this] { forwardUp(); });
+            QObject::connect(&m_server, &QTcpSocket::readyRead, [this] {
+                m_held += m_server.readAll();
+                if (m_released) forwardDown();
+            });
+            QObject::connect(&m_server, &QTcpSocket::disconnected, [this] { m_serverGone = true; });
+        });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    qsizetype heldBytes() const { return m_held.size(); }
+    bool serverGone() const { return m_serverGone; }
+    void release() {
+        m_released = true;
+        forwardDown();
+    }
+
+private:
+    void forwardUp() {
+        if (m_client && m_server.state() == QAbstractSocket::ConnectedState)
+            m_server.write(m_client->readAll());
+    }
+    void forwardDown() {
+        if (m_client) m_client->write(std::exchange(m_held, {}));
+    }
+
+    quint16 m_serverPort;
+    QTcpServer m_listener;
+    QTcpSocket* m_client = nullptr;
+    QTcpSocket m_server;
+    QByteArray m_held;
+    bool m_released = false;
+    bool m_serverGone = false;
+};
+
+TEST_F(ServerLimitsTest, AHandshakeUnderWayIsNotDisplacedByNewcomers) {
+    ConnectionLimits limits;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    HeldRelay relay(server->port());
+    RawHttpsClient honest;
+    honest.socket().connectToHostEncrypted(QStringLiteral("127.0.0.1"), relay.port());
+    // The server has answered the ClientHello and waits for the client.
+    ASSERT_TRUE(runUntil([&] { return relay.heldBytes() > 0 && server->handshakeCount() == 1; }));
+
+    std::vector<std::unique_ptr<QTcpSocket>> newcomers;
+    for (int i = 0; i < 2 * limits.maxHandshakes; ++i)
+        newcomers.push_back(stalled(QStringLiteral("127.0.13.%1").arg(i + 1)));
+    ASSERT_TRUE(runUntil([&] {
+        return server->handshakeCount() + server->waitingCount() == 1 + int(newcomers.size());
+    }));
+    testing::spin(200);
+    EXPECT_FALSE(relay.serverGone());
+    relay.release();
+    ASSERT_TRUE(runUntil([&] { return honest.socket().isEncrypted() || honest.isClosed(); }));
+    EXPECT_TRUE(answersInfo(honest));
+    EXPECT_EQ(countClosed(newcomers), 0);
+}
+
+// Places are kept for addresses whose certificate showed a paired device:
+// strangers that fill all theirs are not displaced, and the paired device
+// does not wait for them.
+TEST_F(ServerLimitsTest, APairedAddressIsServedWhileStrangersHoldTheirPlaces) {
+    ConnectionLimits limits;
+    limits.maxHandshakes = 8;
+    limits.pairedHandshakes = 2;
+    limits.handshakeTimeout = 60s;
+    start(limits);
+    static const StoredSecurityContext pairedIdentity = createSecurityContext();
+    server->setPairedCheck(
+        [](const QString& fingerprint) { return fingerprint == pairedIdentity.certificateHash; });
+    const auto pairedClient = [&] {
+        auto made = std::make_unique<RawHttpsClient>(pairedIdentity);
+        made->socket().bind(QHostAddress(QStringLiteral("127.0.0.1")));
+        made->connectTo(server->port());
+        return made;
+    };
+    // Once seen, the address is known as the paired device's.
+    ASSERT_TRUE(answersInfo(*pairedClient()));
+
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 4 * limits.maxHandshakes; ++i)
+        strangers.push_back(stalled(QStringLiteral("127.0.14.%1").arg(i % 16 + 1)));
+    ASSERT_TRUE(runUntil([&] {
+        return server->handshakeCount() == limits.maxHandshakes - limits.pairedHandshakes &&
+               server->waitingCount() == int(strangers.size()) - server->handshakeCount();
+    }));
+    auto paired = pairedClient();
+    EXPECT_TRUE(answersInfo(*paired));
+    // A stranger of its own waits behind the others.
+    auto stranger = client(QStringLiteral("127.0.15.1"), 1000);
+    EXPECT_FALSE(stranger->socket().isEncrypted());
+    EXPECT_FALSE(stranger->isClosed());
+    EXPECT_EQ(countClosed(strangers), 0);
 }
 
 // --- bodies and answers -------------------------------------------------------------

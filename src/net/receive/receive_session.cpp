@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
@@ -38,6 +42,18 @@ namespace {
 
 const Logger serverLog{QStringLiteral("Server")};
 
+// A session of this many files took tens of MiB in small pieces; once it
+// ended the allocator keeps them, scattered among live ones, for good.
+constexpr qsizetype largeSessionFiles = 10'000;
+
+// Returns the free pages of every heap to the system (the offer was read on
+// a worker thread, whose heap is another), in a few milliseconds.
+void giveFreedMemoryBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -46,10 +62,16 @@ HttpAnswer busy() {
     return jsonResponse(409, QStringLiteral("Blocked by another session"));
 }
 
+// The names as far as a log line shows them: an offer of 200,000 files
+// would otherwise build megabytes of text to cut.
 QString fileNamesOf(const OrderedMap<FileDto>& files, const QString& separator) {
-    QStringList names;
-    for (const auto& [key, file] : files) names.append(file.fileName);
-    return names.join(separator);
+    QString names;
+    for (const auto& [key, file] : files) {
+        if (!names.isEmpty()) names += separator;
+        names += file.fileName;
+        if (names.size() > LogsNotifier::maxEntryLength) break;
+    }
+    return names;
 }
 
 // What the person is told of a file that failed: the file system's text is
@@ -72,6 +94,9 @@ ReceiveSession::ReceiveSession(Services services, CancelNotice notifyCancel,
       m_checks(services.favorites, services.settings),
       m_stall(stallLimit) {
     connect(&m_stall, &StallWatch::due, this, &ReceiveSession::checkStall);
+    m_unpairedMinute.setSingleShot(true);
+    m_unpairedMinute.setInterval(60'000);
+    connect(&m_unpairedMinute, &QTimer::timeout, this, &ReceiveSession::logUnpairedOffers);
 }
 
 // --- the offer -----------------------------------------------------------------
@@ -79,7 +104,7 @@ ReceiveSession::ReceiveSession(Services services, CancelNotice notifyCancel,
 QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequest> request) {
     const QPointer<ReceiveSession> alive(this);
     const QString ip = request->remoteIp;
-    addLog(QStringLiteral("[TCP] Received /PRE-UPLOAD from ") + ip);
+    logOfferArrival(*request);
     if (heldSession()) co_return busy();
 
     const qint64 limit =
@@ -94,6 +119,23 @@ QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequ
     // The body was awaited: another offer may have opened its session meanwhile.
     if (heldSession()) co_return busy();
     co_return openSession(*body, std::get<FavoriteDevice>(checked), ip);
+}
+
+void ReceiveSession::logOfferArrival(const HttpRequest& request) {
+    if (!m_checks.fromPairedDevice(request) && m_unpairedMinute.isActive()) {
+        ++m_unpairedOffers;
+        return;
+    }
+    if (!m_checks.fromPairedDevice(request)) m_unpairedMinute.start();
+    addLog(QStringLiteral("[TCP] Received /PRE-UPLOAD from ") + request.remoteIp);
+}
+
+void ReceiveSession::logUnpairedOffers() {
+    if (m_unpairedOffers == 0) return;
+    addLog(QStringLiteral("[TCP] Received %1 more /PRE-UPLOAD from unpaired devices in the last "
+                          "minute")
+               .arg(std::exchange(m_unpairedOffers, 0)));
+    m_unpairedMinute.start();
 }
 
 HttpAnswer ReceiveSession::openSession(const PreUploadRequestDto& offer,
@@ -421,6 +463,7 @@ void ReceiveSession::cancelReceiveSession() {
 void ReceiveSession::closeSession(const QString& sessionId) {
     const ReceiveSessionState* session = heldSession();
     if (!session || session->sessionId != sessionId) return;
+    const bool large = session->files.size() >= largeSessionFiles;
     m_services.server.setState([&](const std::optional<ServerState>& current) {
         std::optional<ServerState> next = current;
         if (next) next->session.reset();
@@ -429,6 +472,7 @@ void ReceiveSession::closeSession(const QString& sessionId) {
     m_stall.stop();
     m_runningUploads.clear();
     m_services.progress.removeSessionProgress(sessionId);
+    if (large) QTimer::singleShot(0, this, [] { giveFreedMemoryBack(); });
 }
 
 void ReceiveSession::finishSessionLater(const ReceiveSessionState& ended) {

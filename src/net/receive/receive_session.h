@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -104,6 +105,11 @@ private:
         ReceiveFailure cause = ReceiveFailure::notSaved;
     };
 
+    // Logs an offer's arrival: each one from a paired device, and those of
+    // other devices, which are refused, as the first in a minute and then a
+    // count a minute, so that a stranger's flood of offers does not flood the log.
+    void logOfferArrival(const HttpRequest& request);
+    void logUnpairedOffers();
     HttpAnswer openSession(const PreUploadRequestDto& offer, const FavoriteDevice& paired,
                            const QString& ip);
     std::variant<HttpAnswer, Upload> checkUpload(const HttpRequest& request) const;
@@ -156,6 +162,10 @@ private:
         qsizetype files = 0;
     };
     DoneScan m_doneScan;
+    // Offers from devices not paired since the last line about them, and the
+    // minute in which no other such line is written.
+    int m_unpairedOffers = 0;
+    QTimer m_unpairedMinute;
 };
 
 }  // namespace quendrel

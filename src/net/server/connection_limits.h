@@ -44,22 +44,42 @@ struct ConnectionLimits {
     // Connections one address may hold in their handshake. A device opens
     // one or two at a time (discovery, a request, a cancel beside an upload).
     int maxHandshakesPerAddress = 8;
-    // All connections in their handshake. A newcomer beyond it takes the
-    // place of the oldest, which an honest peer would have finished long ago.
+    // All connections in their handshake. A handshake under way keeps its
+    // place until it ends or takes too long; newcomers wait for a place.
     int maxHandshakes = 64;
+    // Of those, the places only addresses whose certificate showed a paired
+    // device may take: strangers holding all theirs keep a paired device
+    // waiting for none.
+    int pairedHandshakes = 16;
     // Connections one address may hold at once, in the handshake or open. A
     // sender keeps one connection per session and a few short ones beside it.
     int maxConnectionsPerAddress = 32;
     // All connections at once, well below the usual limit of 1,024 open
-    // files, which the files being written and the client share. A newcomer
-    // beyond it takes the place of the connection whose peer kept it waiting
-    // longest.
+    // files, which the files being written, the waiting connections and the
+    // client share. A newcomer beyond it takes the place of the connection
+    // whose peer kept it waiting longest.
     int maxConnections = 256;
-    // New connections one address may open per second, after a first burst:
-    // every handshake costs the one event loop real work, and an honest
-    // device opens a handful per transfer (its requests share a connection).
+    // Connections taken from the system whose handshake has not begun: they
+    // wait for their first bytes, for a place or for their address's rate.
+    // Each holds a descriptor and nothing else.
+    int maxWaiting = 128;
+    int maxWaitingPerAddress = 16;
+    // Handshakes one address that is no paired device may begin per second,
+    // after a first burst: every handshake costs the one event loop real
+    // work. Beyond it the connection waits; a paired device has no such rate.
     double newConnectionsPerSecond = 20;
     int newConnectionBurst = 40;
+    // The same for all addresses that are no paired device together, so
+    // that strangers with many addresses take only part of the loop's time
+    // (each handshake costs it milliseconds). The burst lets a crowd of
+    // a hundred devices that all say hello at once in.
+    double strangerHandshakesPerSecond = 50;
+    int strangerHandshakeBurst = 128;
+    // How long an address stays known as a paired device's after one of its
+    // connections showed that device's certificate, and as one that
+    // finished a handshake (which puts it ahead of addresses never seen).
+    std::chrono::milliseconds pairedAddressKept{10 * 60'000};
+    std::chrono::milliseconds recentAddressKept{60'000};
 };
 
 }  // namespace quendrel

@@ -2,11 +2,15 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStringList>
 
 #include "core/log/logger.h"
 #include "core/security/security_context.h"
@@ -40,7 +44,42 @@ void keepBufferBlocksInTheHeap() {
 #endif
 }
 
+// How often a ready connection that waits for the rate asks again: a token
+// comes every 20 ms at the strangers' rate.
+constexpr int rateRetryMs = 10;
+// Refusals are summed up in one line at most this often.
+constexpr int refusalSummaryMs = 60'000;
+
 }  // namespace
+
+// A connection taken from the system whose handshake has not begun: its
+// descriptor, and a watch for its first bytes.
+class WaitingConnection {
+public:
+    WaitingConnection(qintptr descriptor, QHostAddress peer)
+        : descriptor(descriptor), peer(std::move(peer)) {}
+    ~WaitingConnection() {
+        stopWatching();
+        if (descriptor >= 0) ::close(int(descriptor));
+    }
+    // The descriptor is the caller's from now on.
+    qintptr release() {
+        stopWatching();
+        return std::exchange(descriptor, -1);
+    }
+
+    qintptr descriptor;
+    QHostAddress peer;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+private:
+    // The watch may be the one whose signal runs now: it goes later.
+    void stopWatching() {
+        if (!notifier) return;
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+};
 
 HttpsServer::HttpsServer(Router router, StoredSecurityContext identity, ConnectionLimits limits,
                          QObject* parent)
@@ -48,7 +87,20 @@ HttpsServer::HttpsServer(Router router, StoredSecurityContext identity, Connecti
       m_router(std::move(router)),
       m_identity(std::move(identity)),
       m_limits(limits),
-      m_gate(limits) {}
+      m_gate(limits) {
+    m_rateTimer.setSingleShot(true);
+    m_rateTimer.setInterval(rateRetryMs);
+    connect(&m_rateTimer, &QTimer::timeout, this, &HttpsServer::admit);
+    m_sweepTimer.setInterval(std::clamp(int(m_limits.handshakeTimeout.count() / 4), 50, 1000));
+    connect(&m_sweepTimer, &QTimer::timeout, this, &HttpsServer::sweepWaiting);
+    m_refusalTimer.setSingleShot(true);
+    m_refusalTimer.setInterval(refusalSummaryMs);
+    connect(&m_refusalTimer, &QTimer::timeout, this, &HttpsServer::logRefusals);
+}
+
+void HttpsServer::setPairedCheck(std::function<bool(const QString& fingerprint)> isPaired) {
+    m_isPaired = std::move(isPaired);
+}
 
 HttpsServer::~HttpsServer() {
     close();
@@ -105,19 +157,7 @@ quint16 HttpsServer::port() const {
     return m_listener ? m_listener->serverPort() : 0;
 }
 
-bool HttpsServer::makeRoom(ConnectionGate::Verdict verdict) {
-    if (verdict == ConnectionGate::Verdict::handshakesFull) {
-        if (m_handshakes.isEmpty()) return false;
-        // An honest handshake takes milliseconds: the oldest one is the one
-        // least likely to ever finish, and it gives way to the newcomer, so
-        // strangers with many addresses cannot hold every place.
-        ServerHandshake* oldest = m_handshakes.takeFirst();
-        m_gate.handshakeEnded(oldest->peerAddress(), false);
-        oldest->abort();
-        oldest->deleteLater();
-        return true;
-    }
-    if (verdict != ConnectionGate::Verdict::serverFull) return false;
+bool HttpsServer::makeRoom() {
     // The connection whose peer has kept it waiting longest gives way: a
     // transfer that moves, or a handler at work, is never the one.
     HttpConnection* quietest = nullptr;
@@ -145,46 +185,139 @@ void HttpsServer::accept(qintptr descriptor) {
         return;
     }
     const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
-    ConnectionGate::Verdict verdict = m_gate.admit(peer);
-    if (makeRoom(verdict)) verdict = m_gate.admit(peer);
-    if (verdict != ConnectionGate::Verdict::admitted) {
-        logger.fine(QStringLiteral("Refusing a connection from %1: %2")
-                        .arg(peer.toString(), ConnectionGate::describe(verdict)));
+    const ConnectionGate::Ticket ticket = m_nextTicket++;
+    const ConnectionGate::Arrival arrival = m_gate.arrive(peer, ticket);
+    if (arrival.refused) {
+        countRefusal(*arrival.refused);
         ::close(int(descriptor));
         return;
     }
+    if (arrival.displaced) {
+        countRefusal(ConnectionGate::Refusal::displaced);
+        m_waiting.erase(*arrival.displaced);
+    }
+    auto waiting = std::make_unique<WaitingConnection>(descriptor, peer);
+    // Its handshake begins once its first bytes came: a connection that
+    // never sends any holds no place of a handshake.
+    waiting->notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    connect(waiting->notifier.get(), &QSocketNotifier::activated, this, [this, ticket] {
+        const auto it = m_waiting.find(ticket);
+        if (it == m_waiting.end()) return;
+        char byte = 0;
+        const ssize_t got = ::recv(int(it->second->descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (got <= 0) {
+            // Closed before its handshake began.
+            dropWaiting(ticket);
+            return;
+        }
+        it->second->notifier->setEnabled(false);
+        m_gate.ready(ticket);
+        admit();
+    });
+    m_waiting.emplace(ticket, std::move(waiting));
+    if (!m_sweepTimer.isActive()) m_sweepTimer.start();
+}
+
+void HttpsServer::admit() {
+    // A handshake that ends at once (a socket that cannot be taken) asks
+    // again from inside; the loop here serves that too.
+    if (m_admitting) return;
+    m_admitting = true;
+    for (;;) {
+        std::optional<ConnectionGate::Ticket> ticket = m_gate.next();
+        if (!ticket && m_gate.waitsForRoom() && makeRoom()) ticket = m_gate.next();
+        if (!ticket) break;
+        beginHandshake(*ticket);
+    }
+    m_admitting = false;
+    if (m_gate.waitsForRate() && !m_rateTimer.isActive()) m_rateTimer.start();
+}
+
+void HttpsServer::beginHandshake(ConnectionGate::Ticket ticket) {
+    const auto it = m_waiting.find(ticket);
+    if (it == m_waiting.end()) {
+        m_gate.handshakeEnded(ticket, false, false);
+        return;
+    }
+    const qintptr descriptor = it->second->release();
+    m_waiting.erase(it);
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         ::close(int(descriptor));
-        m_gate.handshakeEnded(peer, false);
+        m_gate.handshakeEnded(ticket, false, false);
         return;
     }
     auto* handshake = new ServerHandshake(socket, m_tls, m_limits.handshakeTimeout, this);
-    m_handshakes.append(handshake);
-    connect(handshake, &ServerHandshake::encrypted, this, [this, handshake](QSslSocket* done) {
-        m_handshakes.removeOne(handshake);
-        m_gate.handshakeEnded(handshake->peerAddress(), true);
-        handshake->deleteLater();
-        open(done);
-    });
-    connect(handshake, &ServerHandshake::failed, this, [this, handshake](const QString& why) {
-        logger.fine(QStringLiteral("A handshake from %1 failed: %2")
-                        .arg(handshake->peerAddress().toString(), why));
-        m_handshakes.removeOne(handshake);
-        m_gate.handshakeEnded(handshake->peerAddress(), false);
-        handshake->deleteLater();
-    });
+    m_handshakes.insert(handshake, ticket);
+    connect(handshake, &ServerHandshake::encrypted, this,
+            [this, handshake, ticket](QSslSocket* done) {
+                m_handshakes.remove(handshake);
+                handshake->deleteLater();
+                open(done, ticket);
+                admit();
+            });
+    connect(handshake, &ServerHandshake::failed, this,
+            [this, handshake, ticket](const QString& why) {
+                logger.fine(QStringLiteral("A handshake from %1 failed: %2")
+                                .arg(handshake->peerAddress().toString(), why));
+                m_handshakes.remove(handshake);
+                m_gate.handshakeEnded(ticket, false, false);
+                handshake->deleteLater();
+                admit();
+            });
 }
 
-void HttpsServer::open(QSslSocket* socket) {
+void HttpsServer::dropWaiting(ConnectionGate::Ticket ticket) {
+    m_gate.left(ticket);
+    m_waiting.erase(ticket);
+}
+
+void HttpsServer::sweepWaiting() {
+    for (const ConnectionGate::Ticket ticket : m_gate.overdue()) {
+        countRefusal(ConnectionGate::Refusal::overdue);
+        m_waiting.erase(ticket);
+    }
+    if (m_waiting.empty()) m_sweepTimer.stop();
+}
+
+void HttpsServer::countRefusal(ConnectionGate::Refusal refusal) {
+    ++m_refusals[refusal];
+    // The first refusal after a quiet minute is told at once, the rest in
+    // one line a minute: a flood does not flood the log.
+    if (!m_refusalTimer.isActive()) {
+        logRefusals();
+    }
+}
+
+void HttpsServer::logRefusals() {
+    if (m_refusals.empty()) return;
+    int total = 0;
+    QStringList reasons;
+    for (const auto& [refusal, count] : m_refusals) {
+        total += count;
+        reasons.append(QStringLiteral("%1 %2").arg(count).arg(ConnectionGate::describe(refusal)));
+    }
+    m_refusals.clear();
+    logger.info(QStringLiteral("Closed %1 connection(s) before their handshake since the last "
+                               "such line (%2)")
+                    .arg(total)
+                    .arg(reasons.join(QStringLiteral(", "))));
+    m_refusalTimer.start();
+}
+
+void HttpsServer::open(QSslSocket* socket, ConnectionGate::Ticket ticket) {
     const QHostAddress peer = socket->peerAddress();
+    const std::optional<QString> fingerprint = presentedFingerprint(socket->peerCertificate());
+    m_gate.handshakeEnded(ticket, true, fingerprint && m_isPaired && m_isPaired(*fingerprint));
     auto* connection = new HttpConnection(socket, m_router, m_limits, this);
     m_connections.append(connection);
     connect(connection, &HttpConnection::closed, this, [this, connection, peer] {
         m_connections.removeOne(connection);
         m_gate.closed(peer);
         connection->deleteLater();
+        admit();
     });
 }
 
@@ -194,11 +327,15 @@ void HttpsServer::close() {
         delete m_listener;
         m_listener = nullptr;
     }
-    const QList<ServerHandshake*> handshakes = std::exchange(m_handshakes, {});
-    for (ServerHandshake* handshake : handshakes) {
-        m_gate.handshakeEnded(handshake->peerAddress(), false);
-        handshake->abort();
-        handshake->deleteLater();
+    m_rateTimer.stop();
+    m_sweepTimer.stop();
+    for (const auto& [ticket, waiting] : std::exchange(m_waiting, {})) m_gate.left(ticket);
+    const QHash<ServerHandshake*, ConnectionGate::Ticket> handshakes =
+        std::exchange(m_handshakes, {});
+    for (auto it = handshakes.begin(); it != handshakes.end(); ++it) {
+        m_gate.handshakeEnded(it.value(), false, false);
+        it.key()->abort();
+        it.key()->deleteLater();
     }
     const QList<HttpConnection*> open = m_connections;
     for (HttpConnection* connection : open) connection->abort();

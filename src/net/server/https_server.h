@@ -1,7 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QSslSocket>
@@ -9,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include "core/records/handles.h"
 #include "core/records/stored_security_context.h"
@@ -21,6 +27,7 @@ namespace quendrel {
 class HttpConnection;
 class ServerHandshake;
 class TlsListener;
+class WaitingConnection;
 
 // The server could not start: the port is taken, or the device's key or
 // certificate cannot be used. The message says which, for the person.
@@ -33,8 +40,10 @@ public:
 // certificate, asking every client for its certificate (any is accepted; the
 // handlers decide what it is worth) and routing each request by method and
 // path. It takes every connection at once and does the handshake itself,
-// so connections that never finish theirs cannot stop it from accepting;
-// what each address may hold and how fast it may connect is bounded.
+// so connections that never finish theirs cannot stop it from accepting.
+// A connection waits for its handshake while places or its address's rate
+// are taken (ConnectionGate decides who goes next) instead of being reset;
+// what each address may hold and how fast it may begin handshakes is bounded.
 class HttpsServer : public ServerHandle {
     Q_OBJECT
 public:
@@ -54,8 +63,14 @@ public:
     // going nowhere.
     void close();
 
+    // Tells which certificates' fingerprints are paired devices': their
+    // addresses get the places kept for them and no rate.
+    void setPairedCheck(std::function<bool(const QString& fingerprint)> isPaired);
+
     int connectionCount() const { return int(m_connections.size()); }
     int handshakeCount() const { return int(m_handshakes.size()); }
+    // Connections taken whose handshake has not begun.
+    int waitingCount() const { return int(m_waiting.size()); }
     // What the open connections hold of request bodies that no handler has
     // taken yet.
     qint64 bufferedBytes() const;
@@ -65,10 +80,17 @@ public:
 private:
     void bind(const QHostAddress& address, quint16 port);
     void accept(qintptr descriptor);
-    void open(QSslSocket* socket);
-    // Makes room for a newcomer when every place is taken; false when no
-    // place can be freed.
-    bool makeRoom(ConnectionGate::Verdict verdict);
+    // Begins the handshakes the gate allows now.
+    void admit();
+    void beginHandshake(ConnectionGate::Ticket ticket);
+    void dropWaiting(ConnectionGate::Ticket ticket);
+    void sweepWaiting();
+    void open(QSslSocket* socket, ConnectionGate::Ticket ticket);
+    void countRefusal(ConnectionGate::Refusal refusal);
+    void logRefusals();
+    // Makes room for a newcomer when every connection is taken; false when
+    // none can give way.
+    bool makeRoom();
 
     Router m_router;
     StoredSecurityContext m_identity;
@@ -76,7 +98,18 @@ private:
     ConnectionGate m_gate;
     QSslConfiguration m_tls;
     TlsListener* m_listener = nullptr;
-    QList<ServerHandshake*> m_handshakes;
+    std::function<bool(const QString&)> m_isPaired;
+    std::unordered_map<ConnectionGate::Ticket, std::unique_ptr<WaitingConnection>> m_waiting;
+    ConnectionGate::Ticket m_nextTicket = 1;
+    bool m_admitting = false;
+    // Asks the gate again while a ready connection waits for the rate.
+    QTimer m_rateTimer;
+    QTimer m_sweepTimer;
+    // Refusals since the last summary line, by reason.
+    std::map<ConnectionGate::Refusal, int> m_refusals;
+    QTimer m_refusalTimer;
+    // With the tickets they came with.
+    QHash<ServerHandshake*, ConnectionGate::Ticket> m_handshakes;
     QList<HttpConnection*> m_connections;
 };
 

@@ -1,10 +1,12 @@
 #include "net/server/https_server_notifier.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QPointer>
 
 #include "core/log/logger.h"
+#include "core/state/favorites_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/store/persistence_service.h"
 #include "net/receive/cancel_notice.h"
@@ -60,6 +62,13 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
 
     serverLog.info(QStringLiteral("Starting server..."));
     auto server = std::make_shared<HttpsServer>(std::move(router), security, m_options.limits);
+    FavoritesNotifier* favorites = &m_services.favorites;
+    server->setPairedCheck([favorites](const QString& fingerprint) {
+        const QList<FavoriteDevice>& paired = favorites->value();
+        return std::any_of(paired.begin(), paired.end(), [&](const FavoriteDevice& device) {
+            return device.pairId && device.fingerprint == fingerprint;
+        });
+    });
     const QHostAddress address = m_options.bindAddress;
     const quint16 requested = static_cast<quint16>(port);
     const QPointer<HttpsServerNotifier> alive(this);
