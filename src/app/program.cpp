@@ -242,6 +242,9 @@ Program::Program(PersistenceService& persistence, QStringList arguments,
 Program::~Program() {
     // Open connections are cut and waiting handlers end before the holders go.
     blockingWait(m_parts->container.serverProvider().stopServer());
+    // The uploads that were cut are not resumed any more to clean up after themselves: every
+    // ending that quits through here leaves no partial file.
+    discardRunningWrites();
 }
 
 void Program::quit() {

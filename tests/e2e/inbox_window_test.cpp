@@ -1,6 +1,10 @@
 // The Inbox in the program's window: a peer's upload as it arrives and as the person stops it,
 // and the received files opened, selected, saved to a folder and deleted with the mouse.
 
+#include <csignal>
+
+#include <sys/types.h>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QFile>
@@ -111,12 +115,15 @@ protected:
     }
 };
 
-// An upload cut short by a crash or a kill leaves its hidden temporary file in the receive
-// folder; the next start removes it, and nothing else there.
+// An upload cut short by a crash or a kill leaves its temporary file in the hidden folder of
+// temporary files; the next start removes it, and nothing else there: not a received file
+// whose name has the form temporary files once had.
 TEST_F(InboxWindow, StartUpRemovesWhatAnUploadCutShortLeftInTheReceiveFolder) {
     QString folder;
-    const QStringList kept{"a.txt", ".hidden-notes", "sub/.b.jpg.part-notrandom!"};
-    const QStringList leftovers{".a.txt.part-1a2b3c", "sub/.b.jpg.part-3w5e11264sgsf"};
+    const QStringList kept{"a.txt", ".hidden-notes", "sub/.b.jpg.part-notrandom!", ".x.part-abc",
+                           ".a.txt.part-1a2b3c"};
+    const QStringList leftovers{".quendrel-partial/1a2b3c.part",
+                                "sub/.quendrel-partial/3w5e11264sgsf.part"};
     ASSERT_NO_FATAL_FAILURE(startProgram([&](PersistenceService& store) {
         folder = store.getUploadPath();
         for (const QString& name : kept + leftovers) {
@@ -170,11 +177,18 @@ TEST_F(InboxWindow, APeersUploadShowsItsProgressAndStopsAtTheCancelButton) {
         hangGuardMs * 4))
         << sending->log().toStdString();
     ASSERT_GT(laterSeen, firstSeen) << "the bar did not move " << sending->log().toStdString();
+    // The sender is held where it is, so that its upload cannot end before the cancel however
+    // fast the machine moves the bytes; it goes on once the cancel was clicked.
+    const pid_t sender = pid_t(sending->process.processId());
+    ASSERT_EQ(::kill(sender, SIGSTOP), 0);
     ASSERT_EQ(sending->process.state(), QProcess::Running) << "the upload ended before the cancel";
     ASSERT_NE(shownWithText("cardSender", QStringLiteral("Peer")), nullptr);
     EXPECT_TRUE(shown("cardPercent")->property("text").toString().endsWith(u'%'));
 
     click(shown("cancelReceiveButton"));
+    EXPECT_TRUE(waitUntil([&] { return !shown("cardSender"); }, hangGuardMs))
+        << "the card stayed after the cancel";
+    ASSERT_EQ(::kill(sender, SIGCONT), 0);
     sending->process.closeWriteChannel();
     ASSERT_TRUE(ended(*sending)) << sending->log().toStdString();
     EXPECT_NE(sending->process.exitCode(), 0) << sending->log().toStdString();

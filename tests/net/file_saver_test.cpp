@@ -191,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
         SafeNameCase{"controlInFolder", QString::fromUtf16(u"sub\u001f/x.txt"), "sub_/x.txt"},
         SafeNameCase{"deleteAndNextLine", QString::fromUtf16(u"x\u007f\u0085"), "x__"},
         SafeNameCase{"tab", QString::fromUtf16(u"tab\there"), "tab_here"},
+        // Characters of no width, as the direction marks: the name shows as it is.
+        SafeNameCase{"zeroWidth", QString::fromUtf16(u"pho\u200bto\u200c\u200d.jpg\u2060"),
+                     "photo.jpg"},
+        SafeNameCase{"byteOrderMark", QString::fromUtf16(u"\ufeffa\u180e/b\u2064.txt"), "a/b.txt"},
+        // The folder of temporary files is never reached, in any case.
+        SafeNameCase{"temporaryFolder", QStringLiteral(".quendrel-partial/1.part"),
+                     "_.quendrel-partial/1.part"},
+        SafeNameCase{"temporaryFolderInSubFolder", QStringLiteral("sub/.Quendrel-Partial"),
+                     "sub/_.Quendrel-Partial"},
         // 255 bytes is the most a name may take; the extension stays.
         SafeNameCase{"longNameKeepsExtension", QString(300, u'n') + ".txt",
                      QString(251, u'n') + ".txt"},
@@ -344,17 +353,21 @@ TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
 
 // --- leftovers of writes cut short ----------------------------------------
 
+// The folder of temporary files in `folder`.
+QString partialFolderOf(const QString& folder) {
+    return folder + u'/' + QLatin1String(temporaryFolderName);
+}
+
 // The temporary file a job writes, while it runs.
 QString temporaryFileOf(const QString& folder) {
-    for (const QString& name : entries(folder)) {
-        if (name.startsWith(u'.')) return name;
-    }
-    return {};
+    const QStringList names = entries(partialFolderOf(folder));
+    return names.isEmpty() ? QString() : names.first();
 }
 
 // What a crash or a kill mid-upload leaves is exactly what a job writes to: for names of any
-// length and script, that name is taken for a leftover and removed at start, while the
-// temporary file of a job still running stays.
+// length and script, that file is taken for a leftover and removed at start, while the
+// temporary file of a job still running stays. The folder of temporary files goes with its
+// last file.
 TEST_F(FileSaverTest, TheTemporaryFilesOfStoppedWritesAreRemovedAndThoseOfRunningOnesKept) {
     const QStringList names{QStringLiteral("a.txt"), QStringLiteral("file"),
                             QStringLiteral(".hidden"), QStringLiteral("Привет мир 😀.jpg"),
@@ -364,17 +377,20 @@ TEST_F(FileSaverTest, TheTemporaryFilesOfStoppedWritesAreRemovedAndThoseOfRunnin
         SCOPED_TRACE(name.toStdString());
         FileWriteJob job(inInbox(name), {});
         job.write("partial");
+        EXPECT_EQ(entries(inbox), QStringList{QLatin1String(temporaryFolderName)});
         const QString temporary = temporaryFileOf(inbox);
         ASSERT_TRUE(isTemporaryFileName(temporary)) << temporary.toStdString();
         EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(inbox)).isEmpty());
-        EXPECT_EQ(readAll(inInbox(temporary)), "partial");
+        EXPECT_EQ(readAll(partialFolderOf(inbox) + u'/' + temporary), "partial");
         leftovers << temporary;
     }
+    EXPECT_TRUE(entries(inbox).isEmpty());
     // As a killed process leaves them: no job got to remove its file.
+    ASSERT_TRUE(QDir().mkpath(partialFolderOf(inbox)));
     QStringList expected;
     for (const QString& name : leftovers) {
-        writeFile(inInbox(name), "partial");
-        expected << inInbox(name);
+        writeFile(partialFolderOf(inbox) + u'/' + name, "partial");
+        expected << partialFolderOf(inbox) + u'/' + name;
     }
     expected.sort();
     testing::LogCapture log;
@@ -389,34 +405,42 @@ TEST_F(FileSaverTest, TheTemporaryFilesOfStoppedWritesAreRemovedAndThoseOfRunnin
     EXPECT_EQ(logged, lines);
 }
 
-// Only the saver's own form of name is removed, in the folder and the sub-folders a received
-// name can make; nothing else there, and nothing a link leads to.
+// Only files of the temporary form in the folders of temporary files are removed, in the
+// receive folder and the sub-folders a received name can make; nothing else, whatever its
+// name, and nothing a link leads to.
 TEST_F(FileSaverTest, TheSweepForLeftoversTouchesOnlyTemporaryFilesOfTheReceiveFolder) {
-    const QStringList leftovers{".a.txt.part-1a2b3c", "sub/.b.jpg.part-3w5e11264sgsf",
-                                "sub/.hidden/deeper/.c.part-0", "..dots.part-z9"};
-    const QStringList kept{"a.txt",
-                           "a.txt.part-1a2b3c",
-                           ".a.txt.part-",
-                           ".a.txt.part-AB",
-                           ".a.txt.part-1a.txt",
-                           ".part-1a2b3c",
-                           ".a.part-1a2b3c4d5e6f7g",
-                           "sub/notes.md"};
+    const QString own = QLatin1String(temporaryFolderName);
+    const QStringList leftovers{own + "/1a2b3c.part", "sub/" + own + "/3w5e11264sgsf.part",
+                                "sub/.hidden/deeper/" + own + "/0.part"};
+    // Received files named as temporary files once were, or as they are now.
+    const QStringList kept{".x.part-abc",
+                           ".a.txt.part-1a2b3c",
+                           "sub/.b.jpg.part-3w5e11264sgsf",
+                           "1a2b3c.part",
+                           "sub/0.part",
+                           "a.txt",
+                           own + "/notes.md",
+                           own + "/1a2b3c.part.txt",
+                           own + "/AB.part",
+                           own + "/1a2b3c4d5e6f7g.part",
+                           own + "/sub/1.part",
+                           "_" + own + "/2.part"};
     for (const QString& name : leftovers + kept) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(inInbox(name)).path()));
         writeFile(inInbox(name), "x");
     }
     // A folder named like a leftover is no file of a write.
-    ASSERT_TRUE(QDir().mkpath(inInbox(".d.part-1")));
-    // Links out of the folder, to a folder and to a file, each holding or named as a leftover.
+    ASSERT_TRUE(QDir().mkpath(inInbox(own + "/4.part")));
+    // Links out of the folder: as the folder of temporary files, and as a leftover in it.
     QTemporaryDir outside;
-    writeFile(outside.filePath(".e.part-1"), "x");
-    ASSERT_TRUE(QFile::link(outside.path(), inInbox("out")));
-    ASSERT_TRUE(QFile::link(outside.filePath(".e.part-1"), inInbox(".f.part-1")));
+    writeFile(outside.filePath("5.part"), "x");
+    ASSERT_TRUE(QDir().mkpath(inInbox("linked")));
+    ASSERT_TRUE(QFile::link(outside.path(), inInbox("linked/" + own)));
+    ASSERT_TRUE(QFile::link(outside.filePath("5.part"), inInbox(own + "/6.part")));
     // Deeper than any received name can reach: no write of the program's was there.
     const QString tooDeep = QStringList(maxOfferedNameDepth, QStringLiteral("d")).join(u'/');
-    ASSERT_TRUE(QDir().mkpath(inInbox(tooDeep)));
-    writeFile(inInbox(tooDeep + "/.g.part-1"), "x");
+    ASSERT_TRUE(QDir().mkpath(inInbox(tooDeep + "/" + own)));
+    writeFile(inInbox(tooDeep + "/" + own + "/7.part"), "x");
 
     QStringList removed = blockingWait(removeLeftoverTemporaryFiles(inbox));
     removed.sort();
@@ -426,23 +450,52 @@ TEST_F(FileSaverTest, TheSweepForLeftoversTouchesOnlyTemporaryFilesOfTheReceiveF
     EXPECT_EQ(removed, expected);
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(inInbox(name))) << name.toStdString();
-    EXPECT_TRUE(QFileInfo(inInbox(".d.part-1")).isDir());
-    EXPECT_TRUE(QFileInfo(inInbox(".f.part-1")).isSymLink());
-    EXPECT_TRUE(QFile::exists(outside.filePath(".e.part-1")));
-    EXPECT_TRUE(QFile::exists(inInbox(tooDeep + "/.g.part-1")));
+    EXPECT_TRUE(QFileInfo(inInbox(own + "/4.part")).isDir());
+    EXPECT_TRUE(QFileInfo(inInbox(own + "/6.part")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside.filePath("5.part")));
+    EXPECT_TRUE(QFile::exists(inInbox(tooDeep + "/" + own + "/7.part")));
+    // A folder of temporary files that only held leftovers goes with them.
+    EXPECT_FALSE(QFileInfo::exists(inInbox("sub/" + own)));
 }
 
 // The receive folder may itself be a link: the writes go where it leads, and so does the sweep.
 // A folder that is not there, or no folder at all, has nothing to sweep.
 TEST_F(FileSaverTest, TheSweepForLeftoversFollowsTheReceiveFolderItselfOnly) {
-    writeFile(inInbox(".a.part-1"), "x");
+    ASSERT_TRUE(QDir().mkpath(partialFolderOf(inbox)));
+    writeFile(partialFolderOf(inbox) + "/a1.part", "x");
     const QString linked = dir.filePath("Linked");
     ASSERT_TRUE(QFile::link(inbox, linked));
     EXPECT_EQ(blockingWait(removeLeftoverTemporaryFiles(linked)),
-              QStringList{QFileInfo(inbox).canonicalFilePath() + "/.a.part-1"});
+              QStringList{partialFolderOf(QFileInfo(inbox).canonicalFilePath()) + "/a1.part"});
     for (const QString& folder : {dir.filePath("missing"), QString(), QStringLiteral("Inbox")}) {
         EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(folder)).isEmpty());
     }
+}
+
+// Something that is not the program's folder where its folder of temporary files would be: no
+// write goes through it.
+TEST_F(FileSaverTest, AWriteRefusesAFolderOfTemporaryFilesThatIsNoFolder) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), partialFolderOf(inbox)));
+    EXPECT_THROW(FileWriteJob(inInbox(QStringLiteral("a.txt")), {}), FileSaverError);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    ASSERT_TRUE(QFile::remove(partialFolderOf(inbox)));
+    writeFile(partialFolderOf(inbox), "x");
+    EXPECT_THROW(FileWriteJob(inInbox(QStringLiteral("a.txt")), {}), FileSaverError);
+}
+
+// The program's end: the writes still running leave nothing behind, and an original that one
+// was overwriting stays as it was.
+TEST_F(FileSaverTest, DiscardingTheRunningWritesRemovesTheirTemporaryFiles) {
+    writeFile(inInbox(QStringLiteral("b.txt")), "original");
+    FileWriteJob first(inInbox(QStringLiteral("a.txt")), {});
+    FileWriteJob second(inInbox(QStringLiteral("b.txt")), {});
+    first.write("partial");
+    second.write("partial");
+    discardRunningWrites();
+    EXPECT_EQ(entries(inbox), QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(readAll(inInbox(QStringLiteral("b.txt"))), "original");
+    EXPECT_THROW(first.write("more"), FileSaverError);
 }
 
 // How a job is stopped: an explicit abort, or dropped without finish().
@@ -598,6 +651,37 @@ TEST_F(FileSaverTest, StreamThatBreaksOffLeavesNoFileAndFailsWithItsError) {
         EXPECT_STREQ(error.what(), "stream broke off");
     }
     EXPECT_TRUE(entries(inbox).isEmpty());
+}
+
+// An expected size holds the stream to it: shorter or longer fails and leaves nothing.
+TEST_F(FileSaverTest, AStreamOfAnotherLengthThanExpectedFails) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> chunks;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"shorter", {"ab", "cd"}, 10},
+        {"longer", {"ab", "cd", "ef", "gh"}, 3},
+        {"empty", {}, 1},
+        {"oneByteMore", {"abcd"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            blockingWait(saveStreamToFile(inInbox(QStringLiteral("a.txt")), {},
+                                          chunksOf(c.chunks, false), Destination::replace,
+                                          c.expected));
+            ADD_FAILURE() << "the file was written";
+        } catch (const FileSaverError& e) {
+            EXPECT_EQ(e.cause(), ReceiveFailure::sizeMismatch) << e.what();
+        }
+        EXPECT_TRUE(entries(inbox).isEmpty());
+    }
+    EXPECT_EQ(blockingWait(saveStreamToFile(inInbox(QStringLiteral("a.txt")), {},
+                                            chunksOf({"ab", "c"}, false), Destination::replace, 3)),
+              inInbox(QStringLiteral("a.txt")));
+    EXPECT_EQ(readAll(inInbox(QStringLiteral("a.txt"))), "abc");
 }
 
 // --- history names ---------------------------------------------------------

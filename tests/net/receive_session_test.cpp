@@ -12,6 +12,7 @@
 #include "core/state/progress_notifier.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "net/receive/file_saver.h"
 #include "net/server/pin_attempts.h"
 #include "receiver_fixture.h"
 #include "support/case_name.h"
@@ -374,9 +375,12 @@ TEST_F(ReceiveTest, AnUploadWithoutASessionIsRefused) {
 }
 
 TEST_F(ReceiveTest, UploadChecksRunInOrder) {
+    fx.pair(peerB);
     const Json session = accepted({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}});
     const QString id = QString::fromStdString(session["sessionId"]);
     const QString token = QString::fromStdString(session["files"]["f1"]);
+    const QList<QPair<QString, QString>> rightQuery{
+        {"sessionId", id}, {"fileId", "f1"}, {"token", token}};
     struct Case {
         const char* name;
         Call call;
@@ -387,6 +391,13 @@ TEST_F(ReceiveTest, UploadChecksRunInOrder) {
         {"another address before anything else",
          Call{.route = "upload", .as = &peerA, .from = "127.0.0.2"}, 403,
          "Invalid IP address: 127.0.0.2"},
+        // The address, session and token are not enough: the certificate that made the offer
+        // goes with them.
+        {"no certificate", Call{.route = "upload", .query = rightQuery, .body = "x"}, 403,
+         "Invalid certificate"},
+        {"another paired device's certificate",
+         Call{.route = "upload", .query = rightQuery, .body = "x", .as = &peerB}, 403,
+         "Invalid certificate"},
         {"missing token",
          Call{.route = "upload", .query = {{"sessionId", id}, {"fileId", "f1"}}, .as = &peerA}, 400,
          "Missing parameters"},
@@ -417,6 +428,38 @@ TEST_F(ReceiveTest, UploadChecksRunInOrder) {
     const ReceiveSessionState after = *fx.session();
     for (const auto& [fileId, file] : after.files) {
         EXPECT_EQ(file.status, FileStatus::queue) << fileId.toStdString();
+    }
+}
+
+// A cut or changed file never looks whole: an upload of another length than its offer said
+// fails as such, before anything of it is written, and is not listed.
+TEST_F(ReceiveTest, AnUploadOfAnotherLengthThanOfferedFails) {
+    struct Case {
+        const char* name;
+        qint64 offered;
+        qint64 sent;
+    };
+    const Case cases[] = {
+        {"shorter", 1024LL * 1024 * 1024, 10},
+        {"longer", 1, 8 * 1024 * 1024},
+        {"emptyForOneByte", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.window.visible = false;
+        const Json session = accepted({{"f1", "a.bin", c.offered}});
+        const Reply reply = fx.send(upload(session, "f1", QByteArray(c.sent, 'x')));
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.message(), "Could not save file");
+        const ReceivingFile file = *fx.lastSession()->files.find("f1");
+        EXPECT_EQ(file.status, FileStatus::failed);
+        EXPECT_EQ(file.failure, std::optional(ReceiveFailure::sizeMismatch));
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
+        EXPECT_TRUE(tree(fx.inbox).isEmpty());
+        EXPECT_TRUE(historyNames().isEmpty());
+        ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+        EXPECT_EQ(fx.dialogs.calls().back().title,
+                  "Alpha: 1 file failed (the file that arrived is not the size that was offered)");
     }
 }
 
@@ -685,7 +728,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // The override would show "photoexe.jpg".
                       HostileName{"photo\u202egpj.exe", "photogpj.exe", {"link", "photogpj.exe"}},
                       HostileName{
-                          "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}}),
+                          "a\u2066b\u2069/c\u200f.txt", "ab/c.txt", {"ab", "ab/c.txt", "link"}},
+                      // Characters of no width would show "photo.jpg" for another name.
+                      HostileName{"pho\u200bto.jpg\ufeff", "photo.jpg", {"link", "photo.jpg"}},
+                      // The folder of temporary files is out of reach.
+                      HostileName{".quendrel-partial/1.part",
+                                  "_.quendrel-partial/1.part",
+                                  {"_.quendrel-partial", "_.quendrel-partial/1.part", "link"}}),
     [](const auto& info) { return testing::caseName(info.param.offered); });
 
 // A peer may offer any name its own system allows; the ones this file system
@@ -695,7 +744,7 @@ TEST_F(ReceiveTest, NamesTheFileSystemRefusesLandUnderSafeNames) {
     const QString shortened = QString(251, u'n') + ".txt";
     writeFile(inInbox(shortened), "old");
     const Json session =
-        accepted({{"f1", "tab\there.txt", 1}, {"f2", longName, 1}, {"f3", longName, 1}}, false);
+        accepted({{"f1", "tab\there.txt", 2}, {"f2", longName, 2}, {"f3", longName, 2}}, false);
     EXPECT_EQ(fx.session()->files.find("f1")->desiredName, "tab_here.txt");
     EXPECT_EQ(fx.session()->files.find("f2")->desiredName, shortened);
     for (const char* id : {"f1", "f2", "f3"}) {
@@ -719,8 +768,54 @@ TEST_F(ReceiveTest, TwoFilesOfOneNameGetNumberedNames) {
     EXPECT_EQ(readAll(inInbox("photo-3.jpg")), "2");
 }
 
+// Overwriting is for the files that were there before the session: two files of one name in
+// it both land, the later one under a free name, whether they come one after the other or
+// overlap.
+TEST_F(ReceiveTest, TwoFilesOfOneNameBothLandWhenOverwriting) {
+    for (const bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "overlapping" : "one after the other");
+        ASSERT_TRUE(QDir(fx.inbox).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(fx.inbox));
+        writeFile(inInbox("photo.jpg"), "old");
+        writeFile(inInbox("photo-2.jpg"), "other");
+        const Json session = accepted({{"f1", "photo.jpg", 5}, {"f2", "photo.jpg", 6}}, true);
+        ASSERT_TRUE(fx.session()->overwriteFiles);
+        Call first = upload(session, "f1", "first");
+        if (overlapping) first.sendFirst = 2;
+        PendingReply pending = fx.start(first);
+        if (overlapping) {
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
+        } else {
+            EXPECT_EQ(pending.get().status, 200);
+        }
+        EXPECT_EQ(fx.send(upload(session, "f2", "second")).status, 200);
+        if (overlapping) {
+            pending.sendRest();
+            EXPECT_EQ(pending.get().status, 200);
+        }
+        EXPECT_EQ(readAll(inInbox("photo.jpg")), "first");
+        EXPECT_EQ(readAll(inInbox("photo-2.jpg")), "other");
+        EXPECT_EQ(readAll(inInbox("photo-3.jpg")), "second");
+        EXPECT_EQ(fx.lastSession()->status, SessionStatus::finished);
+        ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    }
+}
+
+// A received file whose name has the form temporary files once had is a file like any other:
+// the sweep at the next start leaves it, with its Inbox entry.
+TEST_F(ReceiveTest, AReceivedFileNamedLikeATemporaryFileSurvivesTheSweep) {
+    const Json session = accepted({{"f1", ".x.part-abc", 5}, {"f2", "sub/.y.part-0", 2}});
+    EXPECT_EQ(fx.send(upload(session, "f1", "hello")).status, 200);
+    EXPECT_EQ(fx.send(upload(session, "f2", "hi")).status, 200);
+    EXPECT_TRUE(blockingWait(removeLeftoverTemporaryFiles(fx.inbox)).isEmpty());
+    EXPECT_EQ(readAll(inInbox(".x.part-abc")), "hello");
+    EXPECT_EQ(readAll(inInbox("sub/.y.part-0")), "hi");
+    EXPECT_EQ(historyNames(), (QStringList{"sub/.y.part-0", ".x.part-abc"}));
+}
+
 TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
-    const Json session = accepted({{"f1", "a.txt", 10}});
+    const Json session = accepted({{"f1", "a.txt", 20}});
     const QString id = QString::fromStdString(session["sessionId"]);
     QList<double> seen;
     QObject::connect(&fx.container->progressProvider(), &HolderBase::changed, [&] {
@@ -728,10 +823,10 @@ TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
             seen << fx.container->progressProvider().progress(id, "f1");
         }
     });
-    // A longer body than offered is written as it comes.
+    // A longer body than offered is refused (AnUploadOfAnotherLengthThanOfferedFails).
     EXPECT_EQ(fx.send(upload(session, "f1", QByteArray(20, 'x'))).status, 200);
     ASSERT_FALSE(seen.isEmpty());
-    EXPECT_EQ(seen.first(), 2.0);  // one chunk: reported once written
+    EXPECT_EQ(seen.first(), 1.0);  // one chunk: reported once written
     EXPECT_EQ(seen.last(), 1.0);
     EXPECT_EQ(readAll(inInbox("a.txt")).size(), 20);
 }

@@ -23,7 +23,14 @@ enum class SessionStatus {
 };
 
 // Why a received file did not land, in the words the person is told.
-enum class ReceiveFailure { folderNotWritable, diskFull, nameTooLong, senderStopped, notSaved };
+enum class ReceiveFailure {
+    folderNotWritable,
+    diskFull,
+    nameTooLong,
+    senderStopped,
+    notSaved,
+    sizeMismatch
+};
 
 enum class SaveToResult { gallery, downloads };
 
@@ -62,7 +69,7 @@ template <>
 struct EnumInfo<ReceiveFailure> {
     static constexpr const char* typeName = "ReceiveFailure";
     static constexpr std::array names{"folderNotWritable", "diskFull", "nameTooLong",
-                                      "senderStopped", "notSaved"};
+                                      "senderStopped",     "notSaved", "sizeMismatch"};
     static constexpr ReceiveFailure fallback = ReceiveFailure::notSaved;
 };
 

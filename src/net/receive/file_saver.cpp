@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -79,11 +80,14 @@ QString cutToBytes(const QString& text, qsizetype maxBytes) {
 }
 
 // The marks that change how the characters around them are ordered on the
-// screen (embeddings, overrides, isolates and the invisible direction marks).
-bool isDirectionMark(QChar c) {
+// screen (embeddings, overrides, isolates and the invisible direction marks),
+// and the characters of no width (spaces, joiners, the byte order mark): with
+// either, a name can look like another one than it is.
+bool isInvisibleMark(QChar c) {
     const char16_t u = c.unicode();
-    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
-           (u >= 0x2066 && u <= 0x2069);
+    return u == 0x061c || u == 0x180e || (u >= 0x200b && u <= 0x200f) ||
+           (u >= 0x202a && u <= 0x202e) || (u >= 0x2060 && u <= 0x2064) ||
+           (u >= 0x2066 && u <= 0x2069) || u == 0xfeff;
 }
 
 bool isDrive(const QString& part) {
@@ -147,18 +151,18 @@ QString createSubFolders(const QString& folder, const QStringList& subFolders,
     return current;
 }
 
-// Short enough that the suffix never pushes a long name past the limit.
-constexpr qsizetype temporaryStemLength = 64;
-
+// The temporary file of a write, in the hidden folder of its destination's folder: the
+// random number in base 36 makes each its own.
 QString temporaryPathFor(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
-    const QStringView stem = QStringView(path).mid(slash + 1).left(temporaryStemLength);
-    QString name;
-    name.reserve(stem.size() + 20);
-    name.append(u'.').append(stem).append(QLatin1String(".part-"));
-    name.append(QString::number(QRandomGenerator::global()->generate64(), 36));
-    return joinPath(folder, name);
+    QString name = QString::number(QRandomGenerator::global()->generate64(), 36);
+    name.append(QLatin1String(".part"));
+    return joinPath(joinPath(folder, QLatin1String(temporaryFolderName)), name);
+}
+
+QString parentOf(const QString& path) {
+    return path.left(path.lastIndexOf(u'/'));
 }
 
 // The free names handed out and not yet written or given up. Everything
@@ -168,12 +172,12 @@ QSet<QString>& claimedPaths() {
     return claimed;
 }
 
-// The temporary files of the writes still running, by file name (the random
-// part of each makes it its own; a path would cost a look at the disk per
-// received file): the sweep for leftovers must not take one from under its job.
-QSet<QString>& liveTemporaryFiles() {
-    static QSet<QString> live;
-    return live;
+// The writes still running, by their temporary file's name (its random part makes it its
+// own; a path would cost a look at the disk per received file): the sweep for leftovers must
+// not take one from under its job, and the program's end discards them all.
+QHash<QString, FileWriteJob*>& runningWrites() {
+    static QHash<QString, FileWriteJob*> running;
+    return running;
 }
 
 // Folders and files the sweep for leftovers looks at before it lets the
@@ -232,13 +236,19 @@ QString fitNamePart(const QString& part, qsizetype maxBytes) {
 QStringList safeNameParts(const QString& name) {
     checkOfferedNameBounds(name);
     QString visible = name;
-    visible.removeIf(isDirectionMark);
+    visible.removeIf(isInvisibleMark);
     for (QChar& c : visible) {
         if (isControlCharacter(c)) c = u'_';
     }
     QStringList parts;
     for (const QString& part : splitOnSeparators(visible)) {
         if (part.isEmpty() || part == u"." || part == u".." || isDrive(part)) continue;
+        // The folder of the temporary files is never reached by a received name (in any case,
+        // for the file systems that ignore it), so the sweep for leftovers finds only those.
+        if (part.compare(QLatin1String(temporaryFolderName), Qt::CaseInsensitive) == 0) {
+            parts.append(u'_' + part);
+            continue;
+        }
         parts.append(fitNamePart(part));
     }
     if (parts.isEmpty()) parts.append(QString::fromLatin1(fallbackFileName));
@@ -302,10 +312,10 @@ void removeCreatedFolders(const QStringList& created) {
 
 namespace {
 
-QString claimFreePath(const QString& folder, const QString& name) {
+QString claimFreePath(const QString& folder, const QString& name, const QSet<QString>& taken = {}) {
     for (int i = 1;; ++i) {
         const QString candidate = joinPath(folder, i == 1 ? name : numberedFileName(name, i));
-        if (isFree(candidate)) {
+        if (isFree(candidate) && !taken.contains(candidate)) {
             claimedPaths().insert(candidate);
             return candidate;
         }
@@ -325,9 +335,9 @@ QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite,
     co_return claimFreePath(fileFolder, fileName);
 }
 
-QCoro::Task<QString> findFreePath(QString folder, QString name) {
+QCoro::Task<QString> findFreePath(QString folder, QString name, QSet<QString> taken) {
     createFolder(folder, true);
-    co_return claimFreePath(folder, name);
+    co_return claimFreePath(folder, name, taken);
 }
 
 void releaseClaim(const QString& path) {
@@ -352,12 +362,38 @@ QString numberedFileName(const QString& name, int number) {
 }
 
 bool isTemporaryFileName(const QString& fileName) {
-    // "." the stem "." "part-" and a random 64-bit number in base 36.
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..{1,%1}\\.part-[0-9a-z]{1,13}$").arg(temporaryStemLength),
-        QRegularExpression::DotMatchesEverythingOption);
+    // A random 64-bit number in base 36, then ".part".
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-z]{1,13}\\.part$"));
     return pattern.match(fileName).hasMatch();
 }
+
+namespace {
+
+// Removes the leftovers in one folder of temporary files, and the folder when nothing else is
+// in it. Only regular files of the temporary form go; nothing below the folder is looked at.
+void sweepTemporaryFolder(const QString& folder, QStringList& removed) {
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::NoSymLinks;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(filters)) {
+        const QString path = entry.absoluteFilePath();
+        const QFileInfo now(path);
+        if (!now.isFile() || now.isSymLink() || !isTemporaryFileName(entry.fileName()) ||
+            runningWrites().contains(entry.fileName())) {
+            continue;
+        }
+        QFile file(path);
+        if (file.remove()) {
+            logger.info(QStringLiteral("Removed leftover temporary file %1").arg(path));
+            removed.append(path);
+        } else {
+            logger.warning(QStringLiteral("Could not remove leftover temporary file %1").arg(path),
+                           file.errorString());
+        }
+    }
+    // Only an empty folder goes.
+    ::rmdir(QFile::encodeName(folder).constData());
+}
+
+}  // namespace
 
 QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
     QStringList removed;
@@ -367,9 +403,11 @@ QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty() || !QFileInfo(root).isDir()) co_return removed;
     // No link is listed, so the walk never leaves the folder; it goes as deep as a
-    // received name can, and no deeper.
+    // received name can, and no deeper. Files are only ever removed from the folders of
+    // temporary files, which no received name reaches.
     const QDir::Filters filters =
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    const QString ownFolder = QLatin1String(temporaryFolderName);
     std::vector<std::pair<QString, qsizetype>> pending{{root, 0}};
     int seen = 0;
     while (!pending.empty()) {
@@ -378,32 +416,25 @@ QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder) {
         for (const QFileInfo& entry : QDir(current).entryInfoList(filters)) {
             if (++seen % sweepEntriesPerTurn == 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (entry.isSymLink()) continue;
-            if (entry.isDir()) {
-                if (depth + 1 < maxOfferedNameDepth) {
-                    pending.emplace_back(entry.absoluteFilePath(), depth + 1);
-                }
-                continue;
-            }
             // Checked again now: the event loop may have run since the folder was listed.
-            const QString path = entry.absoluteFilePath();
-            const QFileInfo now(path);
-            if (!now.isFile() || now.isSymLink() || !isTemporaryFileName(entry.fileName()) ||
-                liveTemporaryFiles().contains(entry.fileName())) {
-                continue;
-            }
-            QFile file(path);
-            if (file.remove()) {
-                logger.info(QStringLiteral("Removed leftover temporary file %1").arg(path));
-                removed.append(path);
-            } else {
-                logger.warning(
-                    QStringLiteral("Could not remove leftover temporary file %1").arg(path),
-                    file.errorString());
+            const QFileInfo now(entry.absoluteFilePath());
+            if (!now.isDir() || now.isSymLink()) continue;
+            if (entry.fileName() == ownFolder) {
+                sweepTemporaryFolder(entry.absoluteFilePath(), removed);
+            } else if (depth + 1 < maxOfferedNameDepth) {
+                pending.emplace_back(entry.absoluteFilePath(), depth + 1);
             }
         }
     }
     co_return removed;
+}
+
+void discardRunningWrites() {
+    // Aborting a job takes it out of the table.
+    const QList<FileWriteJob*> running = runningWrites().values();
+    for (FileWriteJob* job : running) {
+        job->abort(QStringLiteral("The program is ending"));
+    }
 }
 
 QString relativeToUploadDir(const QString& path, const QString& folder) {
@@ -422,6 +453,13 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
     // more than its bytes do.
     m_temporaryPath = temporaryPathFor(m_path);
     m_temporaryNative = QFile::encodeName(m_temporaryPath);
+    m_temporaryFolder = QFile::encodeName(parentOf(m_temporaryPath));
+    if (const int errorNumber = enterTemporaryFolder(); errorNumber != 0) {
+        const QString error = QStringLiteral("Could not create %1: %2")
+                                  .arg(parentOf(m_temporaryPath), errorText(errorNumber));
+        end();
+        throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
+    }
     m_fd = ::open(m_temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         // Read before anything else can change it.
@@ -429,11 +467,26 @@ FileWriteJob::FileWriteJob(QString path, ProgressCallback onProgress, Destinatio
         const QString error =
             QStringLiteral("Could not create %1: %2").arg(m_temporaryPath, errorText(errorNumber));
         end();
+        leaveTemporaryFolder();
         throw FileSaverError(error, receiveFailureOfErrno(errorNumber));
     }
     m_temporaryName = m_temporaryPath.mid(m_temporaryPath.lastIndexOf(u'/') + 1);
-    liveTemporaryFiles().insert(m_temporaryName);
+    runningWrites().insert(m_temporaryName, this);
     m_lastReport = m_clock();
+}
+
+int FileWriteJob::enterTemporaryFolder() const {
+    const char* const folder = m_temporaryFolder.constData();
+    if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return errno;
+    // Whatever else stands there (a link, a file) is not the program's: the writes stay out.
+    struct stat info;
+    if (::lstat(folder, &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+void FileWriteJob::leaveTemporaryFolder() const {
+    // It goes with its last file; while other writes use it, this fails and it stays.
+    ::rmdir(m_temporaryFolder.constData());
 }
 
 FileWriteJob::~FileWriteJob() {
@@ -474,6 +527,7 @@ void FileWriteJob::finish() {
     }
     moveIntoPlace();
     end();
+    leaveTemporaryFolder();
     if (m_onProgress) m_onProgress(m_count);
 }
 
@@ -520,7 +574,7 @@ void FileWriteJob::moveIntoPlace() {
 
 void FileWriteJob::end() {
     m_ended = true;
-    liveTemporaryFiles().remove(m_temporaryName);
+    runningWrites().remove(m_temporaryName);
     if (m_destination == Destination::claimed) releaseClaim(m_path);
 }
 
@@ -530,6 +584,7 @@ void FileWriteJob::abort(const QString& error) {
     logger.fine(QStringLiteral("Discarding %1: %2").arg(m_path, error));
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     removeTemporaryFile();
+    leaveTemporaryFolder();
 }
 
 void FileWriteJob::fail(const QString& error, int errorNumber) {
@@ -543,13 +598,33 @@ void FileWriteJob::removeTemporaryFile() const {
     }
 }
 
+namespace {
+
+// A stream that runs past the expected size fails at once, so it never fills the disk.
+void checkSize(qint64 written, qint64 expected, bool complete) {
+    if (written > expected) {
+        throw FileSaverError(QStringLiteral("More than the offered %1 bytes arrived").arg(expected),
+                             ReceiveFailure::sizeMismatch);
+    }
+    if (complete && written != expected) {
+        throw FileSaverError(
+            QStringLiteral("%1 of the offered %2 bytes arrived").arg(written).arg(expected),
+            ReceiveFailure::sizeMismatch);
+    }
+}
+
+}  // namespace
+
 QCoro::Task<QString> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
-                                      ChunkSource stream, Destination destination) {
+                                      ChunkSource stream, Destination destination,
+                                      std::optional<qint64> expectedSize) {
     FileWriteJob job(std::move(path), std::move(onProgress), destination);
     try {
         while (std::optional<QByteArray> chunk = co_await stream()) {
+            if (expectedSize) checkSize(job.bytesWritten() + chunk->size(), *expectedSize, false);
             job.write(*chunk);
         }
+        if (expectedSize) checkSize(job.bytesWritten(), *expectedSize, true);
         job.finish();
         co_return job.path();
     } catch (const std::exception& error) {

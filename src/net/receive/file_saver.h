@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +60,10 @@ QString fitNamePart(const QString& part, qsizetype maxBytes = maxNamePartBytes);
 // The parts of an offered name that may be used below the receive folder: it
 // is split on "/" and "\" alike (a Windows peer sends backslashes, and one in
 // a file name here would be a surprise), and empty parts, ".", "..", and
-// drives ("C:") are dropped. The marks that reorder text direction are
-// dropped too, so that a name cannot show another extension than it has.
+// drives ("C:") are dropped. The marks that reorder text direction and the
+// characters of no width are dropped too, so that a name cannot show another
+// extension or name than it has; a part named as the folder of temporary
+// files gets a "_" before it.
 // Control characters become "_" and a part too long for the file system is
 // shortened (fitNamePart), so that any name a peer can offer lands. The
 // last part is the file name, the others are sub-folders. Throws
@@ -96,8 +99,9 @@ void removeCreatedFolders(const QStringList& created);
 // when nothing is there and no other write of this program has claimed it,
 // so that two claims never get the same path. Nothing is created: the claim
 // is meant for a FileWriteJob with Destination::claimed, which releases it
-// when it ends (releaseClaim releases one that no job took over).
-QCoro::Task<QString> findFreePath(QString folder, QString name);
+// when it ends (releaseClaim releases one that no job took over). The paths in
+// `taken` count as not free either.
+QCoro::Task<QString> findFreePath(QString folder, QString name, QSet<QString> taken = {});
 void releaseClaim(const QString& path);
 
 // "photo-7.JPG", 2 → "photo-2.jpg": counts from the name without its own
@@ -105,16 +109,28 @@ void releaseClaim(const QString& path);
 // would push past maxNamePartBytes loses the end of its base instead.
 QString numberedFileName(const QString& name, int number);
 
-// Whether `fileName` has the form of a write's hidden temporary file
-// (".<name>.part-<random>").
+// The hidden folder, beside the files being received, that holds their
+// temporary files: on the same file system as the destination, so that the
+// finished file moves into place in one step, and out of reach of every
+// received name (safeNameParts), so that nothing received is ever taken for
+// a temporary file. It is there only while writes use it.
+inline constexpr const char* temporaryFolderName = ".quendrel-partial";
+
+// Whether `fileName` has the form of a write's temporary file
+// ("<random>.part", inside a folder of temporary files).
 bool isTemporaryFileName(const QString& fileName);
 
 // Removes the temporary files that writes cut short by a crash or a kill left
-// in `folder` and its sub-folders, except those of writes still running, and
-// logs each one; returns their paths. Links are neither followed nor removed.
-// Lets the event loop run now and then, so a large folder does not freeze the
-// window.
+// in the folders of temporary files of `folder` and its sub-folders, except
+// those of writes still running, and logs each one; returns their paths.
+// Nothing outside those folders is touched, nor anything there that does not
+// have the temporary form. Links are neither followed nor removed. Lets the
+// event loop run now and then, so a large folder does not freeze the window.
 QCoro::Task<QStringList> removeLeftoverTemporaryFiles(QString folder);
+
+// Aborts every write still running, so their temporary files go: for the
+// program's end, after which nothing would resume them.
+void discardRunningWrites();
 
 // The name kept in the received-files history: the path relative to
 // `folder` when it lies below it (platform separator), else the path itself.
@@ -126,8 +142,9 @@ QString relativeToUploadDir(const QString& path, const QString& folder);
 // put a file there meanwhile, the job moves on to the next free name.
 enum class Destination { replace, claimed };
 
-// Writes one received file as its chunks arrive. The bytes go to a hidden
-// temporary file beside the destination, which replaces the destination only
+// Writes one received file as its chunks arrive. The bytes go to a temporary
+// file in the folder of temporary files beside the destination
+// (temporaryFolderName), which replaces the destination only
 // when finish() succeeds, so a broken upload never leaves a partial file and
 // never damages the file it would have overwritten. Progress (bytes so far)
 // is reported at most once per 100 ms while writing, and once at the end.
@@ -158,6 +175,9 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& error, int errorNumber);
+    // Creates the folder of temporary files unless it is there; the error number, or 0.
+    int enterTemporaryFolder() const;
+    void leaveTemporaryFolder() const;
     void removeTemporaryFile() const;
     void moveIntoPlace();
     void end();
@@ -169,6 +189,7 @@ private:
     int m_fd = -1;  // the temporary file's, while it is open
     QString m_temporaryPath;
     QByteArray m_temporaryNative;
+    QByteArray m_temporaryFolder;
     QString m_temporaryName;  // the temporary file's name, while the job runs
     qint64 m_count = 0;
     qint64 m_lastReport = 0;
@@ -181,9 +202,11 @@ using ChunkSource = std::function<QCoro::Task<std::optional<QByteArray>>()>;
 
 // Writes a whole stream through a FileWriteJob and returns where the file
 // ended up; fails with the error that stopped the writing, leaving no
-// partial file.
+// partial file. With `expectedSize`, a stream of any other length fails
+// (ReceiveFailure::sizeMismatch): one that runs past it as soon as it does.
 QCoro::Task<QString> saveStreamToFile(QString path, FileWriteJob::ProgressCallback onProgress,
                                       ChunkSource stream,
-                                      Destination destination = Destination::replace);
+                                      Destination destination = Destination::replace,
+                                      std::optional<qint64> expectedSize = std::nullopt);
 
 }  // namespace quendrel

@@ -36,6 +36,8 @@ QString describeReceiveFailure(ReceiveFailure failure) {
             return texts.nameTooLong();
         case ReceiveFailure::senderStopped:
             return texts.senderStopped();
+        case ReceiveFailure::sizeMismatch:
+            return texts.sizeMismatch();
         case ReceiveFailure::notSaved:
             break;
     }

@@ -174,6 +174,7 @@ HttpAnswer ReceiveSession::openSession(const PreUploadRequestDto& offer,
         return next;
     });
     m_runningUploads.clear();
+    m_sessionDestinations.clear();
     m_stall.start();
 
     addLog(QStringLiteral("[TCP] Confirming upload from %1, %2 of %3")
@@ -214,6 +215,11 @@ std::variant<HttpAnswer, ReceiveSession::Upload> ReceiveSession::checkUpload(
     if (!session) return jsonResponse(409, QStringLiteral("No session"));
     if (session->sender.ip != ip) {
         return jsonResponse(403, QStringLiteral("Invalid IP address: ") + ip);
+    }
+    // The certificate that made the offer, as with every request of a paired device: another
+    // program at the sender's address has none of it.
+    if (request.peerFingerprint != session->sender.fingerprint) {
+        return jsonResponse(403, QStringLiteral("Invalid certificate"));
     }
     if (session->status != SessionStatus::sending) {
         return jsonResponse(409, QStringLiteral("Recipient is in wrong state"));
@@ -263,13 +269,33 @@ QCoro::Task<std::optional<ReceiveSession::WrittenFile>> ReceiveSession::writeUpl
     std::shared_ptr<HttpRequest> request, Upload upload) {
     const QPointer<ReceiveSession> alive(this);
     WrittenFile written;
+    Destination kind = upload.overwrite ? Destination::replace : Destination::claimed;
     try {
+        // A body of another length than the offer said is a cut or a changed file: nothing of
+        // it is written, so it can never be listed as the file that was offered.
+        if (request->contentLength != upload.offered.size) {
+            throw FileSaverError(QStringLiteral("The upload has %1 bytes, the offer said %2")
+                                     .arg(request->contentLength.value_or(0))
+                                     .arg(upload.offered.size),
+                                 ReceiveFailure::sizeMismatch);
+        }
         written.destination = co_await resolveDestinationPath(
             upload.desiredName, upload.overwrite, upload.folder, &written.createdFolders);
+        if (alive && kind == Destination::replace &&
+            alive->m_sessionDestinations.contains(written.destination)) {
+            // Overwriting is for the files that were there before the session: a second file of
+            // the same name in it lands under a free name instead of replacing the first.
+            const qsizetype slash = written.destination.lastIndexOf(u'/');
+            auto freeing = findFreePath(written.destination.left(slash),
+                                        written.destination.mid(slash + 1), m_sessionDestinations);
+            written.destination = co_await std::move(freeing);
+            kind = Destination::claimed;
+        }
         if (!alive) {
-            if (!upload.overwrite) releaseClaim(written.destination);
+            if (kind == Destination::claimed) releaseClaim(written.destination);
             co_return std::nullopt;
         }
+        m_sessionDestinations.insert(written.destination);
         addLog(QStringLiteral("[TCP] Saving %1 to %2")
                    .arg(upload.offered.fileName, written.destination));
         const QString id = upload.sessionId;
@@ -283,9 +309,9 @@ QCoro::Task<std::optional<ReceiveSession::WrittenFile>> ReceiveSession::writeUpl
             if (!alive) throw std::runtime_error("Upload cancelled");
             return alive->readUploadChunk(request, id);
         };
-        const Destination kind = upload.overwrite ? Destination::replace : Destination::claimed;
-        written.destination =
-            co_await saveStreamToFile(written.destination, onProgress, chunks, kind);
+        written.destination = co_await saveStreamToFile(written.destination, onProgress, chunks,
+                                                        kind, upload.offered.size);
+        if (alive) alive->m_sessionDestinations.insert(written.destination);
     } catch (const std::exception& e) {
         written.failure = QString::fromUtf8(e.what());
         written.cause = failureOf(e);

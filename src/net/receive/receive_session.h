@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -156,6 +157,9 @@ private:
     StallWatch m_stall;
     // Of the open session: the uploads whose bodies are being read, by file id.
     QHash<QString, std::weak_ptr<HttpRequest>> m_runningUploads;
+    // Of the open session: the paths its files are written to or were, which none of its later
+    // files overwrites.
+    QSet<QString> m_sessionDestinations;
     // How many files of the session, from its first, allDone found done.
     struct DoneScan {
         QString sessionId;
