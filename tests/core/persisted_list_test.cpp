@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,55 @@ TEST_F(PersistedListTest, RandomEditsAlwaysReadBackAsWritten) {
     }
     EXPECT_EQ(reread(), expected);
     EXPECT_EQ(rows().size(), static_cast<size_t>(expected.size()));
+}
+
+// A file received again goes first and its old entry goes: one row written and one deleted,
+// the others untouched, and what is read back is what a whole write would have stored.
+TEST_F(PersistedListTest, SplicingWritesOnlyTheRowsThatComeAndGo) {
+    struct Case {
+        const char* name;
+        bool front;
+        std::vector<qsizetype> removedAt;
+    };
+    const std::vector<Case> cases{
+        {"a new entry first", true, {}},
+        {"one replaced deep down", true, {900}},
+        {"the first replaced", true, {0}},
+        {"the last replaced", true, {999}},
+        {"several taken out, nothing added", false, {3, 4, 500}},
+        {"one taken out", false, {10}},
+    };
+    int next = 1000;
+    HistoryList expected = entries(0, 1000);
+    write(expected);
+    for (const Case& c : cases) {
+        const auto before = rows();
+        const std::optional<Shared<HistoryEntry>> front =
+            c.front ? std::optional<Shared<HistoryEntry>>(entry(next++)) : std::nullopt;
+        std::vector<qint64> goneIds;
+        for (qsizetype at : c.removedAt) goneIds.push_back(before[static_cast<size_t>(at)].id);
+        for (auto it = c.removedAt.rbegin(); it != c.removedAt.rend(); ++it) expected.removeAt(*it);
+        if (front) expected.prepend(*front);
+        const qint64 commits = service->store().commitCount();
+
+        service->spliceReceiveHistory(front, c.removedAt);
+
+        EXPECT_EQ(service->store().commitCount(), commits + 1) << c.name;
+        EXPECT_EQ(service->getReceiveHistory(), expected) << c.name;
+        const auto after = rows();
+        ASSERT_EQ(after.size(), static_cast<size_t>(expected.size())) << c.name;
+        // The rows that stay keep their ids, positions and texts.
+        size_t kept = 0;
+        for (const ListRow& row : before) {
+            if (std::find(goneIds.begin(), goneIds.end(), row.id) != goneIds.end()) continue;
+            const ListRow& same = after[kept + (front ? 1 : 0)];
+            EXPECT_EQ(same.id, row.id) << c.name;
+            EXPECT_EQ(same.pos, row.pos) << c.name;
+            EXPECT_EQ(same.text, row.text) << c.name;
+            ++kept;
+        }
+        EXPECT_EQ(reread(), expected) << c.name;
+    }
 }
 
 TEST_F(PersistedListTest, AnUnreadableEntryIsSkippedButNeverLost) {

@@ -79,6 +79,10 @@ public:
     const T& operator*() const { return get(); }
     const T* operator->() const { return &get(); }
 
+    // The same record, not merely an equal one: a comparison that never looks inside, so a scan
+    // of a long list for one record touches only the list.
+    bool sameAs(const Shared& other) const { return m_slot == other.m_slot; }
+
     // The same record is equal without looking inside.
     friend bool operator==(const Shared& a, const Shared& b) {
         return a.m_slot == b.m_slot || a.get() == b.get();

@@ -18,16 +18,83 @@ ReceiveHistoryNotifier::ReceiveHistoryNotifier(PersistenceService& persistence,
       m_persistence(persistence),
       m_settings(settings),
       m_imageCache(imageCache) {
-    for (const auto& e : value()) ++m_nameCounts[e->fileName];
+    for (const auto& e : value()) rememberName(e);
 }
 
-void ReceiveHistoryNotifier::forgetName(const QString& fileName) {
-    const auto it = m_nameCounts.find(fileName);
-    if (it != m_nameCounts.end() && --*it <= 0) m_nameCounts.erase(it);
+void ReceiveHistoryNotifier::rememberName(const Shared<HistoryEntry>& entry) {
+    NameUse& use = m_names[entry->fileName];
+    ++use.count;
+    if (use.count == 1) {
+        use.only = entry;
+    } else {
+        use.only.reset();
+    }
+}
+
+void ReceiveHistoryNotifier::forgetName(const Shared<HistoryEntry>& entry) {
+    const auto it = m_names.find(entry->fileName);
+    if (it == m_names.end()) return;
+    if (--it->count <= 0) {
+        m_names.erase(it);
+    } else if (it->only && it->only->sameAs(entry)) {
+        it->only.reset();
+    }
+}
+
+std::vector<qsizetype> ReceiveHistoryNotifier::indexesOfName(const QString& fileName) const {
+    std::vector<qsizetype> found;
+    const auto it = m_names.constFind(fileName);
+    if (it == m_names.cend()) return found;
+    const HistoryList& list = value();
+    if (it->count == 1 && it->only) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].sameAs(*it->only)) {
+                found.push_back(i);
+                return found;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i]->fileName == fileName) found.push_back(i);
+    }
+    return found;
 }
 
 QCoro::Task<> ReceiveHistoryNotifier::write(HistoryList next) {
+    m_lastChange = {};
     co_await m_persistence.setReceiveHistory(next);
+    replace(std::move(next));
+}
+
+QCoro::Task<> ReceiveHistoryNotifier::splice(std::optional<Shared<HistoryEntry>> front,
+                                             std::vector<qsizetype> removedAt) {
+    HistoryChange change{.followed = true, .removedAt = removedAt, .added = front};
+    for (qsizetype at : removedAt) change.removed.append(value().at(at));
+    const HistoryList& stored = m_persistence.getReceiveHistory();
+    if (value().isSharedWith(stored) || (value().isEmpty() && stored.isEmpty())) {
+        // The usual case: one row written and as many deleted as go, and the list changes in
+        // place, so the ten-thousandth file of a session costs what the first did. The store's
+        // list is the only other holder of this one, and lets go of it meanwhile.
+        edit([&](HistoryList& list) {
+            list = {};
+            try {
+                m_persistence.spliceReceiveHistory(front, removedAt);
+            } catch (...) {
+                list = m_persistence.getReceiveHistory();
+                throw;
+            }
+            list = m_persistence.getReceiveHistory();
+            m_lastChange = std::move(change);
+            return true;
+        });
+        co_return;
+    }
+    HistoryList next = value();
+    for (auto it = removedAt.rbegin(); it != removedAt.rend(); ++it) next.removeAt(*it);
+    if (front) next.prepend(*front);
+    auto storing = m_persistence.setReceiveHistory(next);
+    co_await std::move(storing);
+    m_lastChange = std::move(change);
     replace(std::move(next));
 }
 
@@ -36,7 +103,7 @@ QCoro::Task<> ReceiveHistoryNotifier::addEntry(std::optional<QString> alias, QSt
                                                std::optional<QString> fingerprint) {
     co_await m_queue.acquire();
     TaskQueue::Turn turn(m_queue);
-    HistoryEntry entry{
+    const Shared<HistoryEntry> added(HistoryEntry{
         .id = randomUuid(),
         .fileName = fileName,
         .fileType = fileType,
@@ -45,44 +112,16 @@ QCoro::Task<> ReceiveHistoryNotifier::addEntry(std::optional<QString> alias, QSt
         .fingerprint = fingerprint,
         .alias = alias,
         .unread = true,
-    };
-    const bool replacing = m_nameCounts.value(fileName) > 0;
-    const HistoryList& stored = m_persistence.getReceiveHistory();
-    if (!replacing && (value().isSharedWith(stored) || (value().isEmpty() && stored.isEmpty()))) {
-        // The usual case, a new name: one row is written and the list grows in place, so the
-        // ten-thousandth file of a session costs what the first did. The store's list is the
-        // only other holder of this one, and lets go of it while it grows.
-        const Shared<HistoryEntry> added(std::move(entry));
-        edit([&](HistoryList& list) {
-            list = {};
-            try {
-                m_persistence.prependReceiveHistory(added);
-            } catch (...) {
-                list = m_persistence.getReceiveHistory();
-                throw;
-            }
-            list = m_persistence.getReceiveHistory();
-            return true;
-        });
-        m_nameCounts[fileName] = 1;
-        co_return;
-    }
-    HistoryList next;
-    if (replacing) {
-        next.reserve(value().size());
-        next.append(Shared<HistoryEntry>(std::move(entry)));
-        for (const auto& e : value()) {
-            if (e->fileName != fileName) next.append(e);
-        }
-    } else {
-        next = value();
-        next.prepend(Shared<HistoryEntry>(std::move(entry)));
-    }
-    if (replacing && fileType == FileType::image && m_settings.value().filePreviews) {
+    });
+    // Entries of the same name are replaced.
+    std::vector<qsizetype> replaced = indexesOfName(fileName);
+    if (!replaced.empty() && fileType == FileType::image && m_settings.value().filePreviews) {
         m_imageCache.clear();  // no stale thumbnail of the replaced file
     }
-    co_await write(std::move(next));
-    m_nameCounts[fileName] = 1;
+    auto adding = splice(added, std::move(replaced));
+    co_await std::move(adding);
+    m_names.remove(fileName);
+    rememberName(added);
 }
 
 QCoro::Task<> ReceiveHistoryNotifier::markAsRead(EntryTest test) {
@@ -102,30 +141,32 @@ QCoro::Task<> ReceiveHistoryNotifier::removeEntry(QString id) {
     const auto it =
         std::find_if(current.begin(), current.end(), [&](const auto& e) { return e->id == id; });
     if (it == current.end()) co_return;
-    const QString fileName = (*it)->fileName;
-    HistoryList next = current;
-    next.removeAt(it - current.begin());
-    co_await write(std::move(next));
-    forgetName(fileName);
-    deleteReceivedFile(fileName);
+    const Shared<HistoryEntry> removed = *it;
+    std::vector<qsizetype> removedAt{it - current.begin()};
+    auto removing = splice(std::nullopt, std::move(removedAt));
+    co_await std::move(removing);
+    forgetName(removed);
+    deleteReceivedFile(removed->fileName);
 }
 
 QCoro::Task<> ReceiveHistoryNotifier::removeEntries(EntryTest test) {
     co_await m_queue.acquire();
     TaskQueue::Turn turn(m_queue);
-    QStringList names;
-    HistoryList next;
-    for (const auto& e : value()) {
-        if (test(*e)) {
-            names << e->fileName;
-        } else {
-            next.append(e);
+    std::vector<qsizetype> removedAt;
+    HistoryList removed;
+    const HistoryList& current = value();
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (test(*current[i])) {
+            removedAt.push_back(i);
+            removed.append(current[i]);
         }
     }
-    co_await write(std::move(next));
-    for (const QString& name : names) {
-        forgetName(name);
-        deleteReceivedFile(name);
+    if (removedAt.empty()) co_return;
+    auto removing = splice(std::nullopt, std::move(removedAt));
+    co_await std::move(removing);
+    for (const Shared<HistoryEntry>& entry : std::as_const(removed)) {
+        forgetName(entry);
+        deleteReceivedFile(entry->fileName);
     }
 }
 
@@ -133,7 +174,7 @@ QCoro::Task<> ReceiveHistoryNotifier::clearEntries() {
     co_await m_queue.acquire();
     TaskQueue::Turn turn(m_queue);
     co_await write(HistoryList());
-    m_nameCounts.clear();
+    m_names.clear();
     // A file received later under a name seen before is a new file with a new preview.
     m_imageCache.clear();
 }

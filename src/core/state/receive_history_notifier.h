@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QString>
@@ -17,6 +18,17 @@ namespace quendrel {
 class ImageCache;
 class PersistenceService;
 class SettingsNotifier;
+
+// What one change of the history did, for a watcher that follows the list step by step instead
+// of comparing it with the one before: the records taken out, by their index in the list before
+// (ascending), and whether a new record went first. Any other change (read marks, a clear) is
+// not followed: the list is then to be read as a whole.
+struct HistoryChange {
+    bool followed = false;
+    std::vector<qsizetype> removedAt;
+    HistoryList removed;                        // the records at removedAt
+    std::optional<Shared<HistoryEntry>> added;  // now first
+};
 
 // The received files, newest first. Every change writes the whole list and
 // only then replaces the value; changes run one after another, each from
@@ -39,21 +51,35 @@ public:
     // which deals with the receive folder itself.
     QCoro::Task<> clearEntries();
 
+    // What the change watchers are being told of did; read while `changed` is emitted.
+    const HistoryChange& lastChange() const { return m_lastChange; }
+
     // The file of an entry, or none when its name would leave the folder.
     static std::optional<QString> fileInside(const QString& folder, const QString& fileName);
 
 private:
     QCoro::Task<> write(HistoryList next);
-    void forgetName(const QString& fileName);
+    // Takes the entries at `removedAt` (ascending) out and puts `front`, when given, first:
+    // in place, writing only those entries, when the store holds the list shown.
+    QCoro::Task<> splice(std::optional<Shared<HistoryEntry>> front,
+                         std::vector<qsizetype> removedAt);
+    std::vector<qsizetype> indexesOfName(const QString& fileName) const;
+    void rememberName(const Shared<HistoryEntry>& entry);
+    void forgetName(const Shared<HistoryEntry>& entry);
     void deleteReceivedFile(const QString& fileName) const;
 
     PersistenceService& m_persistence;
     SettingsNotifier& m_settings;
     ImageCache& m_imageCache;
     TaskQueue m_queue;
-    // How many entries carry each name, so that adding a file does not
-    // compare its name with every entry.
-    QHash<QString, int> m_nameCounts;
+    // How many entries carry each name and, while it is one, which: adding a file then finds
+    // the entry it replaces without comparing its name with every entry.
+    struct NameUse {
+        int count = 0;
+        std::optional<Shared<HistoryEntry>> only;
+    };
+    QHash<QString, NameUse> m_names;
+    HistoryChange m_lastChange;
 };
 
 }  // namespace quendrel

@@ -55,6 +55,13 @@ public:
 
     const QList<E>& records() const { return m_records; }
 
+    // Gives every record the form `change` makes of it, an equal record held otherwise (strings
+    // shared between records, say); nothing is written.
+    template <class F>
+    void reshapeRecords(F&& change) {
+        for (E& record : m_records) record = change(record);
+    }
+
     // Makes `next` the stored list. On failure nothing changes.
     void write(const QList<E>& next) {
         Plan plan = makePlan(next);
@@ -80,20 +87,39 @@ public:
     // written, whatever the length. The list grows in place, so it costs no
     // copy of the others when nobody else holds records(). On failure
     // nothing changes.
-    void prepend(const E& record) {
-        if (!m_rows.empty() && m_rows.front().pos < std::numeric_limits<qint64>::min() + 2 * gap) {
+    void prepend(const E& record) { splice(record, {}); }
+
+    // Takes the records at `removedAt` (indices into records(), ascending)
+    // out of the stored list and puts `front`, when given, first: one row
+    // written and one deleted per record taken, whatever the length, in place
+    // as prepend() is. On failure nothing changes.
+    void splice(const std::optional<E>& front, const std::vector<qsizetype>& removedAt) {
+        if (front && !m_rows.empty() &&
+            m_rows.front().pos < std::numeric_limits<qint64>::min() + 2 * gap) {
             QList<E> next = m_records;  // no room left in front: renumbered
-            next.prepend(record);
+            for (auto it = removedAt.rbegin(); it != removedAt.rend(); ++it) next.removeAt(*it);
+            next.prepend(*front);
             write(next);
             return;
         }
         const qint64 pos = m_rows.empty() ? gap : m_rows.front().pos - gap;
         ListEdit edit;
-        edit.insertedRows.emplace_back(pos,
-                                       QByteArray::fromStdString(toJsonText(recordOf(record))));
+        edit.removedIds.reserve(removedAt.size());
+        for (qsizetype at : removedAt)
+            edit.removedIds.push_back(m_rows[static_cast<size_t>(at)].id);
+        if (front) {
+            edit.insertedRows.emplace_back(pos,
+                                           QByteArray::fromStdString(toJsonText(recordOf(*front))));
+        }
         const std::vector<qint64> ids = m_store.editList(m_key, edit);
-        m_rows.push_front(RowRef{ids.front(), pos});
-        m_records.prepend(record);
+        for (auto it = removedAt.rbegin(); it != removedAt.rend(); ++it) {
+            m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(*it));
+            m_records.removeAt(*it);
+        }
+        if (front) {
+            m_rows.push_front(RowRef{ids.front(), pos});
+            m_records.prepend(*front);
+        }
     }
 
     // Forgets the cached rows after the store was cleared.

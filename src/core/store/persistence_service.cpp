@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -83,6 +84,24 @@ std::unique_ptr<PersistenceService> PersistenceService::openAndLoad(
     };
     report(favoritesKey, service->m_favorites.load());
     report(historyKey, service->m_history.load());
+    // The senders' fingerprints and names repeat from entry to entry, and a long history would
+    // hold a copy of each per entry: each is held once.
+    QHash<QString, QString> held;
+    const auto holdOnce = [&held](std::optional<QString>& text) {
+        if (!text) return;
+        const auto found = held.constFind(*text);
+        if (found == held.cend()) {
+            held.insert(*text, *text);
+        } else {
+            *text = *found;
+        }
+    };
+    service->m_history.reshapeRecords([&](const Shared<HistoryEntry>& stored) {
+        HistoryEntry entry = *stored;
+        holdOnce(entry.fingerprint);
+        holdOnce(entry.alias);
+        return Shared<HistoryEntry>(std::move(entry));
+    });
     return service;
 }
 
@@ -174,6 +193,11 @@ QCoro::Task<> PersistenceService::setReceiveHistory(HistoryList value) {
 
 void PersistenceService::prependReceiveHistory(const Shared<HistoryEntry>& entry) {
     m_history.prepend(entry);
+}
+
+void PersistenceService::spliceReceiveHistory(const std::optional<Shared<HistoryEntry>>& front,
+                                              const std::vector<qsizetype>& removedAt) {
+    m_history.splice(front, removedAt);
 }
 
 WindowGeometry PersistenceService::getWindowGeometry() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <QColor>
 #include <QList>
@@ -221,6 +222,10 @@ public:
     // Puts `entry` first in the stored history, writing that one entry. Held
     // by nobody else, getReceiveHistory() grows in place.
     void prependReceiveHistory(const Shared<HistoryEntry>& entry);
+    // Takes the entries at `removedAt` (ascending) out of the stored history and puts `front`,
+    // when given, first, writing only those entries; in place as prependReceiveHistory is.
+    void spliceReceiveHistory(const std::optional<Shared<HistoryEntry>>& front,
+                              const std::vector<qsizetype>& removedAt);
 
     WindowGeometry getWindowGeometry() const;
     QCoro::Task<> storeWindowX(double value) { return write(setting::windowX, value); }

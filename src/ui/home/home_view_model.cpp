@@ -24,13 +24,18 @@ namespace quendrel {
 HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent)
     : QObject(parent), m_container(container), m_dialogs(dialogs) {
     m_lastGridView = gridView();
-    countUnread();
+    countUnread(false);
     connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, [this] {
-        countUnread();
-        emit unreadCountChanged();
+        countUnread(true);
+        m_unreadShown.request();
     });
-    connect(&container.serverProvider(), &HolderBase::changed, this,
-            &HomeViewModel::serverFailedChanged);
+    // The server's state changes with every file received; the shell hears only of a failure.
+    m_lastServerFailed = serverFailed();
+    connect(&container.serverProvider(), &HolderBase::changed, this, [this] {
+        if (serverFailed() == m_lastServerFailed) return;
+        m_lastServerFailed = serverFailed();
+        emit serverFailedChanged();
+    });
     // Only the grid setting matters here; other settings leave the shell alone.
     connect(&container.settingsProvider(), &HolderBase::changed, this, [this] {
         if (gridView() == m_lastGridView) return;
@@ -47,23 +52,17 @@ int HomeViewModel::unreadCount() const {
     return m_unread;
 }
 
-void HomeViewModel::countUnread() {
-    const HistoryList& history = m_container.receiveHistoryProvider().value();
-    const bool grewInFront = m_countedSize > 0 && history.size() == m_countedSize + 1 &&
-                             &history.at(1).get() == &m_countedFirst->get() &&
-                             &history.last().get() == &m_countedLast->get();
-    if (grewInFront) {
-        m_unread += history.first()->unread;
-    } else {
-        m_unread = 0;
-        for (const auto& entry : history) m_unread += entry->unread;
+void HomeViewModel::countUnread(bool followChange) {
+    const ReceiveHistoryNotifier& notifier = m_container.receiveHistoryProvider();
+    const HistoryChange& change = notifier.lastChange();
+    const HistoryList& history = notifier.value();
+    if (followChange && change.followed) {
+        for (const Shared<HistoryEntry>& entry : change.removed) m_unread -= entry->unread;
+        if (change.added) m_unread += (*change.added)->unread;
+        return;
     }
-    m_countedSize = history.size();
-    m_countedFirst.reset();
-    m_countedLast.reset();
-    if (history.isEmpty()) return;
-    m_countedFirst = history.first();
-    m_countedLast = history.last();
+    m_unread = 0;
+    for (const auto& entry : history) m_unread += entry->unread;
 }
 
 QString HomeViewModel::unreadBadge() const {
@@ -98,6 +97,7 @@ void HomeViewModel::toggleGridView() {
 void HomeViewModel::markInitialised() {
     if (m_initialised) return;
     m_initialised = true;
+    m_lastServerFailed = serverFailed();
     emit serverFailedChanged();
 }
 

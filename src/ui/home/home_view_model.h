@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/records/history_entry.h"
+#include "ui/common/once_per_frame.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -75,20 +76,19 @@ signals:
     void closeOverlaysRequested();
 
 private:
-    void countUnread();
+    // Counted by what the history's last change added and took out, or anew.
+    void countUnread(bool followChange);
 
     StateContainer& m_container;
     DialogService& m_dialogs;
-    // The unread count and the history it was counted on: a history that grew by one record in
-    // front is counted by that record alone.
+    // The unread count, followed through the records each change of the history added and
+    // took out; the badge hears of it once per frame.
     int m_unread = 0;
-    qsizetype m_countedSize = 0;
-    // Held, so that no other record can take their place in memory meanwhile.
-    std::optional<Shared<HistoryEntry>> m_countedFirst;
-    std::optional<Shared<HistoryEntry>> m_countedLast;
+    OncePerFrame m_unreadShown{this, [this] { emit unreadCountChanged(); }};
     int m_currentTab = 1;
     bool m_initialised = false;
     bool m_lastGridView = true;
+    bool m_lastServerFailed = false;
     std::function<QCoro::Task<>()> m_openAboutPage;
     std::function<QCoro::Task<>()> m_openSettings;
 };

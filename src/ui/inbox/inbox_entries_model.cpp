@@ -162,6 +162,29 @@ void InboxEntriesModel::prependRow(Row row) {
     emit countChanged();
 }
 
+void InboxEntriesModel::spliceRows(const std::vector<int>& removedAt, QList<Row> front) {
+    const int countBefore = count();
+    for (auto last = removedAt.rbegin(); last != removedAt.rend();) {
+        auto first = last;
+        while (std::next(first) != removedAt.rend() && *std::next(first) == *first - 1) ++first;
+        beginRemoveRows({}, *first, *last);
+        m_rows.remove(*first, *last - *first + 1);
+        m_subtitles.remove(*first, *last - *first + 1);
+        endRemoveRows();
+        last = std::next(first);
+    }
+    if (!front.isEmpty()) {
+        beginInsertRows({}, 0, static_cast<int>(front.size()) - 1);
+        // QList keeps room in front, so each of these is as cheap as an append.
+        for (qsizetype i = front.size(); i-- > 0;) {
+            m_rows.prepend(std::move(front[i]));
+            m_subtitles.prepend(std::nullopt);
+        }
+        endInsertRows();
+    }
+    if (count() != countBefore) emit countChanged();
+}
+
 void InboxEntriesModel::setUploadPath(const QString& path) {
     if (path == m_uploadPath) return;
     m_uploadPath = path;

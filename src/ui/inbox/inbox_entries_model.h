@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
@@ -52,6 +53,9 @@ public:
     void setRows(QList<Row> rows);
     // A file arrived and goes first: one row inserted, nothing compared.
     void prependRow(Row row);
+    // The rows at `removedAt` (ascending) go, in runs, and `front` goes first, in one insertion:
+    // what a frame's arrivals and replacements change, at the cost of what changed.
+    void spliceRows(const std::vector<int>& removedAt, QList<Row> front);
     // Where received files lie, whether pictures show, the generic word of the type label; each
     // change refreshes the rows that show it.
     void setUploadPath(const QString& path);

@@ -32,11 +32,6 @@ namespace {
 
 const QString loggerName = QStringLiteral("Inbox");
 
-// The same record, not merely an equal one.
-bool sameRecord(const Shared<HistoryEntry>& a, const Shared<HistoryEntry>& b) {
-    return &a.get() == &b.get();
-}
-
 }  // namespace
 
 InboxTabViewModel::InboxTabViewModel(StateContainer& container, DialogService& dialogs,
@@ -47,6 +42,10 @@ InboxTabViewModel::InboxTabViewModel(StateContainer& container, DialogService& d
     };
     connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
             &InboxTabViewModel::historyChanged);
+    // What came while another tab was shown is there as this one comes.
+    connect(&container.homeTabProvider(), &HolderBase::changed, this, [this] {
+        if (!m_pending.empty() || m_rebuildPending) showHistoryChanges();
+    });
     connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
         rebuild();
         refreshCard();
@@ -114,63 +113,191 @@ void InboxTabViewModel::followSettings() {
 }
 
 void InboxTabViewModel::historyChanged() {
-    if (!showNewestEntry()) rebuild();
+    const HistoryChange& change = m_container.receiveHistoryProvider().lastChange();
+    if (!change.followed) {
+        m_rebuildPending = true;
+        m_pending.clear();
+    } else if (!m_rebuildPending) {
+        m_pending.push_back(change);
+    }
+    m_historyShown.request();
 }
 
-void InboxTabViewModel::rememberHistory() {
-    const HistoryList& history = m_container.receiveHistoryProvider().value();
-    m_historySize = history.size();
-    m_historyFirst.reset();
-    m_historyLast.reset();
-    if (history.isEmpty()) return;
-    m_historyFirst = history.first();
-    m_historyLast = history.last();
+bool InboxTabViewModel::hiddenByAnotherTab() const {
+    return m_dialogs.navigatorMounted() && m_container.homeTabProvider().value() != HomeTab::inbox;
 }
 
-// A file arrived: its row and its sender's chip are added to what is shown, at a cost that does
-// not grow with the history. The history only grows by a new record in front; a list one longer
-// whose second and last records are the ones shown before is the one shown plus that record.
-// Whatever else changed (rows to rename, another sender shown) is rebuilt.
-bool InboxTabViewModel::showNewestEntry() {
-    const HistoryList& history = m_container.receiveHistoryProvider().value();
-    if (m_historySize == 0 || history.size() != m_historySize + 1 ||
-        !sameRecord(history.at(1), *m_historyFirst) ||
-        !sameRecord(history.last(), *m_historyLast)) {
-        return false;
-    }
-    const Shared<HistoryEntry>& added = history.first();
-    const QList<SenderGroup> groups =
-        addNewestEntry(m_groups, *added, m_container.favoritesProvider().value(),
-                       m_container.thisDeviceProvider().value().deviceType);
-    const GroupChoice choice = chooseShownGroup(groups, m_remembered);
-    const bool allSenders = choice.selectedGroupIndex == -1;
-    // Rows name their senders only while all are shown, and by the name on the chip.
-    if (allSenders != (m_selectedGroupIndex == -1)) return false;
-    std::optional<QString> alias;
-    if (allSenders) {
-        const auto ofSender = [&added](const SenderGroup& group) {
-            return group.fingerprint == added->fingerprint;
-        };
-        alias = std::find_if(groups.cbegin(), groups.cend(), ofSender)->alias;
-        // A sender renamed by its newest file renames its other rows too.
-        const auto before = std::find_if(m_groups.cbegin(), m_groups.cend(), ofSender);
-        if (before != m_groups.cend() && before->alias != *alias) return false;
-    }
+// What a frame's changes do to what the tab shows, made from what it showed before.
+struct InboxTabViewModel::Batch {
+    QList<SenderGroup> groups;
+    GroupChoice choice;
+    QHash<QString, SenderFiles> senderFiles;
+    SenderFiles ownFiles;
+    HistoryList front;              // the files shown that came in this frame, newest first
+    std::vector<int> removedShown;  // rows shown before that go
+};
 
-    m_groups = groups;
-    m_remembered = choice.remembered;
-    m_selectedGroupIndex = choice.selectedGroupIndex;
-    rememberHistory();
-    const bool shown = m_groups.size() < 2 || allSenders ||
-                       entryInGroup(*added, m_groups.at(m_selectedGroupIndex));
-    if (shown) {
-        m_shown.prepend(added);
-        m_entries.prependRow({added, alias, false});
+// The history's changes since the tab showed it, at the cost of what changed: the files that
+// came go first in one insertion, the files taken out (replaced or deleted) go, and the chips
+// follow. Whatever else changed (a sender renamed, another chosen by itself, read marks) is
+// rebuilt.
+void InboxTabViewModel::showHistoryChanges() {
+    if (hiddenByAnotherTab()) return;  // the tab's rows wait for the tab
+    const std::vector<HistoryChange> changes = std::exchange(m_pending, {});
+    if (std::exchange(m_rebuildPending, false)) {
+        rebuild();
+        return;
     }
+    if (changes.empty()) return;
+    Batch batch{.groups = m_groups,
+                .choice = {m_selectedGroupIndex, m_remembered},
+                .senderFiles = m_senderFiles,
+                .ownFiles = m_ownFiles};
+    for (const HistoryChange& change : changes) {
+        if (!follow(change, batch)) {
+            rebuild();
+            return;
+        }
+    }
+    m_groups = std::move(batch.groups);
+    m_selectedGroupIndex = batch.choice.selectedGroupIndex;
+    m_remembered = batch.choice.remembered;
+    m_senderFiles = std::move(batch.senderFiles);
+    m_ownFiles = std::move(batch.ownFiles);
+
+    std::sort(batch.removedShown.begin(), batch.removedShown.end());
+    for (auto it = batch.removedShown.rbegin(); it != batch.removedShown.rend(); ++it)
+        m_shown.removeAt(*it);
+    const bool allSenders = m_selectedGroupIndex == -1;
+    QList<InboxEntriesModel::Row> rows;
+    rows.reserve(batch.front.size());
+    for (const Shared<HistoryEntry>& entry : std::as_const(batch.front)) {
+        std::optional<QString> alias;
+        if (allSenders) {
+            for (const SenderGroup& group : std::as_const(m_groups)) {
+                if (group.fingerprint == entry->fingerprint) alias = group.alias;
+            }
+        }
+        rows.append({entry, alias, false});
+    }
+    for (qsizetype i = batch.front.size(); i-- > 0;) m_shown.prepend(batch.front.at(i));
+    m_entries.spliceRows(batch.removedShown, std::move(rows));
     refreshChips();
     emit entriesChanged();
     emit selectionChanged();
+}
+
+bool InboxTabViewModel::follow(const HistoryChange& change, Batch& batch) {
+    // The rows shown: every sender's, or the chosen one's (also when it is the only one).
+    const int selected = batch.choice.selectedGroupIndex;
+    const std::optional<std::optional<QString>> shownSender =
+        selected == -1
+            ? std::nullopt
+            : std::optional<std::optional<QString>>(batch.groups.at(selected).fingerprint);
+    const auto shown = [&](const HistoryEntry& entry) {
+        return !shownSender || entry.fingerprint == *shownSender;
+    };
+    // Taken out from the last, so that each index still counts in the list before the change.
+    for (size_t i = change.removedAt.size(); i-- > 0;) {
+        const Shared<HistoryEntry>& entry = change.removed.at(static_cast<qsizetype>(i));
+        // A file received again from the same sender names and places that sender anew.
+        const bool sameSenderNext =
+            change.added && (*change.added)->fingerprint == entry->fingerprint;
+        if (!takeOut(entry, change.removedAt[i], shown(*entry), sameSenderNext, batch))
+            return false;
+    }
+    if (change.added && !putFirst(*change.added, shown(**change.added), batch)) return false;
+    // Every sender shown or one: the rows name their senders or not, a rebuild's matter; so is
+    // another sender shown.
+    const GroupChoice choice = chooseShownGroup(batch.groups, batch.choice.remembered);
+    if ((choice.selectedGroupIndex == -1) != !shownSender) return false;
+    if (shownSender && batch.groups.at(choice.selectedGroupIndex).fingerprint != *shownSender)
+        return false;
+    batch.choice = choice;
     return true;
+}
+
+bool InboxTabViewModel::takeOut(const Shared<HistoryEntry>& entry, qsizetype at, bool shown,
+                                bool sameSenderNext, Batch& batch) {
+    const auto group = std::find_if(batch.groups.begin(), batch.groups.end(),
+                                    [&](const SenderGroup& g) { return entryInGroup(*entry, g); });
+    SenderFiles& files =
+        entry->fingerprint ? batch.senderFiles[*entry->fingerprint] : batch.ownFiles;
+    if (group == batch.groups.end() || files.count <= 0) return false;
+    if (--files.count == 0) {
+        batch.groups.erase(group);
+        if (entry->fingerprint) {
+            batch.senderFiles.remove(*entry->fingerprint);
+        } else {
+            batch.ownFiles = {};
+        }
+    } else {
+        // An unpaired sender is named and placed by its newest file.
+        if (entry->fingerprint && !group->deviceType && !sameSenderNext && files.newest &&
+            files.newest->sameAs(entry)) {
+            return false;
+        }
+        if (entry->unread) --group->unreadCount;
+    }
+    if (!shown) return true;
+
+    for (qsizetype i = 0; i < batch.front.size(); ++i) {
+        if (batch.front[i].sameAs(entry)) {
+            batch.front.removeAt(i);
+            return true;
+        }
+    }
+    // While every sender is shown, the rows are the history: the row is where the index says,
+    // past the rows that came and after as many as went before it.
+    qsizetype from =
+        batch.choice.selectedGroupIndex == -1 ? std::max<qsizetype>(0, at - batch.front.size()) : 0;
+    if (from >= m_shown.size()) from = 0;
+    const auto gone = [&](qsizetype i) {
+        return std::find(batch.removedShown.cbegin(), batch.removedShown.cend(), int(i)) !=
+               batch.removedShown.cend();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = pass == 0 ? from : 0; i < m_shown.size(); ++i) {
+            if (m_shown[i].sameAs(entry) && !gone(i)) {
+                batch.removedShown.push_back(static_cast<int>(i));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool InboxTabViewModel::putFirst(const Shared<HistoryEntry>& entry, bool shown, Batch& batch) {
+    QList<SenderGroup> groups =
+        addNewestEntry(batch.groups, *entry, m_container.favoritesProvider().value(),
+                       m_container.thisDeviceProvider().value().deviceType);
+    if (batch.choice.selectedGroupIndex == -1) {
+        // Rows name their senders while all are shown, by the name on the chip: a sender
+        // renamed by its newest file renames its other rows too.
+        const auto ofSender = [&entry](const SenderGroup& group) {
+            return entryInGroup(*entry, group);
+        };
+        const auto after = std::find_if(groups.cbegin(), groups.cend(), ofSender);
+        const auto before = std::find_if(batch.groups.cbegin(), batch.groups.cend(), ofSender);
+        if (before != batch.groups.cend() && before->alias != after->alias) return false;
+    }
+    batch.groups = std::move(groups);
+    SenderFiles& files =
+        entry->fingerprint ? batch.senderFiles[*entry->fingerprint] : batch.ownFiles;
+    ++files.count;
+    files.newest = entry;
+    if (shown) batch.front.prepend(entry);
+    return true;
+}
+
+void InboxTabViewModel::countSenders() {
+    m_senderFiles.clear();
+    m_ownFiles = {};
+    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    for (const Shared<HistoryEntry>& entry : history) {
+        SenderFiles& files = entry->fingerprint ? m_senderFiles[*entry->fingerprint] : m_ownFiles;
+        if (files.count++ == 0) files.newest = entry;
+    }
 }
 
 void InboxTabViewModel::rebuild() {
@@ -185,7 +312,9 @@ void InboxTabViewModel::rebuild() {
     // A list of its own: one shared with the history would make the history copy itself
     // whenever a file is put in front of it, and so would this one.
     if (m_shown.isSharedWith(history)) m_shown = HistoryList(history.cbegin(), history.cend());
-    rememberHistory();
+    countSenders();
+    m_pending.clear();
+    m_rebuildPending = false;
 
     // Every sender is shown: each row names its sender.
     const bool allSenders = m_selectedGroupIndex == -1;
@@ -257,7 +386,7 @@ void InboxTabViewModel::refreshCard() {
     // The server closes an ended session at once; its failures outlive it on the card.
     const bool dismissed = m_card.failures && m_failureDismissed;
     m_hasSession = cardFailed() || (session && !dismissed);
-    emit sessionChanged();
+    m_cardShown.request();
 }
 
 QString InboxTabViewModel::cardFailure() const {

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QtQml/qqmlregistration.h>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -12,6 +14,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/state/receive_history_notifier.h"
+#include "ui/common/once_per_frame.h"
 #include "ui/inbox/inbox_entries_model.h"
 #include "ui/inbox/receive_card.h"
 #include "ui/inbox/received_file_actions.h"
@@ -89,6 +93,9 @@ public:
     const QList<SenderGroup>& groups() const { return m_groups; }
     int selectedGroupIndex() const { return m_selectedGroupIndex; }
     const HistoryList& shownEntries() const { return m_shown; }
+    // Whether changes of the history wait to be shown: they are, once per frame, and while the
+    // window shows another tab, once it shows this one.
+    bool changesPending() const { return m_historyShown.pending() || !m_pending.empty(); }
 
     // The layout's figures for a window `windowWidth` wide.
     Q_INVOKABLE bool framed(double windowWidth) const;
@@ -138,10 +145,16 @@ signals:
     void sessionChanged();
 
 private:
+    struct Batch;
     void rebuild();
     void historyChanged();
-    bool showNewestEntry();
-    void rememberHistory();
+    void showHistoryChanges();
+    bool follow(const HistoryChange& change, Batch& batch);
+    bool takeOut(const Shared<HistoryEntry>& entry, qsizetype at, bool shown, bool sameSenderNext,
+                 Batch& batch);
+    bool putFirst(const Shared<HistoryEntry>& entry, bool shown, Batch& batch);
+    void countSenders();
+    bool hiddenByAnotherTab() const;
     void refreshChips();
     void refreshCard();
     void followSettings();
@@ -158,11 +171,19 @@ private:
     InboxEntriesModel m_entries;
     QList<SenderGroup> m_groups;
     HistoryList m_shown;
-    // The history the tab last showed, by its length and its first and last records, so that
-    // a file arriving in front of it is told from any other change at once.
-    qsizetype m_historySize = 0;
-    std::optional<Shared<HistoryEntry>> m_historyFirst;
-    std::optional<Shared<HistoryEntry>> m_historyLast;
+    // The history's changes since the tab last showed it, shown together once per frame; a
+    // change that cannot be followed (read marks, a clear) makes the tab rebuilt instead.
+    std::vector<HistoryChange> m_pending;
+    bool m_rebuildPending = false;
+    OncePerFrame m_historyShown{this, [this] { showHistoryChanges(); }};
+    // Per sender (none: this device), its files in the history and the newest of them, so that
+    // taking a file out tells at once whether its sender's chip goes or changes its name.
+    struct SenderFiles {
+        int count = 0;
+        std::optional<Shared<HistoryEntry>> newest;
+    };
+    QHash<QString, SenderFiles> m_senderFiles;
+    SenderFiles m_ownFiles;
     int m_selectedGroupIndex = -1;
     // The chosen sender, kept for as long as the program runs: the tab's items come and go, the
     // model stays.
@@ -175,6 +196,9 @@ private:
     // The session m_card is of, and whether its failures were closed by the person.
     QString m_cardSessionId;
     bool m_failureDismissed = false;
+    // The card's figures change with every file and every progress step; the card hears of
+    // them once per frame.
+    OncePerFrame m_cardShown{this, [this] { emit sessionChanged(); }};
     InboxActionContext m_hooks;
     std::function<void()> m_hideSnackBar;
 };

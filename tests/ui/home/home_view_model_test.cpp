@@ -4,6 +4,7 @@
 
 #include "core/state/receive_history_notifier.h"
 #include "core/util/blocking_wait.h"
+#include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/gate.h"
 #include "support/state_fixture.h"
@@ -34,8 +35,8 @@ TEST(HomeViewModel, ASlowAnswerFindsTheViewModelGoneAndDoesNothing) {
     }
 }
 
-// The count follows every kind of change to the history, whether it is counted by the newest
-// record alone or counted again, and says so each time.
+// The count follows every kind of change to the history, whether it follows the records the
+// change added and took out or is counted again, and says so each time.
 TEST(HomeViewModel, TheUnreadCountFollowsEveryChangeOfTheHistory) {
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
@@ -86,7 +87,8 @@ TEST(HomeViewModel, TheUnreadCountFollowsEveryChangeOfTheHistory) {
         EXPECT_EQ(home.unreadCount(), step.unread) << step.what;
         EXPECT_EQ(home.unreadBadge(), step.unread == 0 ? QString() : QString::number(step.unread))
             << step.what;
-        EXPECT_GT(told, toldBefore) << step.what;
+        // The badge hears of it within a frame.
+        EXPECT_TRUE(testing::waitUntil([&] { return told > toldBefore; })) << step.what;
     }
 }
 

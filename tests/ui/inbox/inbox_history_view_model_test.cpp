@@ -9,8 +9,10 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/state_container.h"
 #include "core/util/blocking_wait.h"
+#include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
+#include "ui/home/home_view_model.h"
 #include "ui/inbox/inbox_tab_view_model.h"
 
 namespace quendrel {
@@ -47,13 +49,23 @@ QStringList rowIds(const InboxEntriesModel& model) {
 // history and sender: what a file's arrival changed in place must be what a rebuild shows.
 class InboxHistoryViewModelTest : public ::testing::Test {
 protected:
+    InboxHistoryViewModelTest() { fx.container->changeTab(HomeTab::inbox); }
+
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
     InboxTabViewModel vm{*fx.container, dialogs};
 
+    ReceiveHistoryNotifier& history() { return fx.container->receiveHistoryProvider(); }
+    // The history's changes reach the rows once per frame.
+    void settle() {
+        ASSERT_TRUE(testing::waitUntil([&] { return !vm.changesPending(); }));
+    }
+    void arrive(const Sent& s) {
+        blockingWait(history().addEntry(s.alias, s.name, 10, FileType::text, s.fingerprint));
+    }
     void receive(const Sent& s) {
-        blockingWait(fx.container->receiveHistoryProvider().addEntry(
-            s.alias, s.name, 10, FileType::text, s.fingerprint));
+        arrive(s);
+        settle();
     }
     void pair(const QString& fingerprint, const QString& alias) {
         blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{FavoriteDevice{
@@ -129,8 +141,10 @@ TEST_F(InboxHistoryViewModelTest,
     pair(QStringLiteral("p2"), QStringLiteral("Desk"));
     for (const Case& c : cases) {
         blockingWait(fx.container->receiveHistoryProvider().clearEntries());
+        settle();
         for (auto it = c.before.rbegin(); it != c.before.rend(); ++it) receive(*it);
         if (c.chosen) vm.selectSenderGroup(groupOf(vm, c.chosen));
+        settle();
         Told rows(vm.entries());
         Told chips(vm.chips());
         receive(c.arriving);
@@ -148,6 +162,68 @@ TEST_F(InboxHistoryViewModelTest,
     }
 }
 
+// Arrivals, files received again under their names and deletions, one at a time and several
+// within one frame, with every sender shown and with one chosen: after each step the rows, the
+// chips and the unread counts are what a rebuild from the history shows, reached without
+// rebuilding the rows.
+TEST_F(InboxHistoryViewModelTest, ArrivalsReplacementsAndDeletionsShowWhatARebuildWould) {
+    struct Step {
+        const char* name;
+        std::vector<Sent> arriving;            // in this order, within one frame
+        std::vector<const char*> deleted;      // then the files of these names, in the same frame
+        std::optional<QString> deletedSender;  // and then every file of this sender
+    };
+    const std::vector<Step> steps{
+        {"first files", {{"a.txt", "u1", "Laptop"}, {"b.txt", "u1", "Laptop"}}},
+        {"a second sender", {{"c.txt", "u2", "Tablet"}}},
+        {"a name received again", {{"a.txt", "u1", "Laptop"}}},
+        {"an older name received again by the other sender", {{"b.txt", "u2", "Tablet"}}},
+        {"names again and new ones in one frame",
+         {{"c.txt", "u2", "Tablet"}, {"d.txt", "u2", "Tablet"}, {"a.txt", "u2", "Tablet"}}},
+        {"a name twice in one frame", {{"e.txt", "u2", "Tablet"}, {"e.txt", "u2", "Tablet"}}},
+        {"this device's own files", {{"f.txt", std::nullopt, std::nullopt}}},
+        {"a paired sender", {{"g.txt", "p1", "Phone"}, {"h.txt", "p1", "Phone"}}},
+        {"an old row deleted", {}, {"b.txt"}},
+        {"the newest row deleted", {}, {"h.txt"}},
+        {"rows deleted around an arrival", {{"i.txt", "u1", "Laptop"}}, {"c.txt", "e.txt"}},
+        {"an unpaired sender's newest file deleted", {}, {"i.txt"}},
+        {"this device's last file deleted", {{"j.txt", "u2", "Tablet"}}, {"f.txt"}},
+        {"a sender's files all deleted", {{"k.txt", "u1", "Laptop"}}, {}, "u2"},
+        {"a name of a deleted sender again", {{"d.txt", "u1", "Laptop"}}},
+    };
+    pair(QStringLiteral("p1"), QStringLiteral("Phone"));
+    HomeViewModel home(*fx.container, dialogs);
+    for (const std::optional<QString>& chosen :
+         {std::optional<QString>(), std::optional<QString>("u2")}) {
+        blockingWait(history().clearEntries());
+        settle();
+        for (const Step& step : steps) {
+            const std::string name = std::string(step.name) + (chosen ? ", one sender chosen" : "");
+            for (const Sent& sent : step.arriving) arrive(sent);
+            for (const char* deleted : step.deleted) {
+                const QString fileName = QString::fromUtf8(deleted);
+                blockingWait(history().removeEntries(
+                    [&](const HistoryEntry& e) { return e.fileName == fileName; }));
+            }
+            if (step.deletedSender) {
+                blockingWait(history().removeEntries(
+                    [&](const HistoryEntry& e) { return e.fingerprint == step.deletedSender; }));
+            }
+            settle();
+            // The sender is chosen as soon as there are two to choose from.
+            if (chosen && vm.selectedGroupIndex() == -1 && groupOf(vm, chosen) >= 0 &&
+                vm.groups().size() > 1) {
+                vm.selectSenderGroup(groupOf(vm, chosen));
+            }
+            expectAsRebuilt(chosen, name.c_str());
+            int unread = 0;
+            for (const auto& entry : history().value()) unread += entry->unread;
+            EXPECT_EQ(home.unreadCount(), unread) << name;
+        }
+        vm.selectSenderGroup(-1);
+    }
+}
+
 TEST_F(InboxHistoryViewModelTest, PairingAndRenamingSendersStillShowWhatARebuildWould) {
     // These change other rows than the new one: the list is followed as a whole.
     pair(QStringLiteral("p1"), QStringLiteral("Phone"));
@@ -158,6 +234,7 @@ TEST_F(InboxHistoryViewModelTest, PairingAndRenamingSendersStillShowWhatARebuild
     receive({"d.txt", "p1", "Phone"});
     expectAsRebuilt(std::nullopt, "a paired sender's first file");
     pair(QStringLiteral("u2"), QStringLiteral("Tablet paired"));
+    settle();
     expectAsRebuilt(std::nullopt, "a sender paired afterwards");
 }
 
@@ -186,6 +263,7 @@ TEST_F(InboxHistoryViewModelTest, DeletingAndReplacingFilesShowTheRemainingRows)
     const HistoryList history = fx.container->receiveHistoryProvider().value();
     Told rows(vm.entries());
     blockingWait(fx.container->receiveHistoryProvider().removeEntry(history.at(2)->id));
+    settle();
     EXPECT_EQ(rows.removed.size(), 1);
     EXPECT_EQ(rowIds(*vm.entries()), (QStringList{history.at(0)->id, history.at(1)->id,
                                                   history.at(3)->id, history.at(4)->id}));
@@ -197,12 +275,31 @@ TEST_F(InboxHistoryViewModelTest, DeletingAndReplacingFilesShowTheRemainingRows)
     expectAsRebuilt(std::nullopt, "a file replaced");
     // The last file of the other sender goes: one sender, no names.
     blockingWait(fx.container->receiveHistoryProvider().removeEntry(history.at(0)->id));
+    settle();
     expectAsRebuilt(std::nullopt, "a sender's last file deleted");
     EXPECT_FALSE(vm.entries()->rows().at(0).alias.has_value());
     blockingWait(fx.container->receiveHistoryProvider().clearEntries());
+    settle();
     EXPECT_EQ(vm.entries()->count(), 0);
     receive({"f.txt", "u1", "Laptop"});
     expectAsRebuilt(std::nullopt, "the first file after a clear");
+}
+
+// While the window shows another tab, the Inbox's rows are left alone however many files come:
+// no row is made for a file nobody sees. They are all there, as a rebuild shows them, once the
+// tab is shown.
+TEST_F(InboxHistoryViewModelTest, FilesArrivingBehindAnotherTabAreShownWithTheTab) {
+    receive({"a.txt", "u1", "Laptop"});
+    fx.container->changeTab(HomeTab::send);
+    Told rows(vm.entries());
+    for (const char* name : {"b.txt", "c.txt", "a.txt", "d.txt"}) arrive({name, "u1", "Laptop"});
+    testing::spin(100);
+    EXPECT_TRUE(rows.inserted.isEmpty());
+    EXPECT_TRUE(rows.removed.isEmpty());
+    EXPECT_EQ(vm.entries()->count(), 1);
+    fx.container->changeTab(HomeTab::inbox);
+    EXPECT_EQ(rows.insertedRows(), (QList<std::pair<int, int>>{{0, 3}}));
+    expectAsRebuilt(std::nullopt, "after the tab came");
 }
 
 }  // namespace
