@@ -37,6 +37,7 @@
 #include "ui/app/power_events.h"
 #include "ui/app/toolkit_translator.h"
 #include "ui/common/engine_singleton.h"
+#include "ui/common/server_failure_text.h"
 #include "ui/common/thumbnail_provider.h"
 #include "ui/common/ui_texts.h"
 #include "ui/devices/devices_tab_view_model.h"
@@ -112,7 +113,7 @@ QCoro::Task<> postStartInit(StateContainer& container, DialogService& dialogs, H
     try {
         co_await container.serverProvider().startServerFromSettings();
     } catch (const std::exception& e) {
-        if (dialogs.navigatorMounted()) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        if (dialogs.navigatorMounted()) dialogs.showErrorSnackBar(serverFailureText(e));
     }
     home.markInitialised();
     lifecycle.watchPower(power);

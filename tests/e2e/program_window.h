@@ -87,8 +87,10 @@ protected:
     std::unique_ptr<Program> program;
     static constexpr int programPort = 49284;
 
-    // `before` runs on the opened store, as a person's earlier settings.
-    void startProgram(const std::function<void(PersistenceService&)>& before = {}) {
+    // `before` runs on the opened store, as a person's earlier settings. `serving`: the test
+    // waits for the server to run (a test that holds the port itself does not).
+    void startProgram(const std::function<void(PersistenceService&)>& before = {},
+                      bool serving = true) {
         persistence = blockingWait(PersistenceService::initialize());
         if (before) before(*persistence);
         program = std::make_unique<Program>(
@@ -96,8 +98,10 @@ protected:
             TransferNetworkOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
         ASSERT_TRUE(program->load());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-        ASSERT_TRUE(waitUntil([&] { return container().serverProvider().value().has_value(); },
-                              hangGuardMs));
+        if (serving) {
+            ASSERT_TRUE(waitUntil([&] { return container().serverProvider().value().has_value(); },
+                                  hangGuardMs));
+        }
         window()->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }

@@ -105,7 +105,19 @@ TEST(ServerLifecycle, AFailedStartLeavesTheServerStopped) {
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
     EXPECT_THROW(blockingWait(fx.server().startServer("Desk", taken.serverPort())), ServerError);
     EXPECT_FALSE(fx.server().value().has_value());
-    EXPECT_EQ(log.of("Server").last(), "Starting server...");
+    // Another program holds the port: the log says so at WARNING, with the reason, and the
+    // holder keeps it for the screens to say in words.
+    const LogRecord& last = log.records().back();
+    EXPECT_EQ(last.loggerName, "Server");
+    EXPECT_EQ(last.level, LogLevel::warning);
+    EXPECT_EQ(last.message, "The server could not start");
+    EXPECT_EQ(last.error.value_or(QString()),
+              QStringLiteral("Port %1 is already in use").arg(taken.serverPort()));
+    const ServerStartFailure portTaken{.port = taken.serverPort(), .portTaken = true};
+    EXPECT_EQ(fx.server().lastStartFailure(), portTaken);
+    // A start that succeeds forgets it.
+    blockingWait(fx.server().startServer("Desk", 0));
+    EXPECT_FALSE(fx.server().lastStartFailure().has_value());
 }
 
 TEST(ServerLifecycle, ARestartTakesTheSettings) {

@@ -3,17 +3,18 @@
 namespace quendrel {
 
 QCoro::Task<> Gallery::putImageInAlbum(QString) {
-    throw UnavailableError("The gallery is not available on this system");
+    throw UnavailableError("The gallery is not available on this system", PhoneFacility::gallery);
     co_return;
 }
 
 QCoro::Task<> Gallery::putVideoInAlbum(QString) {
-    throw UnavailableError("The gallery is not available on this system");
+    throw UnavailableError("The gallery is not available on this system", PhoneFacility::gallery);
     co_return;
 }
 
 void Gallery::openGalleryApp() {
-    throw UnavailableError("The gallery app is not available on this system");
+    throw UnavailableError("The gallery app is not available on this system",
+                           PhoneFacility::gallery);
 }
 
 void Gallery::clearFileCache() {

@@ -10,10 +10,20 @@ namespace quendrel {
 
 inline constexpr const char* albumName = "Quendrel";
 
-// A phone facility this system lacks.
+// The phone facilities this system stands in for, so that the interface can name the missing
+// one in the person's language.
+enum class PhoneFacility { camera, gallery, other };
+
+// A phone facility this system lacks; the message is for the log.
 class UnavailableError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UnavailableError(const std::string& message,
+                              PhoneFacility facility = PhoneFacility::other)
+        : std::runtime_error(message), m_facility(facility) {}
+    PhoneFacility facility() const { return m_facility; }
+
+private:
+    PhoneFacility m_facility;
 };
 
 // Why the gallery refused a file.

@@ -15,6 +15,15 @@ namespace quendrel {
 class ProgressNotifier;
 class SettingsNotifier;
 
+// Why the server could not start: the port is held by another program (another user's, too),
+// or the system's own words for what else went wrong.
+struct ServerStartFailure {
+    int port = 0;
+    bool portTaken = false;
+    QString reason;  // the system's words; empty when the port is taken
+    bool operator==(const ServerStartFailure&) const = default;
+};
+
 // The holder of the running HTTPS server (none while it is stopped). The
 // network layer derives the real server from it; this base binds nothing,
 // so the core and the interface run and are tested without a network.
@@ -56,9 +65,19 @@ public:
     // The open receive session, read in place; null when none is open.
     const ReceiveSessionState* openSession() const;
 
+    // Why the last start failed; none once a start succeeds.
+    const std::optional<ServerStartFailure>& lastStartFailure() const { return m_startFailure; }
+
 protected:
+    void setStartFailure(std::optional<ServerStartFailure> failure) {
+        m_startFailure = std::move(failure);
+    }
+
     SettingsNotifier& m_settings;
     ProgressNotifier& m_progress;
+
+private:
+    std::optional<ServerStartFailure> m_startFailure;
 };
 
 }  // namespace quendrel

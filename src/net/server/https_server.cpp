@@ -141,8 +141,10 @@ void HttpsServer::bind(const QHostAddress& address, quint16 port) {
         const bool inUse = listener->serverError() == QAbstractSocket::AddressInUseError;
         const QString why = listener->errorString();
         delete listener;
-        if (inUse)
-            throw ServerError(QStringLiteral("Port %1 is already in use").arg(port).toStdString());
+        if (inUse) {
+            throw ServerError(ServerStartFailure{.port = port, .portTaken = true},
+                              QStringLiteral("Port %1 is already in use").arg(port).toStdString());
+        }
         throw ServerError(QStringLiteral("Cannot listen on %1 port %2: %3")
                               .arg(address.toString())
                               .arg(port)

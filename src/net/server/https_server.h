@@ -18,6 +18,7 @@
 
 #include "core/records/handles.h"
 #include "core/records/stored_security_context.h"
+#include "core/state/server_notifier.h"
 #include "net/server/connection_gate.h"
 #include "net/server/connection_limits.h"
 #include "net/server/router.h"
@@ -30,10 +31,18 @@ class TlsListener;
 class WaitingConnection;
 
 // The server could not start: the port is taken, or the device's key or
-// certificate cannot be used. The message says which, for the person.
+// certificate cannot be used. The message says which, for the log; the
+// failure says it in a form the interface words in the person's language.
 class ServerError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ServerError(const std::string& message)
+        : ServerError(ServerStartFailure{.reason = QString::fromStdString(message)}, message) {}
+    ServerError(ServerStartFailure failure, const std::string& message)
+        : std::runtime_error(message), m_failure(std::move(failure)) {}
+    const ServerStartFailure& failure() const { return m_failure; }
+
+private:
+    ServerStartFailure m_failure;
 };
 
 // This device's HTTPS server: TLS 1.2 or later with the device's own key and

@@ -73,7 +73,18 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
     const quint16 requested = static_cast<quint16>(port);
     const QPointer<HttpsServerNotifier> alive(this);
     const quint64 stops = m_stops;
-    co_await server->listen(address, requested);
+    try {
+        auto listening = server->listen(address, requested);
+        co_await std::move(listening);
+    } catch (const ServerError& e) {
+        // Another program, another user's too, may hold the port: the program then runs
+        // without a server, and the log says why.
+        serverLog.warning(QStringLiteral("The server could not start"),
+                          QString::fromUtf8(e.what()));
+        if (alive) setStartFailure(e.failure());
+        throw;
+    }
+    if (alive) setStartFailure(std::nullopt);
     if (!alive || stops != m_stops || value()) {
         // Stopped, destroyed or started by someone else while binding.
         server->close();

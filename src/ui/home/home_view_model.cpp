@@ -18,6 +18,7 @@
 #include "i18n/locale_settings.h"
 #include "ui/common/engine_singleton.h"
 #include "ui/common/formatting.h"
+#include "ui/common/server_failure_text.h"
 
 namespace quendrel {
 
@@ -115,9 +116,12 @@ void HomeViewModel::openSettings() {
 QCoro::Task<> HomeViewModel::runServerFailure() {
     const QPointer<HomeViewModel> self(this);
     const Translations& t = currentTranslations();
+    // What went wrong first, in words (the port another program holds), then what to do.
+    QString message = t.server().serverFailureHint();
+    if (const auto& failure = m_container.serverProvider().lastStartFailure())
+        message = serverFailureText(*failure) + QStringLiteral("\n\n") + message;
     const std::optional<bool> answer = co_await m_dialogs.singleActionSheet(
-        t.server().serverFailure(), t.server().serverFailureHint(), t.server().restartServerLabel(),
-        true);
+        t.server().serverFailure(), message, t.server().restartServerLabel(), true);
     if (!self || answer != false) co_return;  // only its button restarts
     try {
         co_await m_container.serverProvider().restartServer();
@@ -127,9 +131,7 @@ QCoro::Task<> HomeViewModel::runServerFailure() {
         }
         co_await m_container.transferHooks().refreshAndAnnounce();
     } catch (const std::exception& e) {
-        if (self && m_dialogs.navigatorMounted()) {
-            m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
-        }
+        if (self && m_dialogs.navigatorMounted()) m_dialogs.showErrorSnackBar(serverFailureText(e));
     }
 }
 

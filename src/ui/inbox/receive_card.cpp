@@ -1,7 +1,10 @@
 #include "ui/inbox/receive_card.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "i18n/locale_settings.h"
+#include "translations.h"
 #include "ui/common/formatting.h"
 
 namespace quendrel {
@@ -36,10 +39,12 @@ ReceiveCardFigures receiveCardFigures(const ReceiveSessionState& session,
 
     card.fraction = card.total > 0 ? double(card.received) / double(card.total) : 0.0;
     card.percent = static_cast<int>(std::lround(card.fraction * 100));
-    card.positionText =
-        QString::number(card.done + 1) + QStringLiteral(" of ") + QString::number(card.fileCount);
-    card.bytesText =
-        formatFileSize(card.received) + QStringLiteral(" of ") + formatFileSize(card.total);
+    // The file under way; once the last is done it stays the last, never one past the total.
+    const int position = std::min(card.done + 1, card.fileCount);
+    const auto& words = currentTranslations().common();
+    card.positionText = words.positionOfTotal({.position = position, .total = card.fileCount});
+    card.bytesText = words.amountOfTotal(
+        {.amount = formatFileSize(card.received), .total = formatFileSize(card.total)});
     if (session.status == SessionStatus::finishedWithErrors)
         card.failures = sessionFailures(session);
     return card;

@@ -22,8 +22,8 @@ struct ReceiveCardFigures {
     qint64 total = 0;      // sizes of the files not skipped
     double fraction = 0;   // received / total, 0 when total is 0
     int percent = 0;       // round(fraction * 100), halves away from zero
-    QString positionText;  // (done + 1) + " of " + n
-    QString bytesText;     // formatFileSize(received) + " of " + formatFileSize(total)
+    QString positionText;  // min(done + 1, n) + " of " + n, in the locale's words
+    QString bytesText;     // formatFileSize(received) + " of " + formatFileSize(total), likewise
     // Once the session has ended with failed files: how many and why.
     std::optional<SessionFailures> failures;
     bool operator==(const ReceiveCardFigures&) const = default;

@@ -26,12 +26,17 @@ ApplicationWindow {
     HomePage {
         id: homePage
         anchors.fill: parent
+        snackBarHeight: dialogHost.snackBarHeight
     }
 
     DialogHost {
+        id: dialogHost
         anchors.fill: parent
         bottomInset: homePage.bottomBarHeight
     }
+
+    EnterKeyActivation {}
+    FocusRing {}
 
     Shortcut {
         sequence: "Ctrl+Q"

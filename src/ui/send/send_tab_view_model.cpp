@@ -15,7 +15,9 @@
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
 #include "core/util/detached.h"
+#include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
+#include "translations.h"
 #include "ui/common/engine_singleton.h"
 #include "ui/common/formatting.h"
 
@@ -31,6 +33,25 @@ double& filesAreaShare() {
 }
 
 const QString logName = QStringLiteral("Send");
+
+const Logger& log() {
+    static const Logger logger{logName};
+    return logger;
+}
+
+// The missing facility named in the interface's language.
+QString unavailableText(const UnavailableError& error) {
+    const auto& words = currentTranslations().common();
+    switch (error.facility()) {
+        case PhoneFacility::camera:
+            return words.cameraUnavailable();
+        case PhoneFacility::gallery:
+            return words.galleryUnavailable();
+        case PhoneFacility::other:
+            break;
+    }
+    return QString::fromUtf8(error.what());
+}
 
 }  // namespace
 
@@ -185,9 +206,8 @@ QCoro::Task<> SendTabViewModel::runPhoneFacility(QCoro::Task<> work) {
         co_await std::move(work);
     } catch (const UnavailableError& e) {
         // Gallery and camera exist on phones only; say so rather than do nothing.
-        if (self && m_dialogs.navigatorMounted()) {
-            m_dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
-        }
+        log().info(QString::fromUtf8(e.what()));
+        if (self && m_dialogs.navigatorMounted()) m_dialogs.showErrorSnackBar(unavailableText(e));
     }
 }
 

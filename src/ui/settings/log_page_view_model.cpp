@@ -21,6 +21,7 @@
 #include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
+#include "ui/common/server_failure_text.h"
 #include "ui/dialogs/qml_dialog_service.h"
 #include "ui/settings/receive_folder_guard.h"
 
@@ -276,7 +277,7 @@ QCoro::Task<> LogPageViewModel::runResetAppData() {
         co_await std::move(starting);
     } catch (const std::exception& e) {
         if (self && self->m_mounted && dialogs.navigatorMounted()) {
-            dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+            dialogs.showErrorSnackBar(serverFailureText(e));
         }
         co_return;
     }

@@ -17,6 +17,7 @@
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
 #include "translations.h"
+#include "ui/common/server_failure_text.h"
 #include "ui/settings/settings_labels.h"
 
 namespace quendrel {
@@ -281,7 +282,7 @@ QCoro::Task<> SettingsPageViewModel::restartServerWithSettings(std::optional<QSt
         startDetached(&container, container.transferHooks().scanNetwork(true), loggerName,
                       QStringLiteral("Scanning after the server restart"));
     } catch (const std::exception& e) {
-        if (self && self->m_shown) dialogs.showErrorSnackBar(QString::fromUtf8(e.what()));
+        if (self && self->m_shown) dialogs.showErrorSnackBar(serverFailureText(e));
     }
 }
 

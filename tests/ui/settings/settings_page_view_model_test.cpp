@@ -277,7 +277,8 @@ TEST_P(RestartFailureTest, ShowsTheErrorOnlyWhileThePageIsOpen) {
     const auto errors = dialogs.callsOf(Kind::errorSnackBar);
     ASSERT_EQ(errors.size(), c.snackBar ? 1u : 0u);
     if (c.snackBar) {
-        EXPECT_EQ(errors[0].title, QStringLiteral("Address already in use"));
+        EXPECT_EQ(errors[0].title,
+                  QStringLiteral("The server could not start: Address already in use"));
     }
     // No server afterwards, and the settings keep what they held.
     EXPECT_FALSE(f.container->serverProvider().value().has_value());

@@ -25,7 +25,9 @@ Item {
         Text {
             id: label
             anchors.centerIn: parent
-            text: root.text
+            // Digits and "+" have no direction of their own: without the mark a right-to-left
+            // window would show "+99".
+            text: "\u200E" + root.text
             color: Theme.onError
             font.pixelSize: 11
             textFormat: Text.PlainText

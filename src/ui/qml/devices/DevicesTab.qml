@@ -13,6 +13,8 @@ Item {
     // The shell passes its own width, which is the window's.
     property real windowWidth: Window.width
     readonly property bool wide: Devices.isWide(windowWidth)
+    // Where the first Tab goes: the shell's button that adds a device.
+    property Item mainAction: null
 
     ReorderableCardList {
         id: list

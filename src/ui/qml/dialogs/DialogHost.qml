@@ -17,6 +17,9 @@ DialogHostItem {
     // The view opened last and the snack bar on screen, for tests and screenshots.
     property QtObject lastView: null
     property SnackBar currentSnackBar: null
+    // What the toast on screen takes of the window's height above the bottom inset.
+    readonly property real snackBarHeight: currentSnackBar && currentSnackBar.visible
+                                           ? currentSnackBar.height : 0
 
     // Views open now; closing them all (files were dropped) dismisses each.
     property var openViews: []

@@ -60,7 +60,10 @@ Popup {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            text: bar.text
+            // The paragraph reads in the interface's direction, not in that of its first letter:
+            // a toast that starts with a Latin device name still reads right to left in Arabic,
+            // its colon after the name and the whole text at the start edge.
+            text: Texts.rightToLeft ? "\u200F" + bar.text : bar.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: bar.foregroundColor

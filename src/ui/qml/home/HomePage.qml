@@ -15,6 +15,13 @@ Page {
     readonly property var tabIcons: ["inbox", "file_upload", "devices"]
     // What the narrow layout's bottom bar takes of the window's height.
     readonly property real bottomBarHeight: bottomBar.visible ? bottomBar.height : 0
+    // What the toast on screen takes above the bottom bar; the floating button rises above it.
+    property real snackBarHeight: 0
+
+    // Holding the focus while nothing else does, the page sends the first Tab to the shown tab's
+    // main action instead of the first control in the window's order (the bottom bar).
+    focus: true
+    KeyNavigation.tab: [inboxTab, sendTab, devicesTab][Home.currentTab].mainAction
 
     // The sheet this page opened itself, outside the dialog host; a file drop closes it too.
     property Popup openedSheet: null
@@ -187,9 +194,13 @@ Page {
                 gridView: Home.gridView
                 windowWidth: page.width
             }
-            SendTab {}
+            SendTab {
+                id: sendTab
+            }
             DevicesTab {
+                id: devicesTab
                 windowWidth: page.width
+                mainAction: floatingButton
             }
         }
     }
@@ -200,7 +211,8 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + (Home.currentTab === 0 ? inboxTab.sheetClearance : 0)
+        anchors.bottomMargin: 16 + Math.max(Home.currentTab === 0 ? inboxTab.sheetClearance : 0,
+                                            page.snackBarHeight > 0 ? page.snackBarHeight + 8 : 0)
         width: 56
         height: 56
         Material.background: Theme.primaryContainer

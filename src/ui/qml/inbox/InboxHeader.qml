@@ -7,12 +7,26 @@ import Quendrel
 
 // The chips that choose a sender, then the mark-all-read and lock buttons, in one row that
 // scrolls sideways. A wheel over the row moves the row while it can scroll, and only the row: the
-// files below stay where they were.
+// files below stay where they were. A row wider than the window shows its scroll bar, and a
+// button the keyboard reaches is scrolled into sight, so that every control can be reached.
 Item {
     id: header
     objectName: "inboxHeader"
 
     implicitHeight: 56
+    // The first control a Tab reaches.
+    readonly property Item firstControl: markAllButton.enabled ? markAllButton : lockButton
+
+    // Scrolls the row until `item` (a control in it) shows whole.
+    function reveal(item: Item) {
+        const start = item.mapToItem(content, 0, 0).x
+        const end = start + item.width
+        const last = Math.max(0, row.contentWidth - row.width)
+        if (start < row.contentX)
+            row.contentX = Math.max(0, start - 8)
+        else if (end > row.contentX + row.width)
+            row.contentX = Math.min(last, end - row.width + 8)
+    }
 
     Flickable {
         id: row
@@ -25,6 +39,10 @@ Item {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "chipRowScrollBar"
+            policy: row.contentWidth > row.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         Row {
             id: content
@@ -74,6 +92,7 @@ Item {
                 }
                 AppToolTip { text: Texts.markAllAsRead; visible: markAllButton.hovered }
                 onClicked: Inbox.markAllRead()
+                onActiveFocusChanged: if (activeFocus) header.reveal(markAllButton)
             }
             ToolButton {
                 id: lockButton
@@ -89,6 +108,7 @@ Item {
                     visible: lockButton.hovered
                 }
                 onClicked: Inbox.toggleReceivePassword()
+                onActiveFocusChanged: if (activeFocus) header.reveal(lockButton)
             }
         }
 

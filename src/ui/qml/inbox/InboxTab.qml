@@ -28,6 +28,11 @@ Item {
     // What the selection sheet takes of the tab's bottom edge; the shell's floating button
     // stands above it.
     readonly property real sheetClearance: selectionSheet.visible ? selectionSheet.height + 8 : 0
+    // Where the first Tab goes: the header's first button. Both headers say which it is.
+    readonly property Item headerItem: showsGrid ? grid.headerItem : list.headerItem
+    // qmllint disable type
+    readonly property Item mainAction: headerItem ? headerItem.firstControl : null
+    // qmllint enable type
 
     // Until the user scrolls, a view stays at its start with the header in sight. The view lays
     // its rows out before it makes the header, and keeps the rows where they are as the header
@@ -137,6 +142,7 @@ Item {
         Item {
             width: grid.width - 2 * tab.gridPadding
             height: gridHeaderContent.height
+            readonly property Item firstControl: gridHeaderContent.firstControl
             InboxTabHeader {
                 id: gridHeaderContent
                 x: -tab.gridPadding

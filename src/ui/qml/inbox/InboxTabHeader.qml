@@ -8,7 +8,9 @@ Column {
     property real fullWidth
     property real windowWidth
     width: fullWidth
+    readonly property Item firstControl: chips.firstControl
     InboxHeader {
+        id: chips
         width: headerColumn.fullWidth
     }
     ReceiveSessionCard {

@@ -109,8 +109,13 @@ Item {
                     color: Theme.onSurface
                 }
                 AppToolTip {
+                    objectName: "expandToolTip"
                     text: area.showHidden ? Texts.showLess : Texts.showMore
                     visible: expandToggle.hovered
+                    // Beside the button, at its end side: above it the tip covered the address
+                    // of the device listed last.
+                    x: expandToggle.mirrored ? -width - 8 : expandToggle.width + 8
+                    y: (expandToggle.height - height) / 2
                 }
                 onClicked: area.toggleShowMore()
             }

@@ -9,6 +9,8 @@ Item {
     objectName: "sendTab"
 
     property bool discoveryRefreshed: false
+    // Where the first Tab goes: adding files.
+    readonly property Item mainAction: SendTabModel.hasFiles ? menuButton : addSurface
 
     // The sheet this tab opened itself, outside the dialog host; a file drop closes it too.
     property Popup openedSheet: null

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/platform/cross_file_converters.h"
 #include "core/state/favorites_notifier.h"
@@ -229,6 +230,10 @@ int main(int argc, char** argv) {
         bool selecting = false;
         // The upload ends with two of its files failed, and its card stays to say so.
         bool failed = false;
+        // A toast on screen with this text.
+        const char* toast = nullptr;
+        // The first Tab pressed: the keyboard focus and its ring on the page's main action.
+        bool tabbed = false;
     };
     const Shot shots[] = {
         {"home-narrow-light", {620, 860}, false},
@@ -316,11 +321,46 @@ int main(int argc, char** argv) {
          true},
         {"locale-ar-inbox", {620, 860}, false, false, AppLocale::ar, HomeTab::inbox},
         {"locale-ar-devices", {620, 860}, false, false, AppLocale::ar, HomeTab::devices},
+        {"inbox-400x500-light", {400, 500}, false, false, AppLocale::en, HomeTab::inbox},
+        {"locale-ar-toast",
+         {620, 860},
+         false,
+         false,
+         AppLocale::ar,
+         HomeTab::devices,
+         false,
+         false,
+         false,
+         "Kitchen-PC: \u062a\u0645 \u0631\u0641\u0639 3 \u0645\u0644\u0641\u0627\u062a"},
+        {"devices-narrow-light-toast",
+         {620, 860},
+         false,
+         false,
+         AppLocale::en,
+         HomeTab::devices,
+         false,
+         false,
+         false,
+         "Kitchen-PC: Uploaded 3 files"},
+        {"send-wide-light-focus",
+         {1000, 700},
+         false,
+         false,
+         AppLocale::en,
+         std::nullopt,
+         false,
+         false,
+         false,
+         nullptr,
+         true},
     };
     const QTemporaryDir files;
     int failures = 0;
     for (const Shot& shot : shots) {
         applyLocale(shot.locale);
+        // As the toolkit's own catalogue turns it in the program.
+        QGuiApplication::setLayoutDirection(shot.locale == AppLocale::ar ? Qt::RightToLeft
+                                                                         : Qt::LeftToRight);
         testing::HomeHarness harness(shot.size, shot.dark);
         if (shot.tab == HomeTab::inbox) {
             blockingWait(harness.fx.container->settingsProvider().setGridView(shot.grid));
@@ -354,7 +394,12 @@ int main(int argc, char** argv) {
             if (QObject* drawer = harness.object("drawer"))
                 QMetaObject::invokeMethod(drawer, "open");
         }
-        quendrel::testing::spin(shot.tab ? 1200 : 400);
+        if (shot.toast) harness.tabDialogs.showInfoSnackBar(QString::fromUtf8(shot.toast));
+        if (shot.tabbed && harness.activate()) {
+            quendrel::testing::spin(200);
+            QTest::keyClick(harness.window, Qt::Key_Tab);
+        }
+        quendrel::testing::spin(shot.tab || shot.toast ? 1200 : 400);
         const QString path =
             QDir(folder).filePath(QLatin1String(shot.name) + QStringLiteral(".png"));
         if (!quendrel::testing::saveWindowPicture(harness.window, path)) ++failures;
