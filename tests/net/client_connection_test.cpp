@@ -120,5 +120,37 @@ TEST(ClientConnection, ARequestOnAConnectionClosedUnannouncedIsSentAgainOnANewOn
     EXPECT_EQ(bodies, (std::vector<qint64>{11, 1000, 2000}));
 }
 
+// A receiver that reads a whole upload on the kept connection and then closes it without an
+// answer may have acted on it (spent its token): the failure stands, and the upload is not
+// sent a second time.
+TEST(ClientConnection, ARequestThePeerReadWholeIsNotSentAgainWhenItClosesUnanswered) {
+    testing::RawHttpsServer server(testing::testIdentity(1));
+    server.setAnswer(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+    server.setKeepOpen(true);
+    const auto client = createHttpClient(2s, testing::testIdentity(2), 5s);
+    const auto shared = std::make_shared<ClientConnection>();
+    const QString fingerprint = testing::testIdentity(1).certificateHash;
+    blockingWait(client->send(infoRequest(server.port(), fingerprint, shared)));
+    server.setMode(testing::RawHttpsServer::Mode::closeUnanswered);
+
+    ClientRequest upload{
+        .method = "POST",
+        .url = buildUrlFor(ApiRoute::upload, "127.0.0.1", server.port()),
+        .peer = PeerCheck::pinnedTo(fingerprint),
+        .body = UploadBody::fromBytes(QByteArray(5000, 'u')),
+        .connection = shared,
+    };
+    try {
+        blockingWait(client->send(std::move(upload)));
+        ADD_FAILURE() << "the upload succeeded";
+    } catch (const RequestError& e) {
+        EXPECT_EQ(e.kind(), RequestError::Kind::connection) << e.what();
+    }
+    EXPECT_EQ(shared->opened(), 1);
+    EXPECT_EQ(server.completeRequests(), 2);
+    EXPECT_EQ(server.connections().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quendrel

@@ -27,6 +27,7 @@ public:
         answerAfterHead,  // as soon as the head has arrived; the body is read on
         hold,             // read the request, answer only on release()
         stopReading,      // read nothing once the handshake is done
+        closeUnanswered,  // read the whole request, then close without a word
     };
 
     struct Connection {
@@ -41,6 +42,7 @@ public:
         QCryptographicHash bodyHash{QCryptographicHash::Sha256};
         bool requestComplete = false;
         bool answered = false;
+        int completeRequests = 0;  // on this connection, kept open or not
     };
 
     // The first kibibytes of a body are kept whole; the rest only counted and hashed.
@@ -65,6 +67,9 @@ public:
 
     void setMode(Mode mode) { m_mode = mode; }
     void setAnswer(QByteArray rawAnswer) { m_answer = std::move(rawAnswer); }
+    // An answered request leaves its connection open for the next request, whose head and
+    // body then replace the last one's in the connection's record.
+    void setKeepOpen(bool keepOpen) { m_keepOpen = keepOpen; }
 
     // Answers every held request that has arrived whole.
     void release() {
@@ -86,7 +91,7 @@ public:
     }
     int completeRequests() const {
         int count = 0;
-        for (const auto& connection : m_connections) count += connection->requestComplete;
+        for (const auto& connection : m_connections) count += connection->completeRequests;
         return count;
     }
 
@@ -155,7 +160,8 @@ private:
             connection.bodyStart += body.left(keptBodyBytes - connection.bodyStart.size());
         if (!connection.requestComplete && connection.bodyBytes >= connection.contentLength) {
             connection.requestComplete = true;
-            if (connection.answered) {
+            ++connection.completeRequests;
+            if (connection.answered || m_mode == Mode::closeUnanswered) {
                 connection.socket->disconnectFromHost();
             } else if (m_mode == Mode::answer) {
                 answer(connection);
@@ -169,7 +175,23 @@ private:
         connection.socket->write(m_answer);
         // After an early answer the rest of the body is still read, so that
         // the answer is not lost to a reset.
-        if (connection.requestComplete) connection.socket->disconnectFromHost();
+        if (!connection.requestComplete) return;
+        if (m_keepOpen) {
+            startNextRequest(connection);
+        } else {
+            connection.socket->disconnectFromHost();
+        }
+    }
+
+    static void startNextRequest(Connection& connection) {
+        connection.head.clear();
+        connection.headDone = false;
+        connection.contentLength = 0;
+        connection.bodyBytes = 0;
+        connection.bodyStart.clear();
+        connection.bodyHash.reset();
+        connection.requestComplete = false;
+        connection.answered = false;
     }
 
     static qint64 headerNumber(const QByteArray& head, const QByteArray& name) {
@@ -183,6 +205,7 @@ private:
 
     QSslServer m_server;
     Mode m_mode = Mode::answer;
+    bool m_keepOpen = false;
     QByteArray m_answer = answerText(200, "application/json", "{}");
     std::vector<std::unique_ptr<Connection>> m_connections;
     int m_started = 0;

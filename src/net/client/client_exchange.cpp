@@ -29,9 +29,12 @@ ClientExchange::ClientExchange(const ClientSettings& settings, PreparedRequest r
       m_reader(m_request.headRequest, m_settings.maxAnswerBytes) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ClientExchange::onDeadline);
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, &ClientExchange::onStalled);
 }
 
 void ClientExchange::begin() {
+    noteMoved();
     if (m_request.cancelToken) {
         if (m_request.cancelToken->isCancelled()) {
             fail(RequestError(RequestError::Kind::cancelled,
@@ -77,6 +80,7 @@ void ClientExchange::watch(QSslSocket* socket) {
 
 void ClientExchange::onEncrypted() {
     if (m_phase != Phase::connecting) return;
+    noteMoved();
     m_peerFingerprint = presentedFingerprint(m_socket->peerCertificate()).value_or(QString());
     startSending();
 }
@@ -117,6 +121,8 @@ qint64 ClientExchange::pendingBytes() const {
 }
 
 void ClientExchange::onWritten() {
+    if (m_phase == Phase::done) return;
+    noteMoved();
     if (m_phase != Phase::sending) return;
     reportProgress();
     if (m_phase != Phase::sending) return;
@@ -163,7 +169,8 @@ void ClientExchange::pumpOnce() {
         if (m_queuedBody + chunk.size() > length) {
             fail(RequestError(RequestError::Kind::other,
                               QStringLiteral("The body is longer than its stated length of ") +
-                                  QString::number(length) + QStringLiteral(" bytes")));
+                                  QString::number(length) + QStringLiteral(" bytes"),
+                              RequestError::Detail::bodyChanged));
             return;
         }
         m_queuedBody += chunk.size();
@@ -180,7 +187,8 @@ void ClientExchange::pumpOnce() {
             message = QString::fromUtf8(e.what());
         } catch (...) {
         }
-        fail(RequestError(RequestError::Kind::other, message));
+        fail(
+            RequestError(RequestError::Kind::other, message, RequestError::Detail::bodyUnreadable));
         return;
     }
     if (m_request.stream && m_queuedBody < length) {
@@ -188,7 +196,8 @@ void ClientExchange::pumpOnce() {
             fail(RequestError(RequestError::Kind::other,
                               QStringLiteral("The body ended after ") +
                                   QString::number(m_queuedBody) + QStringLiteral(" of ") +
-                                  QString::number(length) + QStringLiteral(" bytes")));
+                                  QString::number(length) + QStringLiteral(" bytes"),
+                              RequestError::Detail::bodyChanged));
             return;
         }
         if (!m_fetching && pendingBytes() < writeBound) {
@@ -229,7 +238,12 @@ void ClientExchange::takeChunk(std::optional<QByteArray> chunk, std::exception_p
 void ClientExchange::finishSendingIfDone() {
     if (m_phase != Phase::sending || m_queuedBody < m_request.bodyLength || pendingBytes() > 0)
         return;
+    // The socket's written signal may come only once the answer is awaited: the whole body is
+    // told as sent here.
+    reportProgress();
+    if (m_phase != Phase::sending) return;
     m_phase = Phase::awaitingAnswer;
+    m_requestLeft = true;
     if (m_settings.answerLimit) {
         arm(*m_settings.answerLimit);
     } else {
@@ -239,6 +253,7 @@ void ClientExchange::finishSendingIfDone() {
 
 void ClientExchange::onReadyRead() {
     if (m_phase == Phase::done || m_phase == Phase::connecting) return;
+    noteMoved();
     try {
         feed(m_socket->readAll());
     } catch (const RequestError& e) {
@@ -253,7 +268,13 @@ void ClientExchange::onClosed() {
         feed(m_socket->readAll());
         m_reader.finishAtClose();
     } catch (const RequestError& e) {
-        fail(e);
+        if (e.kind() == RequestError::Kind::connection &&
+            e.detail() == RequestError::Detail::none) {
+            fail(RequestError(e.kind(), QString::fromUtf8(e.what()),
+                              RequestError::Detail::closedByPeer));
+        } else {
+            fail(e);
+        }
         return;
     }
     answerArrived();
@@ -293,10 +314,15 @@ void ClientExchange::onSocketError(QAbstractSocket::SocketError error) {
             return;
         }
     }
+    // Refused: the peer's system answered that nothing listens there any more.
+    const RequestError::Detail detail = error == QAbstractSocket::ConnectionRefusedError
+                                            ? RequestError::Detail::closedByPeer
+                                            : RequestError::Detail::none;
     // The address only: a query may carry a token.
     fail(RequestError(RequestError::Kind::connection,
                       m_request.host + u':' + QString::number(m_request.port) +
-                          QStringLiteral(": ") + m_socket->errorString()));
+                          QStringLiteral(": ") + m_socket->errorString(),
+                      detail));
 }
 
 void ClientExchange::onDisconnected() {
@@ -353,9 +379,36 @@ void ClientExchange::onDeadline() {
     }
 }
 
+// Bytes move many times a second: the time is noted, and the timer set again only when it
+// fires early.
+void ClientExchange::noteMoved() {
+    if (!m_request.stallLimit) return;
+    m_lastMoved.start();
+    if (!m_stallTimer.isActive()) m_stallTimer.start(stallLimitMs());
+}
+
+int ClientExchange::stallLimitMs() const {
+    return int(std::clamp<qint64>(m_request.stallLimit->count(), 0, INT_MAX));
+}
+
+void ClientExchange::onStalled() {
+    if (m_phase == Phase::done) return;
+    const qint64 quiet = m_lastMoved.elapsed();
+    if (quiet < stallLimitMs()) {
+        m_stallTimer.start(int(stallLimitMs() - quiet));
+        return;
+    }
+    fail(RequestError(RequestError::Kind::timeout,
+                      m_request.host + u':' + QString::number(m_request.port) +
+                          QStringLiteral(": no byte moved either way for ") +
+                          describeMs(*m_request.stallLimit),
+                      RequestError::Detail::stalled));
+}
+
 void ClientExchange::fail(RequestError error) {
     if (m_phase == Phase::done) return;
-    *m_mayRetry = m_reused && !m_answerStarted && error.kind() == RequestError::Kind::connection;
+    *m_mayRetry = m_reused && !m_requestLeft && !m_answerStarted &&
+                  error.kind() == RequestError::Kind::connection;
     m_answer.fail(std::make_exception_ptr(std::move(error)));
     end();
 }
@@ -369,6 +422,7 @@ void ClientExchange::succeed(ClientResponse response) {
 void ClientExchange::end() {
     m_phase = Phase::done;
     m_timer.stop();
+    m_stallTimer.stop();
     if (m_request.cancelToken) disconnect(m_request.cancelToken.get(), nullptr, this, nullptr);
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSslSocket>
@@ -37,6 +38,7 @@ struct PreparedRequest {
     SendProgress onProgress;
     bool headRequest = false;
     std::shared_ptr<ClientConnection> connection;
+    std::optional<std::chrono::milliseconds> stallLimit;
 };
 
 // One request: connect (or take the shared connection an earlier request
@@ -59,9 +61,10 @@ public:
             m_answer.await_suspend(waiter);
         }
         ClientResponse await_resume() { return m_answer.await_resume(); }
-        // It failed on a connection an earlier request had left open, before a byte of its
-        // answer came: the peer closed that connection while it was idle, and the request may
-        // go once more on a new one.
+        // It failed on a connection an earlier request had left open, before the whole
+        // request had left for the peer and before a byte of its answer came: the peer cannot
+        // have taken it, and it may go once more on a new connection. One that left whole may
+        // have been acted on, and is not sent twice.
         bool mayRetry() const { return *m_mayRetry; }
 
     private:
@@ -92,6 +95,9 @@ private:
     void onDisconnected();
     void onClosed();
     void onDeadline();
+    void noteMoved();
+    int stallLimitMs() const;
+    void onStalled();
 
     void pump();
     void pumpOnce();
@@ -119,12 +125,15 @@ private:
     Phase m_phase = Phase::connecting;
     QSslSocket* m_socket = nullptr;
     QTimer m_timer;
+    QTimer m_stallTimer;  // runs while the request has a stall limit
+    QElapsedTimer m_lastMoved;
     QDeadlineTimer m_deadline;
     ResponseReader m_reader;
     QString m_peerFingerprint;
     bool m_answerRead = false;
     bool m_reused = false;         // on a connection an earlier request left open
     bool m_answerStarted = false;  // a byte of the answer has come
+    bool m_requestLeft = false;    // all of the request was taken by the socket's system
 
     qint64 m_writtenBytes = 0;  // handed to the socket: head, body so far
     qint64 m_queuedBody = 0;

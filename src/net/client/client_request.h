@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,10 @@ struct ClientRequest {
     // When set, the request goes on the connection an earlier one left open
     // to the same address, if there is one, and leaves its own open there.
     std::shared_ptr<ClientConnection> connection;
+    // When set, the request fails once no byte has moved either way (none
+    // taken by the socket, none of the answer) for this long: the link or the
+    // peer is taken as gone, however long the client would wait otherwise.
+    std::optional<std::chrono::milliseconds> stallLimit;
 };
 
 }  // namespace quendrel

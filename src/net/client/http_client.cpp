@@ -55,6 +55,7 @@ PreparedRequest prepare(ClientRequest request) {
     prepared.onProgress = std::move(request.onProgress);
     prepared.headRequest = request.method == "HEAD";
     prepared.connection = std::move(request.connection);
+    prepared.stallLimit = request.stallLimit;
 
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty()) target = "/";
@@ -125,8 +126,10 @@ QCoro::Task<ClientResponse> run(ClientSettings settings, ClientRequest request) 
         co_return response;
     } catch (const RequestError&) {
         // A peer may close a kept connection without saying so, or its idle
-        // limit may end it just as the next request goes out: such a request
-        // never reached it whole, and goes once more on a new connection.
+        // limit may end it just as the next request goes out. Only a request
+        // that had not left whole goes once more, on a new connection: one the
+        // peer may have read (an upload whose token it has spent) is not sent
+        // twice, and its failure stands.
         const bool rewound = !again.stream || (again.stream->rewind && again.stream->rewind());
         if (!first.mayRetry() || !rewound) throw;
     }

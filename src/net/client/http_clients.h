@@ -17,6 +17,11 @@ inline constexpr std::chrono::milliseconds shortClientAnswerLimit{5000};
 // Pairing, pre-upload and upload: the peer's user may take minutes to
 // answer, and a large file long to send.
 inline constexpr std::chrono::milliseconds longClientTimeout = std::chrono::hours(24 * 30);
+// An upload on the long client that has moved no byte either way for this
+// long has lost its connection: the receiver ends its own session after as
+// long a silence, so the sender waits no longer than it. A short outage of
+// the link stays well within it.
+inline constexpr std::chrono::milliseconds connectionLostAfter{30000};
 
 // The two clients that all of the network layer shares.
 struct HttpClients {

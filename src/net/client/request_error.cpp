@@ -24,8 +24,8 @@ QString answerMessage(const ResponseBody& body) {
 
 }  // namespace
 
-RequestError::RequestError(Kind kind, const QString& message)
-    : std::runtime_error(message.toStdString()), m_kind(kind) {}
+RequestError::RequestError(Kind kind, const QString& message, Detail detail)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_detail(detail) {}
 
 RequestError::RequestError(ClientResponse answer)
     : std::runtime_error("The peer answered with status " + std::to_string(answer.status)),

@@ -21,14 +21,26 @@ public:
         other,       // the request could not be prepared, or its body not read
     };
 
-    RequestError(Kind kind, const QString& message);
+    // What is known of the failure beyond its kind, for a sender that tells
+    // the person why it failed.
+    enum class Detail {
+        none,
+        bodyUnreadable,  // the body's stream could not be opened or read
+        bodyChanged,     // the body ran short of its stated length, or past it
+        closedByPeer,    // the peer closed or reset the connection
+        stalled,         // no byte moved either way within the request's stall limit
+    };
+
+    RequestError(Kind kind, const QString& message, Detail detail = Detail::none);
     explicit RequestError(ClientResponse answer);
 
     Kind kind() const { return m_kind; }
+    Detail detail() const { return m_detail; }
     const std::optional<ClientResponse>& answer() const { return m_answer; }
 
 private:
     Kind m_kind;
+    Detail m_detail = Detail::none;
     std::optional<ClientResponse> m_answer;
 };
 

@@ -40,7 +40,8 @@ QCoro::Task<std::optional<QByteArray>> readPiece(std::shared_ptr<OpenFile> file)
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw RequestError(RequestError::Kind::other,
-                           QStringLiteral("Reading the file failed: ") + qt_error_string(errno));
+                           QStringLiteral("Reading the file failed: ") + qt_error_string(errno),
+                           RequestError::Detail::bodyUnreadable);
     }
     if (got == 0) co_return std::nullopt;
     piece.truncate(got);
@@ -62,7 +63,8 @@ ByteStreamBody UploadBody::fromFile(const QString& path, qint64 size) {
     if (file->fd < 0) {
         throw RequestError(
             RequestError::Kind::other,
-            QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + qt_error_string(errno));
+            QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + qt_error_string(errno),
+            RequestError::Detail::bodyUnreadable);
     }
     file->left = size;
     file->length = size;
