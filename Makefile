@@ -71,8 +71,10 @@ program: configure
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The suite's log goes to test.log beside the build: ctest's own Testing/Temporary/LastTest.log
+# is rewritten by any other ctest in the folder, even one that only lists the tests (`ctest -N`).
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -O test.log
 
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own. Leak reports are off: Qt's own allocations at exit make them noise.
@@ -94,7 +96,7 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -E '^($(SANITIZE_SKIP))$$'
+		ctest --output-on-failure -j $(JOBS) -O test.log -E '^($(SANITIZE_SKIP))$$'
 
 format:
 	bash scripts/format.sh
