@@ -83,11 +83,14 @@ context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
 context.check_hostname = False
 context.verify_mode = ssl.CERT_NONE
 context.load_cert_chain(work + "/cert.pem", work + "/key.pem")
-with context.wrap_socket(socket.create_connection(("127.0.0.1", port))) as tls:
-    tls.sendall(f"POST {target} HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-length: {size}\r\n\r\n".encode())
-    tls.sendall(b"x" * (size // 2))
-    while True:
-        time.sleep(1)
+try:
+    with context.wrap_socket(socket.create_connection(("127.0.0.1", port))) as tls:
+        tls.sendall(f"POST {target} HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-length: {size}\r\n\r\n".encode())
+        tls.sendall(b"x" * (size // 2))
+        while True:
+            time.sleep(1)
+except OSError:
+    pass  # the program ended the connection as it quit
 PY
 holder=$!
 has_partial() { [ -n "$(find "$partial" -name '*.part' -size +0 2>/dev/null)" ]; }
@@ -114,4 +117,8 @@ start_program
 swept() { [ ! -e "$partial/3w5e11264sgsf.part" ]; }
 wait_for 60 swept || { echo "the leftover was not removed at start"; exit 1; }
 [ "$(cat "$inbox/.x.part-abc")" = hello ] || { echo "the received .x.part-abc is gone"; exit 1; }
+kill -TERM "$pid"
+wait_for 60 ended || { echo "the program did not end on SIGTERM"; exit 1; }
+wait "$pid" || true
+pid=""
 echo "no partial file after SIGTERM; the received file survived the restart"

@@ -1,8 +1,13 @@
 // Sending from the program's window: adding a device by its address, pairing, dropping files
 // and sending them, the scan, the type filter and the reordered list of paired devices.
 
+#include <csignal>
+
+#include <sys/types.h>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include "e2e/program_window.h"
@@ -72,21 +77,37 @@ TEST_F(SendWindow, AddByAddressPairDropFilesAndSendToTheOtherProgram) {
     ASSERT_TRUE(waitUntil([&] { return (tile = tileOf(QStringLiteral("Peer"))); }, hangGuardMs));
     settle();
     click(tile);
-    // The tile's bar fills while the large file goes.
-    double seenBetween = -1;
+    // The tile's bar shows the large file part way. The receiving peer is held once that file
+    // has begun to arrive, so the upload cannot end before the bar is seen, however fast the
+    // machine moves the bytes; it goes on afterwards.
+    const QString inbox = peer->inbox(root.path());
+    const QDir partial(QDir(inbox).filePath(QStringLiteral(".quendrel-partial")));
     ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QFileInfo& file : partial.entryInfoList(QDir::Files))
+                if (file.size() > 0) return true;
+            return shown("statsText") != nullptr;
+        },
+        hangGuardMs * 4))
+        << peer->log().toStdString();
+    ASSERT_EQ(shown("statsText"), nullptr) << "the upload ended before it was seen under way";
+    const pid_t receiver = pid_t(peer->process.processId());
+    ASSERT_EQ(::kill(receiver, SIGSTOP), 0);
+    double seenBetween = -1;
+    EXPECT_TRUE(waitUntil(
         [&] {
             for (QQuickItem* bar : shownItems("deviceProgress")) {
                 const double value = bar->property("value").toDouble();
                 if (value > 0 && value < 1) seenBetween = value;
             }
-            return shown("statsText") != nullptr;
+            return seenBetween > 0;
         },
-        hangGuardMs * 4))
+        hangGuardMs))
+        << "the tile never showed the upload under way";
+    ASSERT_EQ(::kill(receiver, SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return shown("statsText") != nullptr; }, hangGuardMs * 4))
         << "no upload summary";
-    EXPECT_GT(seenBetween, 0) << "the tile never showed the upload under way";
 
-    const QString inbox = peer->inbox(root.path());
     EXPECT_EQ(sha1Of(QDir(inbox).filePath("picture.png")), sha1Of(picture))
         << QDir(inbox).entryList().join(u' ').toStdString() << peer->log().toStdString();
     EXPECT_EQ(sha1Of(QDir(inbox).filePath("large.bin")), sha1Of(large));

@@ -234,7 +234,10 @@ TEST(ServerLimits, AJsonBodyBeyondTheLimitIsMalformed) {
     fx.pair(peerA);
     QByteArray huge = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), {{"f", "a", 1}}));
     huge.insert(1, "\"pad\": \"" + QByteArray(ReceiveSession::maxOfferBodyBytes, 'x') + "\", ");
-    const Reply reply = fx.send({.route = "pre-upload", .body = huge, .as = &peerA});
+    // Its length says it all: the body is held back, so the answer is all that is awaited (not
+    // the time 64 MiB take to go over, nor a reset of the connection with them half sent).
+    const Reply reply =
+        fx.send({.route = "pre-upload", .body = huge, .as = &peerA, .sendFirst = 0});
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.message(), "Request body malformed");
     EXPECT_FALSE(fx.session().has_value());
