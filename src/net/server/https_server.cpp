@@ -202,23 +202,29 @@ void HttpsServer::accept(qintptr descriptor) {
     // Its handshake begins once its first bytes came: a connection that
     // never sends any holds no place of a handshake.
     waiting->notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
-    connect(waiting->notifier.get(), &QSocketNotifier::activated, this, [this, ticket] {
-        const auto it = m_waiting.find(ticket);
-        if (it == m_waiting.end()) return;
-        char byte = 0;
-        const ssize_t got = ::recv(int(it->second->descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        if (got <= 0) {
-            // Closed before its handshake began.
-            dropWaiting(ticket);
-            return;
-        }
-        it->second->notifier->setEnabled(false);
-        m_gate.ready(ticket);
-        admit();
-    });
+    connect(waiting->notifier.get(), &QSocketNotifier::activated, this,
+            [this, ticket] { checkFirstBytes(ticket); });
     m_waiting.emplace(ticket, std::move(waiting));
     if (!m_sweepTimer.isActive()) m_sweepTimer.start();
+    // A client sends its hello right after connecting: it is often here
+    // already, and its handshake need not wait for another turn of the loop.
+    checkFirstBytes(ticket);
+}
+
+void HttpsServer::checkFirstBytes(ConnectionGate::Ticket ticket) {
+    const auto it = m_waiting.find(ticket);
+    if (it == m_waiting.end() || !it->second->notifier->isEnabled()) return;
+    char byte = 0;
+    const ssize_t got = ::recv(int(it->second->descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (got <= 0) {
+        // Closed before its handshake began.
+        dropWaiting(ticket);
+        return;
+    }
+    it->second->notifier->setEnabled(false);
+    m_gate.ready(ticket);
+    admit();
 }
 
 void HttpsServer::admit() {

@@ -89,6 +89,8 @@ public:
 private:
     void bind(const QHostAddress& address, quint16 port);
     void accept(qintptr descriptor);
+    // Whether a waiting connection's first bytes came, or it closed.
+    void checkFirstBytes(ConnectionGate::Ticket ticket);
     // Begins the handshakes the gate allows now.
     void admit();
     void beginHandshake(ConnectionGate::Ticket ticket);
