@@ -2,6 +2,8 @@
 // and hosts that topology.sh builds inside the namespaces of run.sh, one
 // discovery_node per host, read through the JSON lines it prints.
 
+#include <csignal>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -160,6 +162,8 @@ public:
     }
 
     void send(const QString& command) { m_process.write(command.toUtf8() + '\n'); }
+    // The program's own: `ip netns exec` runs it in its place.
+    qint64 processId() const { return m_process.processId(); }
 
     // The position of the first event from `from` on that `match` accepts, waiting up to
     // `timeoutMs` for it (less when the instance ends).
@@ -523,6 +527,33 @@ TEST_F(NetnsDiscovery, ADeviceBehindAFullTunnelIsListedByItsLanPeer) {
     EXPECT_LE(sinceReady, 2000) << lanPeer.instance->story();
     EXPECT_TRUE(laptop.waitFor([](const Event& e) { return holdsAll(e, {peerIp(2)}); }, findMs))
         << laptop.story();
+}
+
+TEST_F(NetnsDiscovery, ADeviceThatWasStoppedForSecondsAnnouncesItselfOnceMore) {
+    Peer p1 = startPeer(1), p2 = startPeer(2);
+    ASSERT_FALSE(HasFailure());
+    Instance& n2 = *p2.instance;
+    ASSERT_TRUE(n2.waitFor([](const Event& e) { return holdsAll(e, {peerIp(1)}); }, findMs))
+        << n2.story();
+    const QString heard =
+        QStringLiteral("[UDP] Announcement from %1, port %2").arg(peerIp(1)).arg(port);
+    // Quiet before: nothing announces on a timer.
+    testing::spin(6000);
+    const qsizetype before = n2.events().size();
+
+    // Away for longer than its clock's tick and the lateness it tolerates together.
+    const qint64 pid = p1.instance->processId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    testing::spin(10000);
+    ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
+    ASSERT_TRUE(n2.waitFor([&](const Event& e) { return isLog(e, heard); }, findMs, before))
+        << n2.story() << "\n--- the stopped one\n"
+        << p1.instance->story();
+    int announcements = 0;
+    for (qsizetype i = before; i < n2.events().size(); ++i)
+        announcements += isLog(n2.events()[i], heard) ? 1 : 0;
+    EXPECT_EQ(announcements, 1) << n2.story();
 }
 
 TEST_F(NetnsDiscovery, AHostThatNeverAnswersDoesNotKeepTheScanRunning) {

@@ -147,9 +147,15 @@ QCoro::Task<> NetworkNearbyDevices::askBack(QString ip, int port) {
     co_await std::move(introducing);
 }
 
-bool NetworkNearbyDevices::lists(const QString& ip, const QString& fingerprint) const {
-    const Device* found = value().devices.find(ip);
-    return found && (fingerprint.isEmpty() || found->fingerprint == fingerprint);
+bool NetworkNearbyDevices::reachedMeanwhile(const QString& ip,
+                                            const Introduction& introduction) const {
+    const Device* now = value().devices.find(ip);
+    if (!now ||
+        (!introduction.fingerprint.isEmpty() && now->fingerprint != introduction.fingerprint))
+        return false;
+    // A device listed as it was still needs this device's hello: it may have restarted and
+    // forgotten it.
+    return !introduction.listedAtStart || !(*now == *introduction.listedAtStart);
 }
 
 QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> self, QString ip,
@@ -168,6 +174,8 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
     const std::shared_ptr<HttpDiscovery> discovery = self->m_discovery;
     const RetryPauses retry = self->m_retry;
     const qint64 begun = monotonicMs();
+    if (const Device* listed = self->value().devices.find(ip))
+        introduction->listedAtStart = *listed;
     for (int attempt = 0;; ++attempt) {
         const bool hello = introduction->hello;
         const int port = introduction->port;
@@ -178,6 +186,11 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
             co_return;  // the registry went
         }
         if (!self) co_return;
+        // In a crowd the device's own hello often comes while this one waits its turn.
+        if (self->reachedMeanwhile(ip, *introduction)) {
+            self->m_helloThrottle.endRequest();
+            co_return;
+        }
         if (hello) nearbyLog().fine(QStringLiteral("Sending /HELLO to ") + ip);
         HttpDiscovery::Lookup found;
         {
@@ -197,9 +210,9 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
             found.unreachable
                 ? retry.pause(attempt, std::chrono::milliseconds(monotonicMs() - begun))
                 : std::nullopt;
-        if (!pause || self->lists(ip, introduction->fingerprint)) {
+        if (!pause || self->reachedMeanwhile(ip, *introduction)) {
             // Given up quietly: the in-app log has one line for the whole introduction.
-            if (hello && !self->lists(ip, introduction->fingerprint)) {
+            if (hello && !self->reachedMeanwhile(ip, *introduction)) {
                 self->addLog(
                     QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(ip, found.failure));
             }
@@ -220,7 +233,7 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
         }
         introduction->pausing = false;
         // The device may have reached this one meanwhile, by its hello or an answer to a scan.
-        if (!self || self->lists(ip, introduction->fingerprint)) co_return;
+        if (!self || self->reachedMeanwhile(ip, *introduction)) co_return;
     }
 }
 

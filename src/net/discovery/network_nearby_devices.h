@@ -81,6 +81,7 @@ private:
         int port = 0;
         bool hello = true;
         QString fingerprint;  // the announced one; empty for an ask-back
+        std::optional<Device> listedAtStart;
         bool pausing = false;
         OneShot<> wake;  // ends the pause
     };
@@ -89,8 +90,9 @@ private:
     // the retries are spent; the throttle let it through.
     static QCoro::Task<> introduce(QPointer<NetworkNearbyDevices> self, QString ip,
                                    std::shared_ptr<Introduction> introduction);
-    // Whether the device at `ip` (with `fingerprint`, when one is given) is listed.
-    bool lists(const QString& ip, const QString& fingerprint) const;
+    // Whether the device reached this one by itself since the introduction began: it is listed
+    // at `ip` (with the announced fingerprint), newly or anew.
+    bool reachedMeanwhile(const QString& ip, const Introduction& introduction) const;
     void onCameBack(qint64 lateMs);
 
     ServerNotifier& m_server;
