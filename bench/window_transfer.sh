@@ -110,7 +110,8 @@ window_runs() {
             local sent got
             sent=$(grep '^session' "$dir/send-$set-$pass.log")
             got=$(grep '^session' "$dir/receiver.log" | sed -n "${n}p")
-            [ "$(session_field "$got" files)" = "$(count_of "$set")" ] \
+            # Files received again replace their entries: only new names grow the history.
+            [ "$pass" = same ] || [ "$(session_field "$got" files)" = "$(count_of "$set")" ] \
                 || { echo "window: $got"; exit 1; }
             echo "$run window $history $set $pass $(count_of "$set") $(session_field "$sent" ms)" \
                 "$(session_field "$sent" cpu_ms) $(session_field "$got" cpu_ms)" \
