@@ -8,7 +8,7 @@ own scheduling on a loaded machine, so it errs on the late side).
 
   loop_probe.py LOG CERT KEY OUT
 
-LOG is the peer's output, where it prints "listening on 127.0.0.1:PORT";
+LOG is the peer's output, where it prints "listening on 127.x.y.z:PORT";
 the probe waits for that line. It ends when the peer closes the connection
 or on SIGTERM, and writes "count worst_ms p99_ms median_ms worst_at" to OUT,
 worst_at being the local time the slowest request was sent (to find it in
@@ -24,12 +24,13 @@ import time
 log, cert, key, out = sys.argv[1:5]
 interval = 0.020
 
-port = None
+host, port = "127.0.0.1", None
 deadline = time.monotonic() + 30
 while port is None and time.monotonic() < deadline:
     try:
-        match = re.search(r"listening on 127\.0\.0\.1:(\d+) ", open(log).read())
-        port = int(match.group(1)) if match else None
+        match = re.search(r"listening on (127\.\d+\.\d+\.\d+):(\d+) ", open(log).read())
+        if match:
+            host, port = match.group(1), int(match.group(2))
     except FileNotFoundError:
         pass
     if port is None:
@@ -41,8 +42,8 @@ context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
 context.check_hostname = False
 context.verify_mode = ssl.CERT_NONE
 context.load_cert_chain(cert, key)
-connection = context.wrap_socket(socket.create_connection(("127.0.0.1", port)))
-request = b"GET /korvit/quendrel/info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+connection = context.wrap_socket(socket.create_connection((host, port)))
+request = b"GET /korvit/quendrel/info HTTP/1.1\r\nHost: " + host.encode() + b"\r\n\r\n"
 answers = []
 worst = (0.0, 0.0)  # answer time, wall-clock time it was asked
 

@@ -39,7 +39,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 results=$work/results
@@ -85,8 +85,8 @@ session_field() { sed -n "s/.* $2=\([0-9.]*\).*/\1/p" <<<"$1"; }
 window_runs() {
     local run=$1 history=$2 dir=$work/w-$1-$2
     mkdir -p "$dir"
-    [ "$history" -gt 0 ] && in_home "$dir/receiver" "$bench" seed - "$history" >/dev/null 2>&1
-    in_home "$dir/receiver" "$bench" receive "$dir" 4 >"$dir/receiver.log" 2>"$dir/receiver.err" &
+    [ "$history" -gt 0 ] && in_home "$dir/receiver-home" "$bench" seed - "$history" >/dev/null 2>&1
+    in_home "$dir/receiver-home" "$bench" receive "$dir" 4 >"$dir/receiver.log" 2>"$dir/receiver.err" &
     local receiver=$!
     pids+=("$receiver")
     wait_for "$dir/receiver.log" '^listening on' "$receiver"
@@ -98,18 +98,20 @@ window_runs() {
     for set in tiny small; do
         for pass in new same; do
             if [ "$pass" = same ]; then
-                find "$dir/receiver" -path '*/Inbox/*' -name "${set:0:1}*.bin" -delete
+                find "$dir/receiver-home" -path '*/Inbox/*' -name "${set:0:1}*.bin" -delete
             fi
-            in_home "$dir/sender" "$bench" send "127.0.0.1:$port" "$dir" "$work/$set" \
-                >"$dir/send-$set-$pass.log" 2>"$dir/send.err" \
-                || { tail "$dir/send.err"; exit 1; }
+            # Its session line says how it went, whatever its exit.
+            in_home "$dir/sender-home" "$bench" send "127.0.0.1:$port" "$dir" "$work/$set" \
+                >"$dir/send-$set-$pass.log" 2>"$dir/send.err" || true
+            grep -q "^session" "$dir/send-$set-$pass.log" || { tail -5 "$dir/send.err"; cat "$dir/send-$set-$pass.log"; exit 1; }
             n=$((n + 1))
             wait_for "$dir/receiver.log" "^session" "$receiver"
             while [ "$(grep -c '^session' "$dir/receiver.log")" -lt "$n" ]; do sleep 0.1; done
             local sent got
             sent=$(grep '^session' "$dir/send-$set-$pass.log")
             got=$(grep '^session' "$dir/receiver.log" | sed -n "${n}p")
-            [ "$(session_field "$got" files)" = "$(count_of "$set")" ] \
+            # Files received again replace their entries: only new names grow the history.
+            [ "$pass" = same ] || [ "$(session_field "$got" files)" = "$(count_of "$set")" ] \
                 || { echo "window: $got"; exit 1; }
             echo "$run window $history $set $pass $(count_of "$set") $(session_field "$sent" ms)" \
                 "$(session_field "$sent" cpu_ms) $(session_field "$got" cpu_ms)" \
@@ -120,6 +122,8 @@ window_runs() {
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The probe's worst answer in ms; nan when it never got an answer (a sender done too soon).
+worst_answer() { if [ -s "$1" ]; then awk '{print $2}' "$1"; else echo nan; fi; }
 
 # headless_runs RUN HISTORY: the headless pair, the same four sessions.
 headless_runs() {
@@ -142,13 +146,15 @@ headless_runs() {
                 find "$dir/receiver" -path '*/Inbox/*' -name "${set:0:1}*.bin" -delete
             fi
             local log=$dir/send-$set-$pass.log before
+            rm -f "$dir/sender.loop" "$dir/receiver.loop"
             sed -i 's/listening on/listened on/' "$dir/receiver.log"
             echo "listening on 127.0.0.3:$port " >>"$dir/receiver.log"
             python3 "$here/loop_probe.py" "$dir/receiver.log" "$work/cert.pem" "$work/key.pem" \
-                "$dir/receiver.loop" &
+                "$dir/receiver.loop" 2>/dev/null &
             local probe_r=$!
             rm -f "$log"
-            python3 "$here/loop_probe.py" "$log" "$work/cert.pem" "$work/key.pem" "$dir/sender.loop" &
+            python3 "$here/loop_probe.py" "$log" "$work/cert.pem" "$work/key.pem" "$dir/sender.loop" \
+                2>/dev/null &
             local probe_s=$!
             pids+=("$probe_r" "$probe_s")
             before=$(cpu_ticks "$receiver")
@@ -162,8 +168,8 @@ headless_runs() {
             ms=$(sed -n 's/.*\[summary\].* ms=\([0-9]*\).*/\1/p' "$log")
             sender_cpu=$(awk '{print ($1 + $2) * 1000}' "$dir/sender.cpu")
             echo "$run headless $history $set $pass $(count_of "$set") $ms $sender_cpu" \
-                "$(((after - before) * 1000 / tick)) $(awk '{print $2}' "$dir/sender.loop")" \
-                "$(awk '{print $2}' "$dir/receiver.loop")" >>"$results"
+                "$(((after - before) * 1000 / tick)) $(worst_answer "$dir/sender.loop")" \
+                "$(worst_answer "$dir/receiver.loop")" >>"$results"
         done
     done
     kill "$receiver"
@@ -194,7 +200,9 @@ for r in rows:
     by[(run, side, history, kind, names)] = dict(
         rate=files / (ms / 1000), cs=cs / files, cr=cr / files, ls=ls, lr=lr)
 runs = sorted({k[0] for k in by})
-med = lambda values: statistics.median(values)
+def med(values):
+    values = [v for v in values if v == v]  # a probe that got no answer says nan
+    return statistics.median(values) if values else float("nan")
 label = {"tiny": "1 KiB", "small": "10 KiB"}
 print(f"medians of {len(runs)} runs; ratios are taken within each run")
 print(f"{'case':34} {'side':8} {'files/s':>8} {'CPU ms/file send':>17} {'recv':>6}"

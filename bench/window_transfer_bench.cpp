@@ -12,6 +12,7 @@
 // device. Each side prints, per session, the files, the time from the offer until the session
 // ended, its own CPU time meanwhile and how late its event loop answered a 5 ms timer at worst:
 //   session files=N ms=T cpu_ms=C worst_ms=W p99_ms=P
+// (the receiver's N: how much its history grew, so 0 for names it already lists)
 // Both listen on 127.0.0.1 (the sender on 127.0.0.2) and announce themselves: run them in a
 // network namespace of their own, as the script does.
 
