@@ -259,7 +259,7 @@ QByteArray offerOfFiles(int count) {
 
 // Reading and answering a 100,000-file offer takes some seconds, many more in the sanitizer
 // build; these tests are about what is accepted, not how fast.
-constexpr int largeOfferWaitMs = 110'000;  // inside ctest's 120 s per test
+constexpr int largeOfferWaitMs = 110'000;  // well inside the 900 s a shard of the suite may take
 
 // A gallery's "select all".
 TEST(ServerLimits, AnOfferOfAHundredThousandFilesOpensItsSession) {
