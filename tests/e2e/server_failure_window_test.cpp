@@ -37,6 +37,8 @@ protected:
         startProgram(
             [locale](PersistenceService& store) {
                 blockingWait(store.store(setting::locale, std::optional<AppLocale>(locale)));
+                // Stored after the store applied what it held: applied here as a start would.
+                applyLocale(locale);
             },
             false);
     }

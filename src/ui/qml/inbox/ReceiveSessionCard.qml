@@ -108,7 +108,9 @@ Item {
                 }
                 Label {
                     objectName: "cardBytes"
-                    text: Inbox.cardBytes
+                    // Two amounts in Latin letters around the locale's word: the paragraph reads
+                    // in the interface's direction, so the received amount comes first.
+                    text: Texts.rightToLeft ? "\u200F" + Inbox.cardBytes : Inbox.cardBytes
                     textFormat: Text.PlainText
                 }
             }

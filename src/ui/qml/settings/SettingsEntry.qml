@@ -19,13 +19,6 @@ ItemDelegate {
     property color trailingColor: "transparent"
 
     width: parent ? parent.width : implicitWidth
-    // The dialog a row opens is modal and takes the pointer's hover without telling the row that
-    // it left, which then stayed highlighted after the dialog closed. Dropping the hover at the
-    // click lets the row show it again only when the pointer comes back.
-    onClicked: {
-        hoverEnabled = false
-        hoverEnabled = true
-    }
     leftPadding: 16
     rightPadding: 16
     topPadding: 8

@@ -395,9 +395,15 @@ int main(int argc, char** argv) {
                 QMetaObject::invokeMethod(drawer, "open");
         }
         if (shot.toast) harness.tabDialogs.showInfoSnackBar(QString::fromUtf8(shot.toast));
-        if (shot.tabbed && harness.activate()) {
+        if (shot.tabbed) {
+            harness.activate();
             quendrel::testing::spin(200);
             QTest::keyClick(harness.window, Qt::Key_Tab);
+            // A window the display did not make active takes no keys; the focus is then put
+            // where the Tab would have put it.
+            QQuickItem* surface = harness.item("addSurface");
+            if (surface && harness.window->activeFocusItem() != surface)
+                surface->forceActiveFocus(Qt::TabFocusReason);
         }
         quendrel::testing::spin(shot.tab || shot.toast ? 1200 : 400);
         const QString path =
