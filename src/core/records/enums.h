@@ -25,6 +25,15 @@ enum class SessionStatus {
 // Why a received file did not land, in the words the person is told.
 enum class ReceiveFailure { folderNotWritable, diskFull, nameTooLong, senderStopped, notSaved };
 
+// Why a sent file did not arrive, in the words the sender is told.
+enum class SendFailure {
+    fileUnreadable,
+    fileChanged,
+    receiverCouldNotSave,
+    connectionLost,
+    receiverStopped,
+};
+
 enum class SaveToResult { gallery, downloads };
 
 enum class ThemeMode { system, light, dark };
@@ -64,6 +73,13 @@ struct EnumInfo<ReceiveFailure> {
     static constexpr std::array names{"folderNotWritable", "diskFull", "nameTooLong",
                                       "senderStopped", "notSaved"};
     static constexpr ReceiveFailure fallback = ReceiveFailure::notSaved;
+};
+
+template <>
+struct EnumInfo<SendFailure> {
+    static constexpr const char* typeName = "SendFailure";
+    static constexpr std::array names{"fileUnreadable", "fileChanged", "receiverCouldNotSave",
+                                      "connectionLost", "receiverStopped"};
 };
 
 template <>
