@@ -52,7 +52,8 @@ struct SilentDialogs : DialogService {
     QCoro::Task<std::optional<bool>> singleActionSheet(QString, QString, QString, bool) override {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<bool>> uploadSummary(QString, int, int, qint64, qint64) override {
+    QCoro::Task<std::optional<bool>> uploadSummary(QString, int, int, qint64, qint64,
+                                                   QString) override {
         co_return std::nullopt;
     }
     QCoro::Task<> pairingRequest(FavoriteDevice) override { co_return; }

@@ -67,8 +67,8 @@ TEST(RecordText, SecretsAndContentsNeverAppear) {
     const SendingFile sending{.file = FileDto{.id = "i", .fileName = "n", .size = 1000},
                               .bytes = QByteArray(1000, 'x')};
     const QString sendingText = toString(sending);
-    EXPECT_TRUE(
-        sendingText.contains(", thumbnail: null, path: null, bytes: 1000, errorMessage: null)"))
+    EXPECT_TRUE(sendingText.contains(
+        ", thumbnail: null, path: null, bytes: 1000, errorMessage: null, failure: null)"))
         << sendingText.toStdString();
     EXPECT_FALSE(sendingText.contains("xxx"));
 

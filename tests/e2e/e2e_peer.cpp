@@ -211,13 +211,15 @@ public:
     }
 
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
-                                                   qint64 totalBytes, qint64 elapsedMs) override {
-        printLine(QStringLiteral("[summary] %1 sent=%2 failed=%3 bytes=%4 ms=%5")
+                                                   qint64 totalBytes, qint64 elapsedMs,
+                                                   QString reason) override {
+        printLine(QStringLiteral("[summary] %1 sent=%2 failed=%3 bytes=%4 ms=%5 reason=%6")
                       .arg(alias)
                       .arg(sent)
                       .arg(failed)
                       .arg(totalBytes)
-                      .arg(elapsedMs));
+                      .arg(elapsedMs)
+                      .arg(reason));
         m_summary = std::pair{sent, failed};
         co_return std::optional<bool>(false);
     }

@@ -49,6 +49,7 @@ public:
         int failed = 0;
         qint64 totalBytes = 0;
         qint64 elapsedMs = 0;
+        QString reason;  // the upload summary's
         std::optional<FavoriteDevice> candidate;
         std::function<void()> onActionPressed;  // a snack bar's action, to press it in a test
     };
@@ -138,13 +139,15 @@ public:
     }
 
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
-                                                   qint64 totalBytes, qint64 elapsedMs) override {
+                                                   qint64 totalBytes, qint64 elapsedMs,
+                                                   QString reason) override {
         Call call{.kind = Kind::uploadSummary,
                   .title = alias,
                   .sent = sent,
                   .failed = failed,
                   .totalBytes = totalBytes,
-                  .elapsedMs = elapsedMs};
+                  .elapsedMs = elapsedMs,
+                  .reason = reason};
         const std::optional<bool> answer = take<bool>(std::move(call));
         co_await held();
         co_return answer;

@@ -39,9 +39,11 @@ public:
     virtual QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
                                                                QString buttonLabel,
                                                                bool warning) = 0;
-    // true from its button.
+    // true from its button. `totalBytes` is what went over; `reason`, when not empty, says why
+    // the first failed file failed.
     virtual QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
-                                                           qint64 totalBytes, qint64 elapsedMs) = 0;
+                                                           qint64 totalBytes, qint64 elapsedMs,
+                                                           QString reason = {}) = 0;
     // Shows the incoming pairing request; completes when the page is closed.
     virtual QCoro::Task<> pairingRequest(FavoriteDevice candidate) = 0;
 

@@ -32,6 +32,15 @@ enum class ReceiveFailure {
     sizeMismatch
 };
 
+// Why a sent file did not arrive, in the words the sender is told.
+enum class SendFailure {
+    fileUnreadable,
+    fileChanged,
+    receiverCouldNotSave,
+    connectionLost,
+    receiverStopped,
+};
+
 enum class SaveToResult { gallery, downloads };
 
 enum class ThemeMode { system, light, dark };
@@ -71,6 +80,13 @@ struct EnumInfo<ReceiveFailure> {
     static constexpr std::array names{"folderNotWritable", "diskFull", "nameTooLong",
                                       "senderStopped",     "notSaved", "sizeMismatch"};
     static constexpr ReceiveFailure fallback = ReceiveFailure::notSaved;
+};
+
+template <>
+struct EnumInfo<SendFailure> {
+    static constexpr const char* typeName = "SendFailure";
+    static constexpr std::array names{"fileUnreadable", "fileChanged", "receiverCouldNotSave",
+                                      "connectionLost", "receiverStopped"};
 };
 
 template <>

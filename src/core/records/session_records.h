@@ -102,6 +102,9 @@ struct SendingFile {
     std::optional<QString> path;
     std::optional<QByteArray> bytes;
     std::optional<QString> errorMessage;
+    // Set with a failed status when the cause is known: the person is told this, not the
+    // request's own text.
+    std::optional<SendFailure> failure;
 
     static constexpr const char* recordName = "SendingFile";
     static const auto& fields() {
@@ -113,6 +116,7 @@ struct SendingFile {
             field("path", &SendingFile::path),
             field("bytes", &SendingFile::bytes),
             field("errorMessage", &SendingFile::errorMessage),
+            field("failure", &SendingFile::failure),
         };
         return f;
     }

@@ -27,6 +27,7 @@
 #include "net/client/http_clients.h"
 #include "net/send/offer_answer_reader.h"
 #include "net/send/receiver_cancel.h"
+#include "net/send/send_failure.h"
 #include "net/send/upload_request.h"
 
 namespace quendrel {
@@ -71,18 +72,28 @@ std::optional<QString> answerMessage(const ClientResponse& answer) {
     return std::nullopt;
 }
 
-// A file's step: its status, and its error text or none.
-std::function<void(SendingFile&)> toStatus(FileStatus status, std::optional<QString> errorMessage) {
-    return [status, errorMessage = std::move(errorMessage)](SendingFile& file) {
+// A file's step: its status, its error text or none, and why it failed when known.
+std::function<void(SendingFile&)> toStatus(FileStatus status, std::optional<QString> errorMessage,
+                                           std::optional<SendFailure> failure = std::nullopt) {
+    return [status, errorMessage = std::move(errorMessage), failure](SendingFile& file) {
         file.status = status;
         file.errorMessage = errorMessage;
+        file.failure = failure;
     };
 }
 
+// Why the first failed file of the session failed, when that is known.
+std::optional<SendFailure> firstFailure(const SendSessionState& session) {
+    for (const auto& [id, file] : session.files) {
+        if (file.status == FileStatus::failed && file.failure) return file.failure;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> showSummary(QPointer<SelectedFilesNotifier> selection, DialogService* dialogs,
-                          QString alias, int sent, int failed, qint64 totalBytes,
-                          qint64 elapsedMs) {
-    auto shown = dialogs->uploadSummary(alias, sent, failed, totalBytes, elapsedMs);
+                          QString alias, int sent, int failed, qint64 totalBytes, qint64 elapsedMs,
+                          QString reason) {
+    auto shown = dialogs->uploadSummary(alias, sent, failed, totalBytes, elapsedMs, reason);
     const std::optional<bool> closed = co_await std::move(shown);
     if (selection && closed == true) selection->clearSelection();
 }
@@ -466,20 +477,39 @@ QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
                                });
 
     bool anyFailed = false;
+    bool connectionLost = false;
     for (const auto& [fileId, file] : files) {
         if (!file.token) continue;
         const SendSessionState* current = m_services.sessions.value().find(m_sessionId);
         if (!current || current->status != SessionStatus::sending) break;
         auto sending = uploadFile(remoteSessionId, file);
-        const bool sent = co_await std::move(sending);
+        const Uploaded uploaded = co_await std::move(sending);
         if (!self) co_return;
-        if (!sent) anyFailed = true;
+        if (!uploaded.sent) anyFailed = true;
+        // The next file would wait as long again on the same silence.
+        if (uploaded.failure == SendFailure::connectionLost) {
+            connectionLost = true;
+            break;
+        }
     }
-    endUploads(anyFailed);
+    if (connectionLost) failTheRest(files);
+    endUploads(anyFailed, connectionLost);
 }
 
-QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessionId,
-                                             SendingFile file) {
+void SendSessionJob::failTheRest(const OrderedMap<SendingFile>& files) {
+    const QString error = describeSendFailure(SendFailure::connectionLost);
+    for (const auto& [fileId, file] : files) {
+        if (!file.token) continue;
+        const SendSessionState* current = m_services.sessions.value().find(m_sessionId);
+        const SendingFile* now = current ? current->files.find(fileId) : nullptr;
+        if (!now || now->status != FileStatus::queue) continue;
+        m_services.sessions.changeFile(
+            m_sessionId, fileId, toStatus(FileStatus::failed, error, SendFailure::connectionLost));
+    }
+}
+
+QCoro::Task<SendSessionJob::Uploaded> SendSessionJob::uploadFile(
+    std::optional<QString> remoteSessionId, SendingFile file) {
     const QPointer<SendSessionJob> self(this);
     const QString sessionId = m_sessionId;
     const QString fileId = file.file.id;
@@ -495,32 +525,40 @@ QCoro::Task<bool> SendSessionJob::uploadFile(std::optional<QString> remoteSessio
     const QPointer<ProgressNotifier> progress(&m_services.progress);
     auto stopwatch = std::make_shared<QElapsedTimer>();
     stopwatch->start();
-    SendProgress onProgress = [progress, stopwatch, sessionId, fileId](qint64 sent, qint64 total) {
+    auto moved = std::make_shared<qint64>(0);
+    SendProgress onProgress = [progress, stopwatch, moved, sessionId, fileId](qint64 sent,
+                                                                              qint64 total) {
+        *moved = sent;
         if (stopwatch->elapsed() < progressIntervalMs || !progress || total <= 0) return;
         stopwatch->restart();
         progress->setProgress(sessionId, fileId, double(sent) / double(total));
     };
 
     std::optional<QString> error;
+    std::optional<SendFailure> failure;
     try {
         ClientRequest request = uploadRequest(m_target, remoteSessionId, file, m_token,
                                               std::move(onProgress), m_connection);
+        request.stallLimit = m_services.stallLimit;
         co_await m_client->send(std::move(request));
         if (progress) progress->setProgress(sessionId, fileId, 1.0);
     } catch (const std::exception& e) {
         error = describeRequestError(e);
+        failure = sendFailureOf(e);
     }
-    if (!self) co_return false;
+    if (!self) co_return Uploaded{};
+    m_bytesMoved += error ? *moved : file.file.size;
     if (error) {
         m_services.logs.addLog(QStringLiteral("[TCP] Error while uploading ") + file.file.fileName +
                                QStringLiteral(": ") + *error);
     }
     m_services.sessions.changeFile(
-        sessionId, fileId, toStatus(error ? FileStatus::failed : FileStatus::finished, error));
-    co_return !error;
+        sessionId, fileId,
+        toStatus(error ? FileStatus::failed : FileStatus::finished, error, failure));
+    co_return Uploaded{.sent = !error, .failure = failure};
 }
 
-void SendSessionJob::endUploads(bool anyFailed) {
+void SendSessionJob::endUploads(bool anyFailed, bool connectionLost) {
     SendNotifier& sessions = m_services.sessions;
     const std::optional<SendSessionState> ended = sessions.session(m_sessionId);
     if (!ended) {
@@ -548,7 +586,26 @@ void SendSessionJob::endUploads(bool anyFailed) {
     if (!allSent) tellReceiverOfCancel(m_services.logs, m_services.security, *ended);
     m_services.logs.addLog(anyFailed ? QStringLiteral("[TCP] Uploading finished with errors")
                                      : QStringLiteral("[TCP] Uploading finished successfully"));
-    end(Ending::finished);
+    if (connectionLost) {
+        end(Ending::failed, failureMessage(*ended, failed));
+    } else {
+        end(Ending::finished);
+    }
+}
+
+QString SendSessionJob::failureMessage(const SendSessionState& session, int failed) const {
+    const std::optional<SendFailure> cause = firstFailure(session);
+    const TranslationsUploadNotices& notices = currentTranslations().uploadNotices();
+    const QString alias = session.target.alias;
+    if (!cause) {
+        return failed == 1 ? notices.failedToUploadTo(alias)
+                           : notices.countFailedToUploadTo({.name = alias, .n = failed});
+    }
+    const TranslationsUploadResults& results = currentTranslations().uploadResults();
+    const QString reason = describeSendFailure(*cause);
+    return failed == 1 ? results.failedToUploadToBecause({.name = alias, .reason = reason})
+                       : results.countFailedToUploadToBecause(
+                             {.n = failed, .name = alias, .reason = reason});
 }
 
 void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, int failed) {
@@ -556,17 +613,15 @@ void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, i
     if (!present()) return;
     const QString alias = session.target.alias;
     if (m_services.settings.value().uploadInfo) {
-        // Only what arrived: a file that failed early would otherwise inflate the speed.
-        qint64 totalBytes = 0;
-        for (const auto& [id, file] : session.files) {
-            if (file.status == FileStatus::finished) totalBytes += file.file.size;
-        }
+        const std::optional<SendFailure> cause = firstFailure(session);
+        const QString reason = cause ? describeSendFailure(*cause) : QString();
         const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
         const qint64 elapsed = end - session.startTime.value_or(end);
+        // The size and speed are of what went over, the part of a failed file included.
         // The session closes now; the sheet stays until the person closes it.
         startDetached(&m_services.selectedFiles,
                       showSummary(QPointer<SelectedFilesNotifier>(&m_services.selectedFiles),
-                                  dialogs, alias, sent, failed, totalBytes, elapsed),
+                                  dialogs, alias, sent, failed, m_bytesMoved, elapsed, reason),
                       QStringLiteral("Upload"), QStringLiteral("Showing the upload summary"));
         return;
     }
@@ -575,9 +630,7 @@ void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, i
         dialogs->showInfoSnackBar(sent == 1 ? texts.uploadedTo(alias)
                                             : texts.countUploadedTo({.n = sent, .name = alias}));
     } else {
-        dialogs->showErrorSnackBar(failed == 1
-                                       ? texts.failedToUploadTo(alias)
-                                       : texts.countFailedToUploadTo({.name = alias, .n = failed}));
+        dialogs->showErrorSnackBar(failureMessage(session, failed));
     }
 }
 

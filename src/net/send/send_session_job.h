@@ -12,6 +12,7 @@
 
 #include "core/records/cross_file.h"
 #include "core/records/device.h"
+#include "core/records/enums.h"
 #include "core/records/favorite_device.h"
 #include "core/records/ordered_map.h"
 #include "core/records/session_records.h"
@@ -19,6 +20,7 @@
 #include "core/records/wire_messages.h"
 #include "core/state/holder.h"
 #include "net/client/client_response.h"
+#include "net/client/http_clients.h"
 #include "net/client/request_error.h"
 #include "net/send/offer_text.h"
 
@@ -51,6 +53,8 @@ struct SendSessionServices {
     const ValueHolder<StoredSecurityContext>& security;
     // Null: nothing can be shown to the person.
     DialogService* dialogs;
+    // Tests shorten it.
+    std::chrono::milliseconds stallLimit = connectionLostAfter;
 };
 
 // One send session to a paired device, from the offer of the files to the
@@ -85,7 +89,8 @@ signals:
     // The session ran to its end: the files the receiver accepted were sent
     // (those that failed are marked in it), or it accepted none.
     void finished();
-    // The offer was refused or could not be made, or its answer not read.
+    // The offer was refused or could not be made, or its answer not read;
+    // or an upload lost its connection, which ends the session.
     void failed(const QString& message);
     // The person, this device or the receiver gave the session up. An offer
     // cut short so is still told to the person as a request that failed.
@@ -130,9 +135,19 @@ private:
     QCoro::Task<std::optional<OrderedMap<QString>>> acceptedFiles(ClientResponse response);
     void failToDecode(const QString& decodeError);
 
+    // How one file's upload went: sent, or failed for a reason that may be known.
+    struct Uploaded {
+        bool sent = false;
+        std::optional<SendFailure> failure;
+    };
+
     QCoro::Task<> upload(OrderedMap<SendingFile> files);
-    QCoro::Task<bool> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
-    void endUploads(bool anyFailed);
+    QCoro::Task<Uploaded> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
+    // The accepted files not yet sent when the connection was lost fail with it.
+    void failTheRest(const OrderedMap<SendingFile>& files);
+    void endUploads(bool anyFailed, bool connectionLost);
+    // The message of a session whose files failed: why the first of them did, when known.
+    QString failureMessage(const SendSessionState& session, int failed) const;
     void tellTheOutcome(const SendSessionState& session, int sent, int failed);
     // The session as the receiver is told of a cancel: with the receiver's
     // session id as soon as its answer named it.
@@ -150,6 +165,9 @@ private:
     std::optional<bool> m_overwrite;
     std::optional<QString> m_pin;
     std::optional<QString> m_remoteSessionId;
+    // What the uploads handed to the socket: whole files, and the part of
+    // each that failed.
+    qint64 m_bytesMoved = 0;
     bool m_firstAttempt = true;
     bool m_ended = false;
 };

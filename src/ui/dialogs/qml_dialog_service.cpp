@@ -158,9 +158,9 @@ QCoro::Task<std::optional<bool>> QmlDialogService::singleActionSheet(QString tit
 
 QCoro::Task<std::optional<bool>> QmlDialogService::uploadSummary(QString alias, int sent,
                                                                  int failed, qint64 totalBytes,
-                                                                 qint64 elapsedMs) {
-    const UploadSummaryTexts texts =
-        UploadSummaryTexts::make(currentTranslations(), alias, sent, failed, totalBytes, elapsedMs);
+                                                                 qint64 elapsedMs, QString reason) {
+    const UploadSummaryTexts texts = UploadSummaryTexts::make(
+        currentTranslations(), alias, sent, failed, totalBytes, elapsedMs, reason);
     auto asking = ask(new SheetRequest(ViewRequest::Kind::UploadSummary,
                                        {.title = texts.title,
                                         .buttonLabel = texts.buttonLabel,

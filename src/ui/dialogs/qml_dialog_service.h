@@ -60,7 +60,8 @@ public:
     QCoro::Task<std::optional<bool>> singleActionSheet(QString title, QString text,
                                                        QString buttonLabel, bool warning) override;
     QCoro::Task<std::optional<bool>> uploadSummary(QString alias, int sent, int failed,
-                                                   qint64 totalBytes, qint64 elapsedMs) override;
+                                                   qint64 totalBytes, qint64 elapsedMs,
+                                                   QString reason = {}) override;
     // The phone's save-to sheet: gallery from its tile, none when dismissed. Its switch stores
     // `settings`' deleteSaved at once.
     QCoro::Task<std::optional<SaveToResult>> saveToSheet(SettingsNotifier& settings);

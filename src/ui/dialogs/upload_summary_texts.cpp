@@ -6,11 +6,17 @@
 namespace quendrel {
 
 UploadSummaryTexts UploadSummaryTexts::make(const Translations& t, const QString& alias, int sent,
-                                            int failed, qint64 totalBytes, qint64 elapsedMs) {
+                                            int failed, qint64 totalBytes, qint64 elapsedMs,
+                                            const QString& reason) {
     UploadSummaryTexts texts;
     texts.title = alias;
     if (sent > 0) texts.sentLine = t.uploadResults().filesUploadedSuccessfully(sent);
-    if (failed > 0) texts.failedLine = t.uploadResults().filesFailedToUpload(failed);
+    if (failed > 0) {
+        texts.failedLine =
+            reason.isEmpty()
+                ? t.uploadResults().filesFailedToUpload(failed)
+                : t.uploadResults().filesFailedBecause({.n = failed, .reason = reason});
+    }
     texts.stats = t.uploadNotices().uploadStats({
         .size = formatFileSize(totalBytes),
         .speed = formatFileSize(speed(totalBytes, elapsedMs)),

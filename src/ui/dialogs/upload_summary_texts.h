@@ -11,12 +11,13 @@ class Translations;
 struct UploadSummaryTexts {
     QString title;
     QString sentLine;    // empty: nothing was sent, no line
-    QString failedLine;  // empty: nothing failed, no line
+    QString failedLine;  // empty: nothing failed, no line; with the reason when one is given
     QString stats;       // size, time and speed, one per line
     QString buttonLabel;
 
     static UploadSummaryTexts make(const Translations& t, const QString& alias, int sent,
-                                   int failed, qint64 totalBytes, qint64 elapsedMs);
+                                   int failed, qint64 totalBytes, qint64 elapsedMs,
+                                   const QString& reason = {});
 
     // Bytes per second, 0 for a duration under 1 ms.
     static qint64 speed(qint64 totalBytes, qint64 elapsedMs);

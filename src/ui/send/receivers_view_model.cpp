@@ -1,9 +1,13 @@
 #include "ui/send/receivers_view_model.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/platform/platform.h"
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/progress_notifier.h"
 #include "core/state/send_notifier.h"
+#include "core/state/send_tab_vm.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
@@ -27,8 +31,41 @@ QList<SendTargetRow> rowsOf(const QList<Device>& devices, const QList<FavoriteDe
     return rows;
 }
 
-std::optional<Device> listedDevice(const SendTabVm& vm, const QString& ip) {
-    for (const QList<Device>* list : {&vm.visibleDevices, &vm.hiddenDevices}) {
+bool listsAddress(const QList<Device>& devices, const QString& ip) {
+    return std::any_of(devices.begin(), devices.end(),
+                       [&ip](const Device& d) { return d.ip == ip; });
+}
+
+// The visible and the hidden devices, with the device of every running send session that the
+// nearby list has lost since: its tile stays, with its progress and its cancel question, for
+// as long as the session runs, in the place its pairing gives it.
+std::pair<QList<Device>, QList<Device>> shownDevices(const SendTabVm& vm,
+                                                     const OrderedMap<SendSessionState>& sessions) {
+    std::pair<QList<Device>, QList<Device>> shown{vm.visibleDevices, vm.hiddenDevices};
+    bool added = false;
+    for (const auto& [id, session] : sessions) {
+        const Device& target = session.target;
+        if (listsAddress(shown.first, target.ip) || listsAddress(shown.second, target.ip)) continue;
+        const auto paired = std::find_if(
+            vm.favorites.begin(), vm.favorites.end(),
+            [&target](const FavoriteDevice& f) { return f.fingerprint == target.fingerprint; });
+        const bool hidden = vm.hiddenDeviceTypes.contains(target.deviceType) ||
+                            (paired != vm.favorites.end() && paired->hideDevice);
+        (hidden ? shown.second : shown.first).append(target);
+        added = true;
+    }
+    if (added) {
+        putFavoritesFirst(shown.first, vm.favorites);
+        putFavoritesFirst(shown.second, vm.favorites);
+    }
+    return shown;
+}
+
+std::optional<Device> listedDevice(const SendTabVm& vm,
+                                   const OrderedMap<SendSessionState>& sessions,
+                                   const QString& ip) {
+    const auto [visible, hidden] = shownDevices(vm, sessions);
+    for (const QList<Device>* list : {&visible, &hidden}) {
         for (const Device& d : *list) {
             if (d.ip == ip) return d;
         }
@@ -84,8 +121,9 @@ void ReceiversViewModel::rebuild() {
     const OrderedMap<SendSessionState>& sessions = m_container.sendSessionsProvider().value();
     const bool placeholderBefore = showPlaceholder();
     m_progress.keepOnly(sessions);
-    m_visible.setRows(rowsOf(vm.visibleDevices, vm.favorites, sessions, m_progress));
-    m_hidden.setRows(rowsOf(vm.hiddenDevices, vm.favorites, sessions, m_progress));
+    const auto [visible, hidden] = shownDevices(vm, sessions);
+    m_visible.setRows(rowsOf(visible, vm.favorites, sessions, m_progress));
+    m_hidden.setRows(rowsOf(hidden, vm.favorites, sessions, m_progress));
     // Only a new stored list replaces the menu's: a tick waiting to be stored stays ticked.
     if (vm.hiddenDeviceTypes != m_storedHiddenTypes) {
         m_storedHiddenTypes = vm.hiddenDeviceTypes;
@@ -98,7 +136,8 @@ void ReceiversViewModel::rebuild() {
 
 void ReceiversViewModel::send(const QString& ip) {
     const SendTabVm& vm = m_container.sendTabVmProvider().value();
-    const std::optional<Device> device = listedDevice(vm, ip);
+    const std::optional<Device> device =
+        listedDevice(vm, m_container.sendSessionsProvider().value(), ip);
     if (!device || !vm.onSend) return;
     startDetached(this, vm.onSend(*device), loggerName, QStringLiteral("Sending to %1").arg(ip));
 }

@@ -23,6 +23,17 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file of `size` bytes in `dir`, made at once whatever its size: the blocks are holes until
+// written.
+inline CrossFile largeFileIn(const QTemporaryDir& dir, const QString& name, qint64 size) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.resize(size);
+    file.close();
+    return CrossFile{.name = name, .fileType = FileType::other, .size = size, .path = path};
+}
+
 // How a sender sees `node`, the receiver, as discovery found it.
 inline Device loopbackReceiver(DiscoveryNode& node) {
     return Device{.ip = QStringLiteral("127.0.0.1"),
@@ -90,14 +101,8 @@ struct SendFixture {
         return CrossFile{
             .name = name, .fileType = fileTypeFromName(name), .size = bytes.size(), .path = path};
     }
-    // Made at once, whatever its size: the blocks are holes until written.
     CrossFile largeFileOnDisk(const QString& name, qint64 size) {
-        const QString path = sources.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.resize(size);
-        file.close();
-        return CrossFile{.name = name, .fileType = FileType::other, .size = size, .path = path};
+        return largeFileIn(sources, name, size);
     }
     static CrossFile fileInMemory(const QString& name, const QByteArray& bytes) {
         return CrossFile{

@@ -45,6 +45,7 @@ struct JobFixture {
     QStringList endings;
     // Each status the session was published with, while it was.
     QList<SessionStatus> published;
+    std::chrono::milliseconds stallLimit = connectionLostAfter;
 
     JobFixture() {
         QObject::connect(&sessions, &HolderBase::changed, &sessions, [this] {
@@ -76,6 +77,7 @@ struct JobFixture {
                 .selectedFiles = selection,
                 .security = security,
                 .dialogs = &dialogs,
+                .stallLimit = stallLimit,
             },
             paired(target), std::move(files), target);
         SendSessionJob* raw = made.get();
@@ -261,6 +263,140 @@ TEST(SendSessionJob, GivingUpWhileTheOfferWaitsTellsTheReceiverWithoutASessionId
         job->cancel();
         EXPECT_EQ(fx.endings, QStringList{"cancelled"});
         EXPECT_EQ(fx.logLines().filter("[TCP] Sending /CANCEL").size(), 1);
+    }
+}
+
+// The offer to `server`, held until now, is answered with a token for every file of the
+// session, as a receiver that accepts them all.
+void acceptEveryFile(RawHttpsServer& server, const testing::FakeSendSessions& sessions) {
+    QStringList tokens;
+    for (const auto& [id, file] : sessions.value().entryAt(0).second.files)
+        tokens << u'"' + id + QStringLiteral("\":\"token-") + id + u'"';
+    const QString answer = QStringLiteral("{\"sessionId\":\"remote\",\"files\":{") +
+                           tokens.join(u',') + QStringLiteral("}}");
+    server.setAnswer(RawHttpsServer::answerText(200, "application/json", answer.toUtf8()));
+    server.release();
+}
+
+// The receiver's link goes away during the first of two files: its socket takes no more
+// bytes and no answer comes. Once nothing has moved for the stall limit the session ends as
+// failed, saying in words that the connection was lost, the second file is not tried, the
+// figures count what went over, and the receiver is told of the cancel if it can be reached.
+TEST(SendSessionJob, AnUploadThatMovesNothingForTheStallLimitEndsTheSessionAsConnectionLost) {
+    for (const bool summary : {true, false}) {
+        SCOPED_TRACE(summary ? "summary" : "message");
+        JobFixture fx;
+        fx.stallLimit = std::chrono::milliseconds(1000);
+        blockingWait(fx.settings.set(setting::uploadInfo, summary));
+        RawHttpsServer server(testIdentity(2));
+        server.setMode(RawHttpsServer::Mode::hold);
+        const qint64 size = 256LL * 1024 * 1024;
+        auto job = fx.job(
+            {testing::largeFileIn(fx.sources, "big.bin", size), fx.fileOnDisk("after.txt", "x")},
+            rawServerDevice(server));
+        auto running = job->run();
+        ASSERT_TRUE(waitUntil([&] { return server.completeRequests() == 1; }));
+        acceptEveryFile(server, fx.sessions);
+        server.setMode(RawHttpsServer::Mode::stopReading);
+        ASSERT_TRUE(waitUntil([&] { return !fx.endings.isEmpty(); }, 60000));
+        blockingWait(std::move(running));
+
+        const QString reason = texts().uploadResults().connectionLost();
+        const QString message = texts().uploadResults().countFailedToUploadToBecause(
+            {.n = 2, .name = QStringLiteral("Scripted"), .reason = reason});
+        EXPECT_EQ(fx.endings, QStringList{"failed: " + message});
+        EXPECT_TRUE(fx.sessions.value().isEmpty());
+        const QStringList logs = fx.logLines();
+        EXPECT_TRUE(logs.contains("[TCP] Uploading big.bin to Scripted, 127.0.0.1"));
+        EXPECT_FALSE(logs.contains("[TCP] Uploading after.txt to Scripted, 127.0.0.1"));
+        EXPECT_TRUE(logs.contains("[TCP] Sending /CANCEL to Scripted, 127.0.0.1"));
+        const auto summaries = fx.dialogs.callsOf(Kind::uploadSummary);
+        if (summary) {
+            ASSERT_EQ(summaries.size(), 1u);
+            EXPECT_EQ(summaries[0].sent, 0);
+            EXPECT_EQ(summaries[0].failed, 2);
+            EXPECT_EQ(summaries[0].reason, reason);
+            // What the socket took before it stopped, not nothing and not the whole file.
+            EXPECT_GT(summaries[0].totalBytes, 0);
+            EXPECT_LT(summaries[0].totalBytes, size);
+            EXPECT_TRUE(fx.toasts().empty());
+        } else {
+            EXPECT_TRUE(summaries.empty());
+            ASSERT_EQ(fx.toasts().size(), 1u);
+            EXPECT_EQ(fx.toasts()[0].kind, Kind::errorSnackBar);
+            EXPECT_EQ(fx.toasts()[0].title, message);
+        }
+    }
+}
+
+// Each way an upload fails is told in its own words, in the summary and in the message, and
+// the summary's size is what went over.
+TEST(SendSessionJob, AFailedUploadSaysWhyItFailed) {
+    enum class Source { missing, shorterThanOffered, whole };
+    struct Case {
+        const char* name;
+        Source source;
+        RawHttpsServer::Mode afterOffer;
+        QByteArray answer;
+        QString reason;
+        // What the summary counts as gone over, at least and at most.
+        qint64 movedAtLeast;
+        qint64 movedAtMost;
+    };
+    const QByteArray notSaved =
+        RawHttpsServer::answerText(500, "application/json", R"({"message":"Could not save file"})");
+    const QByteArray fine = RawHttpsServer::answerText(200, {}, {});
+    const TranslationsUploadResults& t = texts().uploadResults();
+    const Case cases[] = {
+        {"deleted before it was sent", Source::missing, RawHttpsServer::Mode::answer, fine,
+         t.sendFileUnreadable(), 0, 0},
+        {"cut short while it was sent", Source::shorterThanOffered, RawHttpsServer::Mode::answer,
+         fine, t.sendFileChanged(), 0, 3000},
+        {"not saved by the receiver", Source::whole, RawHttpsServer::Mode::answer, notSaved,
+         t.receiverCouldNotSave(), 5000, 5000},
+        {"receiver closed the connection",
+         Source::whole,
+         RawHttpsServer::Mode::closeUnanswered,
+         {},
+         t.receiverStopped(),
+         5000,
+         5000},
+    };
+    for (const Case& c : cases) {
+        for (const bool summary : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (summary ? ", summary" : ", message"));
+            JobFixture fx;
+            blockingWait(fx.settings.set(setting::uploadInfo, summary));
+            RawHttpsServer server(testIdentity(2));
+            server.setMode(RawHttpsServer::Mode::hold);
+            CrossFile file = fx.fileOnDisk("a.bin", QByteArray(3000, 'a'));
+            if (c.source == Source::missing) QFile::remove(*file.path);
+            if (c.source == Source::shorterThanOffered) file.size = 5000;
+            if (c.source == Source::whole) file = fx.fileOnDisk("a.bin", QByteArray(5000, 'a'));
+            auto job = fx.job({file}, rawServerDevice(server));
+            auto running = job->run();
+            ASSERT_TRUE(waitUntil([&] { return server.completeRequests() == 1; }));
+            acceptEveryFile(server, fx.sessions);
+            server.setMode(c.afterOffer);
+            if (!c.answer.isEmpty()) server.setAnswer(c.answer);
+            blockingWait(std::move(running));
+
+            EXPECT_EQ(fx.endings, QStringList{"finished"});
+            EXPECT_TRUE(fx.logLines().contains("[TCP] Uploading finished with errors"));
+            if (summary) {
+                const auto summaries = fx.dialogs.callsOf(Kind::uploadSummary);
+                ASSERT_EQ(summaries.size(), 1u);
+                EXPECT_EQ(summaries[0].failed, 1);
+                EXPECT_EQ(summaries[0].reason, c.reason);
+                EXPECT_GE(summaries[0].totalBytes, c.movedAtLeast);
+                EXPECT_LE(summaries[0].totalBytes, c.movedAtMost);
+            } else {
+                ASSERT_EQ(fx.toasts().size(), 1u);
+                EXPECT_EQ(fx.toasts()[0].title,
+                          t.failedToUploadToBecause(
+                              {.name = QStringLiteral("Scripted"), .reason = c.reason}));
+            }
+        }
     }
 }
 

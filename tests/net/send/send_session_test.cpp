@@ -143,13 +143,16 @@ TEST(SendSession, AFileThatFailsDoesNotStopTheOthers) {
             ASSERT_EQ(summaries.size(), 1u);
             EXPECT_EQ(summaries[0].sent, 2);
             EXPECT_EQ(summaries[0].failed, 1);
-            // The failed file's bytes never arrived: they count neither in the size nor the speed.
-            EXPECT_EQ(summaries[0].totalBytes, 5 + 5);
+            EXPECT_EQ(summaries[0].reason, texts().uploadResults().receiverCouldNotSave());
+            // What went over counts in the size and the speed, the failed file's bytes too.
+            EXPECT_EQ(summaries[0].totalBytes, 5 + 6 + 5);
         } else {
             ASSERT_FALSE(fx.senderToasts().empty());
             EXPECT_EQ(fx.senderToasts().back().kind, Kind::errorSnackBar);
             EXPECT_EQ(fx.senderToasts().back().title,
-                      texts().uploadNotices().failedToUploadTo("Receiver"));
+                      texts().uploadResults().failedToUploadToBecause(
+                          {.name = "Receiver",
+                           .reason = texts().uploadResults().receiverCouldNotSave()}));
         }
     }
 }

@@ -39,6 +39,17 @@ TEST(UploadSummaryTexts, durationsAndSpeed) {
     EXPECT_EQ(texts.stats, QStringLiteral("Size: 5 B\nTime: 0ms\nSpeed: 0 B/s"));
 }
 
+TEST(UploadSummaryTexts, failedFilesSayWhyWhenTheReasonIsKnown) {
+    const auto& t = currentTranslations();
+    const QString reason = t.uploadResults().connectionLost();
+    EXPECT_EQ(UploadSummaryTexts::make(t, QStringLiteral("Pixel"), 1, 2, 5, 0, reason).failedLine,
+              QStringLiteral("2 files failed to upload: the connection to the device was lost"));
+    EXPECT_EQ(UploadSummaryTexts::make(t, QStringLiteral("Pixel"), 0, 1, 5, 0, reason).failedLine,
+              QStringLiteral("1 file failed to upload: the connection to the device was lost"));
+    EXPECT_EQ(UploadSummaryTexts::make(t, QStringLiteral("Pixel"), 1, 2, 5, 0).failedLine,
+              QStringLiteral("2 files failed to upload"));
+}
+
 TEST(DigitsOnlyValidator, keepsOnlyAsciiDigitsAndMovesTheCursorWithThem) {
     struct Case {
         QString input;

@@ -13,6 +13,17 @@ using testing::nearbyDevice;
 using testing::ReceiversHarness;
 using testing::waitUntil;
 
+// Session "s1" to `target`, sending its one file "f1" of 100 bytes.
+SendSessionState sessionTo(const Device& target) {
+    SendSessionState session{.sessionId = "s1", .status = SessionStatus::sending, .target = target};
+    SendingFile file;
+    file.file.id = "f1";
+    file.file.size = 100;
+    file.token = "tok";
+    session.files.insert("f1", file);
+    return session;
+}
+
 QQuickItem* placeholder(const ReceiversHarness& h) {
     return h.item("scanPlaceholder");
 }
@@ -177,19 +188,46 @@ TEST(ReceiversArea, TappingATileSendsToItAndShowsItsProgress) {
     EXPECT_EQ(h.fx.sessions().sentTo.value(0).ip, laptop.ip);
 
     EXPECT_TRUE(h.shown("deviceIp"));
-    SendSessionState session{.sessionId = "s1", .target = laptop};
-    SendingFile file;
-    file.file.id = "f1";
-    file.file.size = 100;
-    file.token = "tok";
-    session.files.insert("f1", file);
-    h.fx.container->sendSessionsProvider().putSession(session);
+    h.fx.container->sendSessionsProvider().putSession(sessionTo(laptop));
     h.fx.container->progressProvider().setProgress("s1", "f1", 0.5);
     EXPECT_TRUE(waitUntil([&] { return h.shown("deviceProgress") && !h.shown("deviceIp"); }));
     EXPECT_DOUBLE_EQ(h.item("deviceProgress")->property("value").toDouble(), 0.5);
 
     h.fx.container->sendSessionsProvider().closeSession("s1");
     EXPECT_TRUE(waitUntil([&] { return h.shown("deviceIp") && !h.shown("deviceProgress"); }));
+}
+
+// The link to the receiver goes down and the nearby list drops it: the tile of the running
+// session stays, with its progress, and a tap on it still reaches the session (its cancel
+// question); it goes with the session.
+TEST(ReceiversArea, ADeviceBeingSentToKeepsItsTileWhileTheNearbyListLosesIt) {
+    ReceiversHarness h;
+    ASSERT_TRUE(h.window);
+    const Device laptop = nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux);
+    h.nearby().registerDevice(laptop);
+    h.fx.container->sendSessionsProvider().putSession(sessionTo(laptop));
+    h.fx.container->progressProvider().setProgress("s1", "f1", 0.5);
+    ASSERT_TRUE(waitUntil([&] { return h.shown("deviceProgress"); }));
+
+    h.nearby().clearNearbyDevices();
+    h.nearby().registerDevice(nearbyDevice("10.0.0.3", "Phone", DeviceType::android));
+    ASSERT_TRUE(waitUntil([&] { return !h.tileTitles().filter("Phone").isEmpty(); }));
+    EXPECT_EQ(h.tileTitles().filter("Laptop").size(), 1);
+    ASSERT_EQ(h.shownItems("deviceProgress").size(), 1);
+    EXPECT_DOUBLE_EQ(h.shownItems("deviceProgress")[0]->property("value").toDouble(), 0.5);
+
+    QQuickItem* kept = nullptr;
+    for (QQuickItem* tile : h.shownItems("sendTargetTile")) {
+        if (tile->property("titleText").toString().startsWith("Laptop")) kept = tile;
+    }
+    ASSERT_TRUE(kept);
+    h.click(kept);
+    EXPECT_TRUE(waitUntil([&] { return h.fx.sessions().sentTo.size() == 1; }));
+    EXPECT_EQ(h.fx.sessions().sentTo.value(0).ip, laptop.ip);
+
+    h.fx.container->sendSessionsProvider().closeSession("s1");
+    EXPECT_TRUE(waitUntil([&] { return h.tileTitles().filter("Laptop").isEmpty(); }));
+    EXPECT_EQ(h.tileTitles().filter("Phone").size(), 1);
 }
 
 TEST(ReceiversArea, HelpLinkPushesTheHelpPage) {
