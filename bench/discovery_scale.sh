@@ -42,34 +42,34 @@ fi
 
 work=$(mktemp -d)
 cleanup() {
-    for h in $(ip netns list 2>/dev/null | awk '/^i36h/ {print $1}'); do
+    for h in $(ip netns list 2>/dev/null | awk '/^qdsh/ {print $1}'); do
         ip netns del "$h" 2>/dev/null || true
     done
-    ip link del i36b0 2>/dev/null || true
+    ip link del qdsbr0 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Host k (1..N) is i36hK at 10.36.0.(k+9), its link i36hK-br on the bridge
+# Host k (1..N) is qdshK at 10.36.0.(k+9), its link qdshK-br on the bridge
 # and lan inside, with a MAC made of k so that every host knows every other
 # host's without asking.
 ip_of() { echo "10.36.0.$(($1 + 9))"; }
 mac_of() { printf '02:36:00:00:%02x:%02x' $(($1 / 256)) $(($1 % 256)); }
 
 ip link set lo up
-ip link add i36b0 type bridge mcast_snooping 0
-ip link set i36b0 up
+ip link add qdsbr0 type bridge mcast_snooping 0
+ip link set qdsbr0 up
 neighbours="$work/neighbours"
 : >"$neighbours"
 for k in $(seq "$n"); do
     echo "neigh replace $(ip_of "$k") lladdr $(mac_of "$k") dev lan nud permanent" >>"$neighbours"
 done
 for k in $(seq "$n"); do
-    h=i36h$k
+    h=qdsh$k
     ip netns add "$h"
     ip link add "$h-br" type veth peer name "$h-l"
     ip link set "$h-l" netns "$h"
-    ip link set "$h-br" master i36b0
+    ip link set "$h-br" master qdsbr0
     ip link set "$h-br" up
     {
         echo "link set $h-l name lan"
@@ -108,7 +108,7 @@ def bridge_packets():
     with open("/proc/net/dev") as f:
         for line in f.readlines()[2:]:
             name, counters = line.split(":", 1)
-            if name.strip().startswith("i36h"):
+            if name.strip().startswith("qdsh"):
                 total += int(counters.split()[1])
     return total
 
@@ -142,7 +142,7 @@ class Instance:
                    XDG_CONFIG_HOME=f"{home}/config", XDG_CACHE_HOME=f"{home}/cache",
                    XDG_RUNTIME_DIR=home)
         self.err = open(f"{home}/stderr.log", "wb")
-        self.proc = subprocess.Popen(["ip", "netns", "exec", f"i36h{k}", node, "--alias", f"n{k}"],
+        self.proc = subprocess.Popen(["ip", "netns", "exec", f"qdsh{k}", node, "--alias", f"n{k}"],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.err, env=env)
         os.set_blocking(self.proc.stdout.fileno(), False)
