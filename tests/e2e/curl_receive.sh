@@ -25,9 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home "$work"
 
 fingerprint=$(make_peer_identity "$work")
 inbox=$("$seed" --port "$port" --favorite ourentry "$fingerprint" theirentry Peer)

@@ -17,3 +17,11 @@ offer_one_file() {
     curl "$@" --fail-with-body -H 'content-type: application/json' -d "$offer" "$base/pre-upload" |
         python3 -c 'import json, sys; a = json.load(sys.stdin); print(a["sessionId"], a["files"]["f1"])'
 }
+
+# use_private_home WORK: the program started after this keeps its settings,
+# data and runtime files below WORK, and draws offscreen.
+use_private_home() {
+    export HOME=$1/home XDG_CONFIG_HOME=$1/home/.config XDG_DATA_HOME=$1/home/.local/share
+    export XDG_RUNTIME_DIR=$1/run QT_QPA_PLATFORM=offscreen
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
