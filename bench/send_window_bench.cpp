@@ -43,14 +43,7 @@ Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
 using namespace quendrel;
 using namespace quendrel::bench;
 
-namespace {
-
-QCoro::Task<> sendAndMark(QCoro::Task<> sending, bool* ended) {
-    co_await std::move(sending);
-    *ended = true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     if (!insideOwnNetwork()) return 64;
@@ -104,11 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::function<QCoro::Task<CrossFile>(QString)> converter =
-        &CrossFileConverters::convertDroppedFile;
-    blockingWait(container.selectedFilesProvider().addFiles<QString>(paths, converter));
-    container.changeTab(HomeTab::send);
-    runUntil([] { return false; }, 500);
+    selectOnSendTab(container, paths);
 
     LatenessProbe probe;
     probe.start();

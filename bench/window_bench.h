@@ -1,7 +1,8 @@
 #pragma once
 
 // What the benchmarks of the whole program in its window share: running its event loop until
-// something holds, and a timer that notes how late the loop let it fire.
+// something holds, selecting files for a send, and a timer that notes how late the loop let it
+// fire.
 
 #include <algorithm>
 #include <array>
@@ -10,12 +11,16 @@
 #include <functional>
 #include <vector>
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
 
 #include "app/program.h"
+#include "core/platform/cross_file_converters.h"
+#include "core/state/selected_files_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/state_container.h"
+#include "core/util/blocking_wait.h"
 #include "support/own_network.h"
 
 namespace quendrel::bench {
@@ -63,6 +68,21 @@ inline bool startedInItsWindow(Program& program) {
         return false;
     }
     return true;
+}
+
+// Selects the files as a drop would and shows the Send tab, letting its first frames pass.
+inline void selectOnSendTab(StateContainer& container, const QList<QString>& paths) {
+    std::function<QCoro::Task<CrossFile>(QString)> converter =
+        &CrossFileConverters::convertDroppedFile;
+    blockingWait(container.selectedFilesProvider().addFiles<QString>(paths, converter));
+    container.changeTab(HomeTab::send);
+    runUntil([] { return false; }, 500);
+}
+
+// Runs a send and marks when it has ended.
+inline QCoro::Task<> sendAndMark(QCoro::Task<> sending, bool* ended) {
+    co_await std::move(sending);
+    *ended = true;
 }
 
 // How late a 5 ms timer fired, each time, while it ran.

@@ -206,21 +206,15 @@ int send(const QString& address, const QString& dir, const QString& folder) {
                     container.securityProvider().value().certificateHash);
     if (readWhenThere(dir + QStringLiteral("/paired")).isEmpty()) return 1;
 
-    std::function<QCoro::Task<CrossFile>(QString)> converter =
-        &CrossFileConverters::convertDroppedFile;
-    blockingWait(container.selectedFilesProvider().addFiles<QString>(paths, converter));
-    container.changeTab(HomeTab::send);
-    runUntil([] { return false; }, 500);
+    selectOnSendTab(container, paths);
 
     LatenessProbe probe;
     probe.start();
     const double cpuBefore = cpuMs();
     const auto start = Clock::now();
     bool ended = false;
-    auto sending = [](QCoro::Task<> task, bool* done) -> QCoro::Task<> {
-        co_await std::move(task);
-        *done = true;
-    }(container.sendTabVmProvider().value().onSend(*receiver), &ended);
+    QCoro::Task<> sending =
+        sendAndMark(container.sendTabVmProvider().value().onSend(*receiver), &ended);
     runUntil([&] { return ended; }, 3'600'000);
     const double ms = msSince(start);
     const double cpu = cpuMs() - cpuBefore;
