@@ -117,5 +117,7 @@ int main(int argc, char** argv) {
         "  event loop, worst late:    %8.1f ms  (%.2f s in; 99 %% within %.1f ms, median %.1f "
         "ms)\n",
         worst, probe.worstAt(), p99, median);
+    std::printf("  of the worst wait: %.1f ms on a CPU, %.1f ms waiting for one\n",
+                probe.worstOnCpu(), probe.worstWaiting());
     return 0;
 }

@@ -85,7 +85,27 @@ inline QCoro::Task<> sendAndMark(QCoro::Task<> sending, bool* ended) {
     *ended = true;
 }
 
-// How late a 5 ms timer fired, each time, while it ran.
+// The loop's thread's time on a CPU and waiting for one (runnable, not running), in ms, from
+// /proc/thread-self/schedstat; zeros where the kernel does not keep it.
+struct ThreadTimes {
+    double onCpuMs = 0;
+    double waitingMs = 0;
+    static ThreadTimes now() {
+        ThreadTimes times;
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long onCpu = 0, waiting = 0;
+            if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) == 2) {
+                times.onCpuMs = double(onCpu) / 1e6;
+                times.waitingMs = double(waiting) / 1e6;
+            }
+            std::fclose(f);
+        }
+        return times;
+    }
+};
+
+// How late a 5 ms timer fired, each time, while it ran; of the worst wait, also how long the
+// loop's thread worked meanwhile and how long it waited for a CPU (a loaded machine's share).
 class LatenessProbe {
 public:
     LatenessProbe() {
@@ -93,23 +113,31 @@ public:
         m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
+            const ThreadTimes times = ThreadTimes::now();
             const double late = std::max(
                 0.0, std::chrono::duration<double, std::milli>(now - m_last).count() - intervalMs);
             if (m_late.empty() || late > m_worst) {
                 m_worst = late;
                 m_worstAt = std::chrono::duration<double>(m_last - m_start).count();
+                m_worstOnCpu = times.onCpuMs - m_lastTimes.onCpuMs;
+                m_worstWaiting = times.waitingMs - m_lastTimes.waitingMs;
             }
             m_late.push_back(late);
             m_last = now;
+            m_lastTimes = times;
         });
     }
     void start() {
         m_late.clear();
         m_last = m_start = Clock::now();
+        m_lastTimes = ThreadTimes::now();
         m_timer.start();
     }
     // When the worst wait began, in seconds from the start.
     double worstAt() const { return m_worstAt; }
+    // Of the worst wait, the ms the thread ran and the ms it waited for a CPU.
+    double worstOnCpu() const { return m_worstOnCpu; }
+    double worstWaiting() const { return m_worstWaiting; }
     // Worst, 99th percentile and median, in ms.
     std::array<double, 3> stop() {
         m_timer.stop();
@@ -128,8 +156,11 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_last;
     std::vector<double> m_late;
+    ThreadTimes m_lastTimes;
     double m_worst = 0;
     double m_worstAt = 0;
+    double m_worstOnCpu = 0;
+    double m_worstWaiting = 0;
 };
 
 }  // namespace quendrel::bench

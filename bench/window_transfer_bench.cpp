@@ -11,7 +11,10 @@
 // sender "sender" (its own), the receiver then "paired", and each lists the other as a paired
 // device. Each side prints, per session, the files, the time from the offer until the session
 // ended, its own CPU time meanwhile and how late its event loop answered a 5 ms timer at worst:
-//   session files=N ms=T cpu_ms=C worst_ms=W p99_ms=P
+//   session files=N ms=T cpu_ms=C worst_ms=W p99_ms=P worst_at_s=A worst_on_cpu_ms=R
+//   worst_waiting_ms=Q
+// (A: when the worst wait began, in seconds from the offer; R and Q: how long, meanwhile, the
+// loop's thread ran and waited for a CPU)
 // (the receiver's N: how much its history grew, so 0 for names it already lists)
 // Both listen on 127.0.0.1 (the sender on 127.0.0.2) and announce themselves: run them in a
 // network namespace of their own, as the script does.
@@ -87,9 +90,13 @@ void writeAtomically(const QString& path, const QString& text) {
     QFile::rename(path + QStringLiteral(".part"), path);
 }
 
-void printSession(int files, double ms, double cpu, const std::array<double, 3>& late) {
-    std::printf("session files=%d ms=%.0f cpu_ms=%.0f worst_ms=%.1f p99_ms=%.1f\n", files, ms, cpu,
-                late[0], late[1]);
+void printSession(int files, double ms, double cpu, const std::array<double, 3>& late,
+                  const LatenessProbe& probe) {
+    std::printf(
+        "session files=%d ms=%.0f cpu_ms=%.0f worst_ms=%.1f p99_ms=%.1f worst_at_s=%.2f "
+        "worst_on_cpu_ms=%.1f worst_waiting_ms=%.1f\n",
+        files, ms, cpu, late[0], late[1], probe.worstAt(), probe.worstOnCpu(),
+        probe.worstWaiting());
     std::fflush(stdout);
 }
 
@@ -162,7 +169,7 @@ int receive(const QString& dir, int sessions) {
         const double cpu = cpuMs() - cpuBefore;
         const auto late = probe.stop();
         const qsizetype after = container.receiveHistoryProvider().value().size();
-        printSession(static_cast<int>(after - before), ms, cpu, late);
+        printSession(static_cast<int>(after - before), ms, cpu, late, probe);
     }
     return 0;
 }
@@ -218,7 +225,8 @@ int send(const QString& address, const QString& dir, const QString& folder) {
     runUntil([&] { return ended; }, 3'600'000);
     const double ms = msSince(start);
     const double cpu = cpuMs() - cpuBefore;
-    printSession(static_cast<int>(paths.size()), ms, cpu, probe.stop());
+    const auto late = probe.stop();
+    printSession(static_cast<int>(paths.size()), ms, cpu, late, probe);
     return ended ? 0 : 1;
 }
 

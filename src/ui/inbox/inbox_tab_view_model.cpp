@@ -45,6 +45,7 @@ InboxTabViewModel::InboxTabViewModel(StateContainer& container, DialogService& d
     // What came while another tab was shown is there as this one comes.
     connect(&container.homeTabProvider(), &HolderBase::changed, this, [this] {
         if (!m_pending.empty() || m_rebuildPending) showHistoryChanges();
+        if (m_cardPending) showCard();
     });
     connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
         rebuild();
@@ -375,13 +376,19 @@ void InboxTabViewModel::refreshCard() {
     // Read in place: this runs on every progress tick of an upload.
     const ReceiveSessionState* session = server && server->session ? &*server->session : nullptr;
     if (session) {
-        if (session->sessionId != m_cardSessionId) {
+        const bool another = session->sessionId != m_cardSessionId;
+        if (another) {
             m_cardSessionId = session->sessionId;
             m_failureDismissed = false;
         }
-        m_card = receiveCardFigures(
-            *session, m_container.progressProvider().sessionProgress(session->sessionId),
-            m_container.favoritesProvider().value());
+        // The figures walk every file of the session: while files move they are made once per
+        // frame, as the card reads them. A session's start and end are figured at once, since
+        // the server closes an ended session right after and its failures outlive it.
+        if (another || session->status != SessionStatus::sending) {
+            figureCard(*session);
+        } else {
+            m_cardStale = true;
+        }
     }
     // The server closes an ended session at once; its failures outlive it on the card.
     const bool dismissed = m_card.failures && m_failureDismissed;
@@ -389,9 +396,33 @@ void InboxTabViewModel::refreshCard() {
     m_cardShown.request();
 }
 
+void InboxTabViewModel::showCard() {
+    // A card nobody sees is not figured: it is told once its tab shows.
+    m_cardPending = hiddenByAnotherTab();
+    if (!m_cardPending) emit sessionChanged();
+}
+
+void InboxTabViewModel::figureCard(const ReceiveSessionState& session) const {
+    m_card = receiveCardFigures(session,
+                                m_container.progressProvider().sessionProgress(session.sessionId),
+                                m_container.favoritesProvider().value());
+    m_cardStale = false;
+}
+
+const ReceiveCardFigures& InboxTabViewModel::card() const {
+    if (m_cardStale) {
+        const std::optional<ServerState>& server = m_container.serverProvider().value();
+        if (server && server->session && server->session->sessionId == m_cardSessionId) {
+            figureCard(*server->session);
+        }
+        m_cardStale = false;
+    }
+    return m_card;
+}
+
 QString InboxTabViewModel::cardFailure() const {
     if (!cardFailed()) return {};
-    return describeSessionFailures(m_card.senderName, *m_card.failures);
+    return describeSessionFailures(card().senderName, *m_card.failures);
 }
 
 QString InboxTabViewModel::selectionTitle() const {
@@ -485,7 +516,7 @@ void InboxTabViewModel::cancelIncomingTransfer() {
     if (!server || !server->session) return;
     const SessionStatus status = server->session->status;
     m_dialogs.showInfoSnackBar(
-        currentTranslations().uploadNotices().peerUploadCanceled(m_card.senderName));
+        currentTranslations().uploadNotices().peerUploadCanceled(card().senderName));
     if (status == SessionStatus::sending) {
         m_container.serverProvider().cancelReceiveSession();
     } else {

@@ -81,15 +81,16 @@ public:
     QString selectionTitle() const;
     const QStringList& selectedIds() const { return m_selectedIds; }
     bool hasSession() const { return m_hasSession; }
+    // Failures are figured as a session ends, never left for a frame: m_card holds them.
     bool cardFailed() const { return m_card.failures && !m_failureDismissed; }
     QString cardFailure() const;
-    QString cardSender() const { return m_card.senderName; }
-    QString cardCurrent() const { return m_card.current; }
-    QString cardPercent() const { return QString::number(m_card.percent) + u'%'; }
-    double cardFraction() const { return m_card.fraction; }
-    QString cardPosition() const { return m_card.positionText; }
-    QString cardBytes() const { return m_card.bytesText; }
-    const ReceiveCardFigures& card() const { return m_card; }
+    QString cardSender() const { return card().senderName; }
+    QString cardCurrent() const { return card().current; }
+    QString cardPercent() const { return QString::number(card().percent) + u'%'; }
+    double cardFraction() const { return card().fraction; }
+    QString cardPosition() const { return card().positionText; }
+    QString cardBytes() const { return card().bytesText; }
+    const ReceiveCardFigures& card() const;
     const QList<SenderGroup>& groups() const { return m_groups; }
     int selectedGroupIndex() const { return m_selectedGroupIndex; }
     const HistoryList& shownEntries() const { return m_shown; }
@@ -157,6 +158,8 @@ private:
     bool hiddenByAnotherTab() const;
     void refreshChips();
     void refreshCard();
+    void figureCard(const ReceiveSessionState& session) const;
+    void showCard();
     void followSettings();
     void startSelection(const QString& id);
     void addEntryToSelection(int index);
@@ -192,13 +195,16 @@ private:
     QStringList m_selectedIds;
     bool m_passwordSet = false;
     bool m_hasSession = false;
-    ReceiveCardFigures m_card;
+    // Made as the card reads them (card()) when files moved since: m_cardStale.
+    mutable ReceiveCardFigures m_card;
+    mutable bool m_cardStale = false;
     // The session m_card is of, and whether its failures were closed by the person.
     QString m_cardSessionId;
     bool m_failureDismissed = false;
     // The card's figures change with every file and every progress step; the card hears of
-    // them once per frame.
-    OncePerFrame m_cardShown{this, [this] { emit sessionChanged(); }};
+    // them once per frame, and while the window shows another tab, once it shows this one.
+    OncePerFrame m_cardShown{this, [this] { showCard(); }};
+    bool m_cardPending = false;
     InboxActionContext m_hooks;
     std::function<void()> m_hideSnackBar;
 };

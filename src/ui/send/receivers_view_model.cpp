@@ -83,8 +83,10 @@ ReceiversViewModel::ReceiversViewModel(StateContainer& container, OpenHelpPage o
       m_progress(container.progressProvider()) {
     connect(&container.sendTabVmProvider(), &HolderBase::changed, this,
             &ReceiversViewModel::rebuild);
+    // A send changes its session and its progress with every file: the tiles follow once per
+    // frame.
     connect(&container.sendSessionsProvider(), &HolderBase::changed, this,
-            &ReceiversViewModel::rebuild);
+            [this] { m_tilesShown.request(); });
     // Told before `changed`, so the rebuild below reads the new figure.
     connect(&container.progressProvider(), &ProgressNotifier::fileProgressed, this,
             [this](const QString& sessionId, const QString& fileId) {
@@ -95,7 +97,7 @@ ReceiversViewModel::ReceiversViewModel(StateContainer& container, OpenHelpPage o
             [this](const QString& sessionId) { m_progress.forget(sessionId); });
     // Progress matters only while something is being sent.
     connect(&container.progressProvider(), &HolderBase::changed, this, [this] {
-        if (!m_container.sendSessionsProvider().value().isEmpty()) rebuild();
+        if (!m_container.sendSessionsProvider().value().isEmpty()) m_tilesShown.request();
     });
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ui/common/once_per_frame.h"
 #include "ui/send/device_list_model.h"
 #include "ui/send/device_type_filter_model.h"
 #include "ui/send/send_progress_tally.h"
@@ -52,6 +53,8 @@ public:
     // During every scan, and whenever no device is shown.
     bool showPlaceholder() const { return m_scanning || m_visible.count() == 0; }
     bool touchScrolling() const;
+    // Whether the sessions' changes wait for the frame that shows them on the tiles.
+    bool changesPending() const { return m_tilesShown.pending(); }
 
     // Sends the selection to the listed device at `ip` (or asks to pair first).
     Q_INVOKABLE void send(const QString& ip);
@@ -74,6 +77,7 @@ private:
     SendProgressTally m_progress;
     QList<DeviceType> m_storedHiddenTypes;
     bool m_scanning = false;
+    OncePerFrame m_tilesShown{this, [this] { rebuild(); }};
 };
 
 }  // namespace quendrel

@@ -1,9 +1,17 @@
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "core/state/favorites_notifier.h"
+#include "core/state/progress_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/state_container.h"
+#include "core/util/blocking_wait.h"
+#include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/state_fixture.h"
 #include "ui/inbox/inbox_tab_view_model.h"
@@ -106,6 +114,105 @@ TEST_F(ReceiveCardViewModelTest, SessionsThatEndWithoutFailedFilesCloseTheCard) 
         close();
         EXPECT_FALSE(vm.hasSession());
     }
+}
+
+// The card's figures walk every file of the session, so while files move they are made once per
+// frame as the card reads them. Whatever the steps, one at a time or many within a frame, the
+// card shows what figuring the session at once shows, and the end of a session closed at once
+// by the server is not lost.
+TEST_F(ReceiveCardViewModelTest, TheCardShowsWhatFiguringEachChangeAtOnceShows) {
+    const QString id = QStringLiteral("s1");
+    ServerNotifier& server = fx.container->serverProvider();
+    ProgressNotifier& progress = fx.container->progressProvider();
+    const auto fileIs = [&](const char* file, FileStatus status) {
+        server.changeSession(id, [&](ReceiveSessionState& session) {
+            session.files.find(QString::fromLatin1(file))->status = status;
+        });
+    };
+    const auto moved = [&](const char* file, double share) {
+        progress.setProgress(id, QString::fromLatin1(file), share);
+    };
+    const auto expectFiguredAtOnce = [&](const char* name) {
+        const ReceiveSessionState* session = server.openSession();
+        ASSERT_TRUE(session) << name;
+        EXPECT_EQ(vm.card(), receiveCardFigures(*session, progress.sessionProgress(id),
+                                                fx.container->favoritesProvider().value()))
+            << name;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps{
+        {"a file moves", [&] { moved("a", 0.5); }},
+        {"it is done",
+         [&] {
+             moved("a", 1);
+             fileIs("a", FileStatus::finished);
+         }},
+        {"the next starts", [&] { fileIs("b", FileStatus::sending); }},
+        {"many changes within one frame",
+         [&] {
+             for (double share : {0.25, 0.5, 0.75, 1.0}) moved("b", share);
+             fileIs("b", FileStatus::finished);
+             fileIs("c", FileStatus::sending);
+             moved("c", 0.2);
+         }},
+        {"the sender is paired meanwhile",
+         [&] {
+             blockingWait(fx.container->favoritesProvider().dispatch(
+                 AddFavoriteAction{FavoriteDevice{.id = QStringLiteral("p1-id"),
+                                                  .fingerprint = QStringLiteral("p1"),
+                                                  .ip = QStringLiteral("127.0.0.9"),
+                                                  .port = 1,
+                                                  .alias = QStringLiteral("Phone"),
+                                                  .editedAlias = QStringLiteral("My phone")}}));
+         }},
+        {"a file fails", [&] { fileIs("c", FileStatus::failed); }},
+    };
+    fx.container->changeTab(HomeTab::inbox);
+    open(id, SessionStatus::sending,
+         {receiving("a", FileStatus::sending), receiving("b", FileStatus::queue),
+          receiving("c", FileStatus::queue)});
+    expectFiguredAtOnce("the start");
+    for (const Step& step : steps) {
+        QSignalSpy told(&vm, &InboxTabViewModel::sessionChanged);
+        step.apply();
+        // The card hears of it within a frame, however many changes came.
+        ASSERT_TRUE(testing::waitUntil([&] { return !told.isEmpty(); })) << step.name;
+        EXPECT_EQ(told.size(), 1) << step.name;
+        expectFiguredAtOnce(step.name);
+    }
+
+    // The session ends with its last file failed, and the server closes it within the same
+    // turn of the loop: the card keeps the ending's figures.
+    server.changeSession(id, [](ReceiveSessionState& session) {
+        session.status = SessionStatus::finishedWithErrors;
+        session.files.find(QStringLiteral("c"))->failure = ReceiveFailure::diskFull;
+    });
+    const ReceiveCardFigures ending =
+        receiveCardFigures(*server.openSession(), progress.sessionProgress(id),
+                           fx.container->favoritesProvider().value());
+    close();
+    EXPECT_EQ(vm.card(), ending);
+    EXPECT_EQ(vm.card().done, 3);
+    EXPECT_TRUE(vm.cardFailed());
+    EXPECT_EQ(vm.cardFailure().toStdString(), "My phone: 1 file failed (the disk is full)");
+}
+
+// A card behind another tab is not figured nor told while hidden; it is as the tab shows.
+TEST_F(ReceiveCardViewModelTest, ACardBehindAnotherTabIsToldAsTheTabShows) {
+    const QString id = QStringLiteral("s1");
+    fx.container->changeTab(HomeTab::send);
+    open(id, SessionStatus::sending, {receiving("a", FileStatus::sending)});
+    testing::spin(100);
+    QSignalSpy told(&vm, &InboxTabViewModel::sessionChanged);
+    fx.container->progressProvider().setProgress(id, QStringLiteral("a"), 0.5);
+    testing::spin(100);
+    EXPECT_TRUE(told.isEmpty());
+    fx.container->changeTab(HomeTab::inbox);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(vm.cardPercent().toStdString(), "50%");
 }
 
 }  // namespace

@@ -24,6 +24,55 @@ SendSessionState sessionTo(const Device& target) {
     return session;
 }
 
+// A send changes its session and its progress with every file, and the tiles follow once per
+// frame: whatever came within a frame, the tiles end as a view model made afresh over the same
+// state shows them.
+TEST(ReceiversTiles, ChangesWithinAFrameEndAsARebuildShowsThem) {
+    testing::ContainerFixture fx;
+    ReceiversViewModel receivers{*fx.container};
+    SendNotifier& sessions = fx.container->sendSessionsProvider();
+    ProgressNotifier& progress = fx.container->progressProvider();
+    const Device laptop = nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux);
+    const Device phone = nearbyDevice("10.0.0.3", "Phone", DeviceType::android);
+    fx.container->nearbyDevicesProvider().registerDevice(laptop);
+    SendSessionState toPhone = sessionTo(phone);
+    toPhone.sessionId = "s2";
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps{
+        {"a session starts", [&] { sessions.putSession(sessionTo(laptop)); }},
+        {"its file moves", [&] { progress.setProgress("s1", "f1", 0.25); }},
+        {"many moves within a frame",
+         [&] {
+             for (double share : {0.5, 0.75, 0.9}) progress.setProgress("s1", "f1", share);
+         }},
+        {"a session to a device not nearby", [&] { sessions.putSession(toPhone); }},
+        {"both move and one file is done",
+         [&] {
+             progress.setProgress("s2", "f1", 0.5);
+             progress.setProgress("s1", "f1", 1.0);
+             sessions.changeFile("s1", "f1",
+                                 [](SendingFile& file) { file.status = FileStatus::finished; });
+         }},
+        {"one session goes", [&] { sessions.closeSession("s1"); }},
+        {"the other goes within the same frame as its last move",
+         [&] {
+             progress.setProgress("s2", "f1", 1.0);
+             sessions.closeSession("s2");
+         }},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        ASSERT_TRUE(waitUntil([&] { return !receivers.changesPending(); })) << step.name;
+        ReceiversViewModel fresh{*fx.container};
+        EXPECT_EQ(receivers.visibleDevices()->rows(), fresh.visibleDevices()->rows()) << step.name;
+        EXPECT_EQ(receivers.hiddenDevices()->rows(), fresh.hiddenDevices()->rows()) << step.name;
+        EXPECT_EQ(receivers.showPlaceholder(), fresh.showPlaceholder()) << step.name;
+    }
+}
+
 QQuickItem* placeholder(const ReceiversHarness& h) {
     return h.item("scanPlaceholder");
 }
