@@ -13,7 +13,7 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 bench="$build/bench/startup_bench"
-seed="$build/bench/window_transfer_bench"
+seed="$build/bench/history_memory_bench"
 for tool in "$bench" "$seed"; do
     [ -x "$tool" ] || { echo "startup.sh: build $tool first (make bench)" >&2; exit 1; }
 done
@@ -34,7 +34,7 @@ in_home() {
 }
 first_frame() { sed -n 's/^first frame after \([0-9]*\) ms/\1/p'; }
 
-in_home "$work/long" "$seed" seed - "${ENTRIES:-50000}" >/dev/null 2>&1
+in_home "$work/long" "$seed" seed "${ENTRIES:-50000}" >/dev/null 2>&1
 : >"$work/times"
 for history in empty long; do
     # Warm: each once, unmeasured.

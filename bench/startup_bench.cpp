@@ -4,8 +4,9 @@
 //   startup_bench program    the whole program, in the store of the environment's home
 //   startup_bench bare       an ApplicationWindow with the Material style and one label
 //
-// Prints "first frame after N ms" and ends. The program announces itself: run it in a network
-// namespace of its own, as the script does.
+// Prints "first frame after N ms" and ends; the program also prints when it made the
+// application, opened the store, made its parts and loaded the interface. The program announces
+// itself: run it in a network namespace of its own, as the script does.
 
 #include <cstdio>
 #include <cstring>
@@ -83,8 +84,18 @@ ApplicationWindow {
 })"));
         return reportFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)));
     }
-    auto persistence = blockingWait(PersistenceService::initialize());
+    // Where the time goes before the first frame, for a look at what to cut next.
+    const auto step = [](const char* what) {
+        std::printf("%s after %.0f ms\n", what, msSinceProcessStart());
+    };
+    step("application made");
+    PersistenceOptions options;
+    options.historyOnFirstUse = true;  // as the program's own start
+    auto persistence = blockingWait(PersistenceService::initialize(options));
+    step("store opened");
     Program whole(*persistence, QStringList());
+    step("program made");
     if (!whole.load()) return 1;
+    step("interface loaded");
     return reportFirstFrame(whole.window());
 }

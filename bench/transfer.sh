@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Program to program on loopback, each side the headless peer with a home of
-# its own, against curl uploading the same bytes to nginx over TLS:
+# its own, against curl uploading the same bytes to nginx over TLS. The
+# program's sessions are timed whole, from the offer until they ended, as
+# curl's time covers its whole upload; both sides take an unmeasured turn
+# first and ROUNDS rounds (3) alternate who goes first; medians are printed:
 #   - one 1 GiB file: both rates and their ratio (target >= 1.0), and the
 #     peak memory of sender and receiver (target < 50 MiB each);
 #   - 1,000 files of 10 KiB in one session against curl sending them over
@@ -73,7 +76,7 @@ send_files() {
     /usr/bin/time -f '%M' -o "$work/sender.peak" \
         "$peer" --home "$work/sender" --alias Sender send "127.0.0.1:$receiver_port" "$@" >"$log"
     grep -q '\[summary\].* failed=0 ' "$log" || { tail -20 "$log"; exit 1; }
-    echo "$(sed -n 's/.*\[summary\].* ms=\([0-9]*\).*/\1/p' "$log") $(cat "$work/sender.peak")"
+    echo "$(sed -n 's/.*\[session\] ms=\([0-9]*\).*/\1/p' "$log") $(cat "$work/sender.peak")"
 }
 
 pair_sender() {
@@ -95,33 +98,56 @@ fingerprint=$(make_peer_identity "$work")
 start_nginx_dav "$work" "$theirs"
 mkdir -p "$work/nginx/dav/many"
 
+rounds=${ROUNDS:-3}
+# alternate FIRST SECOND: each once, in the order the round's number says.
+round=0
+alternate() {
+    if [ $((round % 2)) = 1 ]; then "$1"; "$2"; else "$2"; "$1"; fi
+}
+
 # --- one 1 GiB file ---
 size=$((1024 * 1024 * 1024))
 head -c "$size" /dev/urandom >"$work/big.bin"
+# ours_big: one session program to program, with the receiver's loop probed; sets big_ms,
+# sender_peak and receiver_peak, and leaves the probe's figures in big-$round.loop.
+ours_big() {
+    local name=big-r$round
+    serve_receiver "$name"
+    pair_sender
+    settle
+    python3 "$here/loop_probe.py" "$work/$name.log" "$work/cert.pem" "$work/key.pem" \
+        "$work/big-$round.loop" &
+    local probe=$!
+    pids+=("$probe")
+    read -r big_ms sender_peak < <(send_files "$work/big.send" "$work/big.bin")
+    kill -TERM "$probe"
+    wait "$probe" || true
+    cmp "$work/big.bin" "$work/$name/Inbox/big.bin"
+    receiver_peak=$(awk '/VmHWM/ {print $2}' "/proc/$receiver_pid/status")
+    stop_receiver
+    rm -rf "${work:?}/$name"
+    settle
+}
+# theirs_big: the same bytes into nginx; sets their_big (bytes/s).
+theirs_big() {
+    settle
+    their_big=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
+        "https://127.0.0.1:$theirs/big.bin")
+    cmp "$work/big.bin" "$work/nginx/dav/big.bin"
+    rm -f "$work/nginx/dav/big.bin"
+}
 # The first gigabyte written after the file was made lands in memory that a virtual machine's
 # host has to hand over first, which costs more than the transfer itself: whichever upload
-# came first ran at half the rate or less. An upload nobody measures takes that cost, so that
-# neither measured one pays it.
-curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null "https://127.0.0.1:$theirs/warm-up.bin"
-rm -f "$work/nginx/dav/warm-up.bin"
-serve_receiver big
-pair_sender
-settle
-python3 "$here/loop_probe.py" "$work/big.log" "$work/cert.pem" "$work/key.pem" "$work/big.loop" &
-probe=$!
-pids+=("$probe")
-read -r big_ms sender_peak < <(send_files "$work/big.send" "$work/big.bin")
-kill -TERM "$probe"
-wait "$probe" || true
-cmp "$work/big.bin" "$work/big/Inbox/big.bin"
-receiver_peak=$(awk '/VmHWM/ {print $2}' "/proc/$receiver_pid/status")
-stop_receiver
-rm -f "$work/big/Inbox/big.bin"
-settle
-their_big=$(curl -ks --fail-with-body -T "$work/big.bin" -o /dev/null -w '%{speed_upload}' \
-    "https://127.0.0.1:$theirs/big.bin")
-cmp "$work/big.bin" "$work/nginx/dav/big.bin"
-rm -f "$work/big.bin" "$work/nginx/dav/big.bin"
+# came first ran at half the rate or less. Each side takes one unmeasured turn first, so that
+# no measured one pays it.
+ours_big
+theirs_big
+: >"$work/big.rounds"
+for round in $(seq "$rounds"); do
+    alternate ours_big theirs_big
+    echo "$big_ms $their_big $sender_peak $receiver_peak" >>"$work/big.rounds"
+done
+rm -f "$work/big.bin"
 
 # --- 1,000 files of 10 KiB ---
 mkdir -p "$work/small"
@@ -132,22 +158,39 @@ for i in range(count):
     with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
         f.write(os.urandom(size))
 PY
-serve_receiver small
-pair_sender
-settle
-read -r small_ms _ < <(send_files "$work/small.send" "$work/small"/*.bin)
-stop_receiver
-[ "$(ls "$work/small/Inbox" | wc -l)" = 1000 ] || { echo "not every small file arrived"; exit 1; }
 : >"$work/curl.conf"
 for f in "$work/small"/*.bin; do
     printf 'upload-file = "%s"\nurl = "https://127.0.0.1:%s/many/%s"\noutput = /dev/null\n' \
         "$f" "$theirs" "$(basename "$f")" >>"$work/curl.conf"
 done
-settle
-start=$(date +%s%N)
-curl -ks --fail-with-body -K "$work/curl.conf"
-their_small_ms=$((($(date +%s%N) - start) / 1000000))
-[ "$(ls "$work/nginx/dav/many" | wc -l)" = 1000 ] || { echo "nginx lost files"; exit 1; }
+# ours_small: one session of the 1,000 files into a fresh receiver; sets small_ms.
+ours_small() {
+    local name=small-r$round
+    serve_receiver "$name"
+    pair_sender
+    settle
+    read -r small_ms _ < <(send_files "$work/small.send" "$work/small"/*.bin)
+    stop_receiver
+    [ "$(ls "$work/$name/Inbox" | wc -l)" = 1000 ] || { echo "not every small file arrived"; exit 1; }
+    rm -rf "${work:?}/$name"
+}
+# theirs_small: curl sends them over one connection; sets their_small_ms.
+theirs_small() {
+    settle
+    local start
+    start=$(date +%s%N)
+    curl -ks --fail-with-body -K "$work/curl.conf"
+    their_small_ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$(ls "$work/nginx/dav/many" | wc -l)" = 1000 ] || { echo "nginx lost files"; exit 1; }
+    rm -f "$work/nginx/dav/many"/*
+}
+ours_small
+theirs_small
+: >"$work/small.rounds"
+for round in $(seq "$rounds"); do
+    alternate ours_small theirs_small
+    echo "$small_ms $their_small_ms" >>"$work/small.rounds"
+done
 
 # --- 10,000 files of 1 KiB ---
 mkdir -p "$work/tiny"
@@ -171,15 +214,22 @@ wait "$probe" || true
 stop_receiver
 [ "$(ls "$work/tiny/Inbox" | wc -l)" = 10000 ] || { echo "not every tiny file arrived"; exit 1; }
 
-python3 - "$work" "$big_ms" "$their_big" "$sender_peak" "$receiver_peak" "$small_ms" \
-    "$their_small_ms" "$tiny_ms" <<'PY'
-import sys
+python3 - "$work" "$tiny_ms" <<'PY'
+import glob, statistics, sys
 work = sys.argv[1]
-big_ms, their_big = float(sys.argv[2]), float(sys.argv[3])
-sender_peak, receiver_peak = int(sys.argv[4]), int(sys.argv[5])
-small_ms, their_small_ms, tiny_ms = float(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8])
+tiny_ms = float(sys.argv[2])
+med = statistics.median
+big = [list(map(float, line.split())) for line in open(f"{work}/big.rounds")]
+small = [list(map(float, line.split())) for line in open(f"{work}/small.rounds")]
 mib = 1024 * 1024
-ours_big = 1024 * mib / (big_ms / 1000)
+ours_big = med(1024 * mib / (r[0] / 1000) for r in big)
+their_big = med(r[1] for r in big)
+big_ratio = med(1024 * mib / (r[0] / 1000) / r[1] for r in big)
+sender_peak = max(r[2] for r in big)
+receiver_peak = max(r[3] for r in big)
+small_ms = med(r[0] for r in small)
+their_small_ms = med(r[1] for r in small)
+small_ratio = med(r[1] / r[0] for r in small)
 
 # When each file's upload began, and when the session ended, from the
 # sender's own log lines ("2026-12-16 19:55:32.227829    [INFO] ...").
@@ -199,19 +249,23 @@ first = starts[1000] - starts[0]
 last = end - starts[9000]
 
 def loop(name):
+    if name == "big":  # the worst of the measured rounds
+        files = [f for f in glob.glob(f"{work}/big-*.loop") if not f.endswith("-0.loop")]
+        name = max(files, key=lambda f: float(open(f).read().split()[1]))[len(work) + 1:-5]
     count, worst, p99, median, when = open(f"{work}/{name}.loop").read().split()
     return (f"{float(worst):8.1f} ms  (at {when}; 99 % within {p99} ms, median {median} ms, "
             f"{count} asked)")
 
+print(f"medians of {len(big)} rounds; the program's sessions timed from the offer")
 print(f"1 GiB, program to program:      {ours_big / mib:8.1f} MiB/s")
 print(f"1 GiB, curl to nginx:           {their_big / mib:8.1f} MiB/s")
-print(f"ratio:                          {ours_big / their_big:8.2f}  (target >= 1.0)")
+print(f"ratio (same round):             {big_ratio:8.2f}  (target >= 1.0)")
 print(f"peak memory, sender:            {sender_peak / 1024:8.1f} MiB  (target < 50)")
 print(f"peak memory, receiver:          {receiver_peak / 1024:8.1f} MiB  (target < 50)")
 print(f"receiver's loop, worst answer:  {loop('big')}")
 print(f"1,000 x 10 KiB, program:        {small_ms / 1000:8.2f} s")
 print(f"1,000 x 10 KiB, curl to nginx:  {their_small_ms / 1000:8.2f} s")
-print(f"ratio:                          {their_small_ms / small_ms:8.2f}  (target >= 1.0)")
+print(f"ratio (same round):             {small_ratio:8.2f}  (target >= 1.0)")
 print(f"10,000 x 1 KiB, whole session:  {tiny_ms / 1000:8.2f} s")
 print(f"  first thousand:               {first:8.2f} s")
 print(f"  last thousand:                {last:8.2f} s")

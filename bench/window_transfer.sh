@@ -44,7 +44,6 @@ cleanup() {
 trap cleanup EXIT
 results=$work/results
 : >"$results"
-: >"$work/memory"
 fingerprint=$(make_peer_identity "$work")
 
 python3 - "$work" "$tiny" "$small" <<'PY'
@@ -92,8 +91,6 @@ window_runs() {
     wait_for "$dir/receiver.log" '^listening on' "$receiver"
     local port
     port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dir/receiver.log")
-    echo "$run $history $(sed -n 's/^history=[0-9]* rss_kib=\([0-9]*\)/\1/p' "$dir/receiver.log")" \
-        >>"$work/memory"
     local n=0
     for set in tiny small; do
         for pass in new same; do
@@ -189,7 +186,7 @@ for run in $(seq "$runs"); do
     done
 done
 
-python3 - "$results" "$work/memory" <<'PY'
+python3 - "$results" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 # run side history set pass files ms cpu_send cpu_recv late_send late_recv
@@ -233,14 +230,7 @@ for history in sorted({k[2] for k in by}):
         if repeat:
             print(f"  headless new / same names, {label[kind]}, history {history}:"
                   f" {med(repeat):.2f}  (target <= 1.2)")
-memory = {}
-for line in open(sys.argv[2]):
-    run, history, kib = line.split()
-    memory.setdefault(run, {})[int(history)] = int(kib)
-per_entry = [(m[max(m)] - m[0]) * 1024 / max(m) for m in memory.values() if 0 in m and max(m) > 0]
-if per_entry:
-    print(f"window's memory per history entry (RSS with the long history less with none, Inbox"
-          f" shown once): {med(per_entry):.0f} bytes  (target <= 512)")
+# Memory per history entry: bench/history_memory.sh, on stores with 0 and 50,000 entries.
 worst = [max(v["ls"], v["lr"]) for k, v in by.items() if k[1] == "window"]
 if worst:
     print(f"window's worst lateness, median over sessions of the worse side: {med(worst):.1f} ms,"

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PersistenceService> persistence;
     try {
-        persistence = blockingWait(PersistenceService::initialize());
+        PersistenceOptions options;
+        options.historyOnFirstUse = true;  // read once the window shows
+        persistence = blockingWait(PersistenceService::initialize(options));
     } catch (const std::exception& e) {
         log.severe(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
         return 1;

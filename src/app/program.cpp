@@ -20,6 +20,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/qprocess_runner.h"
 #include "core/state/network_state_notifier.h"
+#include "core/state/receive_history_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
@@ -320,8 +321,11 @@ bool Program::load() {
     if (hidden) {
         QTimer::singleShot(0, this, &Program::finishStartUp);
     } else {
-        QObject::connect(m_window, &QQuickWindow::frameSwapped, this, &Program::finishStartUp,
-                         Qt::SingleShotConnection);
+        // From the event loop's next turn: whatever else waits for the first frame goes first.
+        QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this] { QTimer::singleShot(0, this, &Program::finishStartUp); },
+            Qt::SingleShotConnection);
     }
     return true;
 }
@@ -330,6 +334,9 @@ void Program::finishStartUp() {
     if (m_started) return;
     m_started = true;
     Parts& p = *m_parts;
+    // Read only now when the store left it for later: a long history would keep the window from
+    // showing. The server starts after it; a file that came before would wait for it.
+    p.container.receiveHistoryProvider().loadStored();
     std::function<void()> afterFirstScan = [self = QPointer<Program>(this)] {
         if (self) self->syncAutoStartLater();
     };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records/cross_file.h"
+#include "core/records/date_time.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
 #include "core/records/history_entry.h"
@@ -257,6 +258,24 @@ TEST(RecordJson, HistoryEntryReading) {
     EXPECT_EQ(read(R"(,"fileType":"video")").fileType, FileType::video);
     EXPECT_EQ(read(R"(,"fileType":"Video")").fileType, FileType::other);
     EXPECT_EQ(read(R"(,"fileType":"image")").timestamp, kReceived);
+}
+
+// The form this program writes is read on a path of its own; near misses of it still read as
+// the general form says.
+TEST(RecordJson, IsoDatesInTheWrittenFormAndCloseToIt) {
+    const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"2024-03-05T07:08:09.123Z", kReceived},    {"2024-03-05T12:00:00.000Z", noon},
+        {"2024-03-05T13:00:00.000+01:00", noon},    {"2024-03-05T12:00:00Z", noon},
+        {"2024-03-05 12:00:00.000Z", noon},         {"2024-02-30T12:00:00.000Z", std::nullopt},
+        {"2024-03-05T25:00:00.000Z", std::nullopt}, {"2024-03-05T12:00:00.000X", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseIsoDate(QString::fromLatin1(c.text)), c.expected) << c.text;
+    }
 }
 
 TEST(RecordJson, FileDtoKindsSurviveAsMimeTypes) {

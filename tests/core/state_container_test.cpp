@@ -277,6 +277,56 @@ TEST(ReceiveHistoryNotifier, ANewNameWritesOneRowAndCopiesNoList) {
     EXPECT_EQ(fx.store.open()->getReceiveHistory(), history.value());
 }
 
+// The program reads a long history only once its window shows; files that arrive before it is
+// read wait for it and then go into the whole history, as they would into one read at start.
+TEST(ReceiveHistoryNotifier, FilesArrivingBeforeALateReadGoIntoTheWholeHistory) {
+    ContainerFixture fx;
+    HistoryList stored;
+    for (const char* name : {"a.jpg", "b.txt", "c.pdf"}) {
+        stored.append(HistoryEntry{.id = QStringLiteral("id-") + name,
+                                   .fileName = name,
+                                   .fileSize = 1,
+                                   .timestamp = QDateTime::currentDateTimeUtc(),
+                                   .fingerprint = QStringLiteral("fp"),
+                                   .alias = QStringLiteral("Phone")});
+    }
+    blockingWait(fx.persistence->setReceiveHistory(stored));
+    fx.container.reset();
+    PersistenceOptions later = fx.store.options();
+    later.historyOnFirstUse = true;
+    fx.persistence = blockingWait(PersistenceService::initialize(later));
+    fx.container = fx.make();
+    ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();
+    ASSERT_FALSE(fx.persistence->receiveHistoryLoaded());
+    EXPECT_TRUE(history.value().isEmpty());
+    EXPECT_FALSE(history.loaded());
+
+    // A new name, a name the stored history holds, and a removal, all before the read.
+    int changes = 0;
+    QObject::connect(&history, &HolderBase::changed, [&] { ++changes; });
+    QCoro::Task<> adding = history.addEntry("Laptop", "new.txt", 2, FileType::text, "fp2");
+    QCoro::Task<> replacing = history.addEntry("Laptop", "b.txt", 3, FileType::text, "fp2");
+    QCoro::Task<> removing = history.removeEntry(QStringLiteral("id-c.pdf"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(fx.persistence->receiveHistoryLoaded());
+
+    history.loadStored();
+    blockingWait(std::move(adding));
+    blockingWait(std::move(replacing));
+    blockingWait(std::move(removing));
+    EXPECT_TRUE(history.loaded());
+    QStringList names;
+    for (const auto& e : history.value()) names << e->fileName;
+    EXPECT_EQ(names, (QStringList{"b.txt", "new.txt", "a.jpg"}));
+    EXPECT_EQ(history.value()[0]->fileSize, 3);
+    EXPECT_EQ(history.value()[2]->id, "id-a.jpg");
+    EXPECT_EQ(changes, 4);  // the read, then each change
+    EXPECT_EQ(fx.store.open()->getReceiveHistory(), history.value());
+    // Read once: a second call changes nothing.
+    history.loadStored();
+    EXPECT_EQ(changes, 4);
+}
+
 TEST(ReceiveHistoryNotifier, RemovingDeletesOnlyInsideTheReceiveFolder) {
     ContainerFixture fx;
     ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();

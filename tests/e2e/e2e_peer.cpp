@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
@@ -389,8 +390,13 @@ QCoro::Task<int> send(StateContainer& container, ScriptedDialogService& dialogs,
 
     // The summary the flow shows at the end says how many went; the session's records are
     // not copied here, so a session of many files costs this peer nothing per file.
+    // The whole session, from the offer on, for benchmarks that compare it with another
+    // client's whole upload (the summary's time starts at the first upload).
+    QElapsedTimer session;
+    session.start();
     auto sending = container.sendSessionsProvider().startSendSession(favorite, files, target);
     co_await std::move(sending);
+    printLine(QStringLiteral("[session] ms=%1").arg(session.elapsed()));
     const std::optional<std::pair<int, int>> summary = dialogs.lastSummary();
     const int finished = summary ? summary->first : 0;
     const bool allFinished =

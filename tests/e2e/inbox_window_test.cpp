@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/state/receive_history_notifier.h"
 #include "e2e/program_window.h"
+#include "ui/inbox/inbox_entries_model.h"
 #include "ui/inbox/inbox_tab_view_model.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -144,6 +146,44 @@ TEST_F(InboxWindow, StartUpRemovesWhatAnUploadCutShortLeftInTheReceiveFolder) {
     for (const QString& name : kept) {
         EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
     }
+}
+
+// The program reads its history after the window shows: the Inbox and the unread badge then
+// show all of it, and a file that arrives afterwards goes first, before the stored ones.
+TEST_F(InboxWindow, AStoredHistoryIsShownWholeAfterTheWindowCameUp) {
+    constexpr int stored = 500;
+    ASSERT_NO_FATAL_FAILURE(startProgram([&](PersistenceService& store) {
+        HistoryList history;
+        for (int i = 0; i < stored; ++i) {
+            history.append(HistoryEntry{
+                .id = QStringLiteral("stored-%1").arg(i),
+                .fileName = QStringLiteral("old%1.txt").arg(i, 3, 10, QChar(u'0')),
+                .fileType = FileType::text,
+                .fileSize = 10,
+                .timestamp = QDateTime::currentDateTimeUtc().addSecs(-i),
+                .unread = i % 2 == 0,
+            });
+        }
+        blockingWait(store.setReceiveHistory(history));
+    }));
+    stopProgram();
+
+    ASSERT_NO_FATAL_FAILURE(startInbox());
+    ASSERT_NO_FATAL_FAILURE(pairFrom(QStringLiteral("Peer"), QStringLiteral("127.0.0.2")));
+    openTab(inboxTab);
+    ASSERT_TRUE(
+        waitUntil([&] { return program->inbox().entries()->count() == stored; }, hangGuardMs));
+    EXPECT_EQ(container().receiveHistoryProvider().value().size(), stored);
+    ASSERT_TRUE(
+        waitUntil([&] { return rowOf(QStringLiteral("old000.txt")) != nullptr; }, hangGuardMs));
+    EXPECT_EQ(shown("inboxEmptyState"), nullptr);
+
+    ASSERT_TRUE(writeFile(root.filePath("fresh.txt"), "fresh"));
+    sendFrom(QStringLiteral("Peer"), QStringLiteral("127.0.0.2"), {root.filePath("fresh.txt")});
+    ASSERT_TRUE(
+        waitUntil([&] { return program->inbox().entries()->count() == stored + 1; }, hangGuardMs));
+    EXPECT_EQ(container().receiveHistoryProvider().value().first()->fileName, "fresh.txt");
+    EXPECT_EQ(persistence->getReceiveHistory().size(), stored + 1);
 }
 
 TEST_F(InboxWindow, APeersUploadShowsItsProgressAndStopsAtTheCancelButton) {

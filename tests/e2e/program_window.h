@@ -91,7 +91,10 @@ protected:
     // waits for the server to run (a test that holds the port itself does not).
     void startProgram(const std::function<void(PersistenceService&)>& before = {},
                       bool serving = true) {
-        persistence = blockingWait(PersistenceService::initialize());
+        // As the program's own start: the history is read once the window shows.
+        PersistenceOptions options;
+        options.historyOnFirstUse = true;
+        persistence = blockingWait(PersistenceService::initialize(options));
         if (before) before(*persistence);
         program = std::make_unique<Program>(
             *persistence, QStringList(),

@@ -19,7 +19,33 @@ QString formatIsoDate(const QDateTime& value) {
     return QString::fromLatin1(text);
 }
 
+namespace {
+
+// The form formatIsoDate writes, "2026-01-31T12:34:56.789Z", read without the general pattern:
+// a long stored history is read at every start. None when the text has another form.
+std::optional<QDateTime> parseWrittenForm(const QString& text) {
+    if (text.size() != 24) return std::nullopt;
+    static constexpr const char shape[] = "dddd-dd-ddTdd:dd:dd.dddZ";
+    for (int i = 0; i < 24; ++i) {
+        const QChar c = text[i];
+        if (shape[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c != QLatin1Char(shape[i]))
+            return std::nullopt;
+    }
+    const auto number = [&text](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) value = value * 10 + (text[i].unicode() - '0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseIsoDate(const QString& text) {
+    if (auto written = parseWrittenForm(text)) return written;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
     const auto m = pattern.match(text.trimmed());

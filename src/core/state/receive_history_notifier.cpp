@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/log/logger.h"
 #include "core/platform/image_cache.h"
 #include "core/state/settings_notifier.h"
 #include "core/store/persistence_service.h"
@@ -14,15 +15,35 @@ namespace quendrel {
 ReceiveHistoryNotifier::ReceiveHistoryNotifier(PersistenceService& persistence,
                                                SettingsNotifier& settings, ImageCache& imageCache,
                                                QObject* parent)
-    : Holder(persistence.getReceiveHistory(), parent),
+    : Holder(persistence.receiveHistoryLoaded() ? persistence.getReceiveHistory() : HistoryList(),
+             parent),
       m_persistence(persistence),
       m_settings(settings),
       m_imageCache(imageCache) {
+    if (!persistence.receiveHistoryLoaded() && m_queue.tryAcquire()) {
+        m_loadTurn.emplace(m_queue);
+        return;
+    }
     for (const auto& e : value()) rememberName(e);
 }
 
+void ReceiveHistoryNotifier::loadStored() {
+    if (!m_loadTurn) return;
+    m_lastChange = {};
+    try {
+        replace(m_persistence.getReceiveHistory());
+        for (const auto& e : value()) rememberName(e);
+    } catch (const std::exception& e) {
+        Logger(QStringLiteral("History"))
+            .severe(QStringLiteral("The received-files history could not be read"),
+                    QString::fromUtf8(e.what()));
+    }
+    // The changes that waited run now, from the whole list.
+    m_loadTurn.reset();
+}
+
 void ReceiveHistoryNotifier::rememberName(const Shared<HistoryEntry>& entry) {
-    NameUse& use = m_names[entry->fileName];
+    NameUse& use = m_names[qHash(entry->fileName)];
     ++use.count;
     if (use.count == 1) {
         use.only = entry;
@@ -32,7 +53,7 @@ void ReceiveHistoryNotifier::rememberName(const Shared<HistoryEntry>& entry) {
 }
 
 void ReceiveHistoryNotifier::forgetName(const Shared<HistoryEntry>& entry) {
-    const auto it = m_names.find(entry->fileName);
+    const auto it = m_names.find(qHash(entry->fileName));
     if (it == m_names.end()) return;
     if (--it->count <= 0) {
         m_names.erase(it);
@@ -43,10 +64,12 @@ void ReceiveHistoryNotifier::forgetName(const Shared<HistoryEntry>& entry) {
 
 std::vector<qsizetype> ReceiveHistoryNotifier::indexesOfName(const QString& fileName) const {
     std::vector<qsizetype> found;
-    const auto it = m_names.constFind(fileName);
+    const auto it = m_names.constFind(qHash(fileName));
     if (it == m_names.cend()) return found;
     const HistoryList& list = value();
     if (it->count == 1 && it->only) {
+        // The one entry of this hash has another name: none has this one.
+        if ((*it->only)->fileName != fileName) return found;
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list[i].sameAs(*it->only)) {
                 found.push_back(i);
@@ -118,9 +141,11 @@ QCoro::Task<> ReceiveHistoryNotifier::addEntry(std::optional<QString> alias, QSt
     if (!replaced.empty() && fileType == FileType::image && m_settings.value().filePreviews) {
         m_imageCache.clear();  // no stale thumbnail of the replaced file
     }
+    HistoryList replacedEntries;
+    for (qsizetype at : replaced) replacedEntries.append(value().at(at));
     auto adding = splice(added, std::move(replaced));
     co_await std::move(adding);
-    m_names.remove(fileName);
+    for (const Shared<HistoryEntry>& entry : std::as_const(replacedEntries)) forgetName(entry);
     rememberName(added);
 }
 

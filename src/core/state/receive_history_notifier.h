@@ -33,12 +33,20 @@ struct HistoryChange {
 // The received files, newest first. Every change writes the whole list and
 // only then replaces the value; changes run one after another, each from
 // the list its predecessor left.
+//
+// Over a store that reads its history on first use, the holder starts empty and reads it only
+// when told to (loadStored()), so that a window can show first; changes asked for meanwhile
+// (a file that arrived) wait for it and then apply to the whole history.
 class ReceiveHistoryNotifier : public Holder<HistoryList> {
 public:
     using EntryTest = std::function<bool(const HistoryEntry&)>;
 
     ReceiveHistoryNotifier(PersistenceService& persistence, SettingsNotifier& settings,
                            ImageCache& imageCache, QObject* parent = nullptr);
+
+    // Reads the stored history, when it was not yet: watchers then hear of the whole list.
+    void loadStored();
+    bool loaded() const { return !m_loadTurn; }
 
     // A new entry goes first; entries of the same name are replaced.
     QCoro::Task<> addEntry(std::optional<QString> alias, QString fileName, qint64 fileSize,
@@ -73,13 +81,17 @@ private:
     ImageCache& m_imageCache;
     TaskQueue m_queue;
     // How many entries carry each name and, while it is one, which: adding a file then finds
-    // the entry it replaces without comparing its name with every entry.
+    // the entry it replaces without comparing its name with every entry. Kept by the name's hash,
+    // a smaller key than the name in a table as long as the history; names of one hash are told
+    // apart by comparing them.
     struct NameUse {
         int count = 0;
         std::optional<Shared<HistoryEntry>> only;
     };
-    QHash<QString, NameUse> m_names;
+    QHash<size_t, NameUse> m_names;
     HistoryChange m_lastChange;
+    // Held until the stored history is read, so that no change runs on the empty list before.
+    std::optional<TaskQueue::Turn> m_loadTurn;
 };
 
 }  // namespace quendrel

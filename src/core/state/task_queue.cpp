@@ -9,6 +9,12 @@ QCoro::Task<> TaskQueue::acquire() {
     while (ticket != m_serving) co_await qCoro(this, &TaskQueue::turnChanged);
 }
 
+bool TaskQueue::tryAcquire() {
+    if (m_nextTicket != m_serving) return false;
+    ++m_nextTicket;
+    return true;
+}
+
 void TaskQueue::release() {
     ++m_serving;
     emit turnChanged();

@@ -19,6 +19,9 @@ public:
     // Completes when it is the caller's turn; the caller must `release()`
     // once done: `co_await queue.acquire(); TaskQueue::Turn turn(queue);`.
     QCoro::Task<> acquire();
+    // Takes the turn at once when nobody holds or awaits one (false otherwise); the caller then
+    // releases it as after acquire().
+    bool tryAcquire();
     void release();
 
     class Turn {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -36,31 +37,26 @@ public:
 
     PersistedList(PreferencesStore& store, QString key) : m_store(store), m_key(std::move(key)) {}
 
-    // Reads the rows from the store; gives the rows that could not be read.
-    std::vector<Problem> load() {
+    // Reads the rows from the store, one at a time, each record as `shape` leaves it (an equal
+    // record: strings shared between records, say); gives the rows that could not be read.
+    std::vector<Problem> load(const std::function<void(T&)>& shape = {}) {
         reset();
         std::vector<Problem> problems;
-        for (const ListRow& row : m_store.readList(m_key)) {
+        m_store.readList(m_key, [&](qint64 id, qint64 pos, std::string_view text) {
             try {
-                m_records.push_back(E(fromJsonText<T>(
-                    std::string_view(row.text.constData(), static_cast<size_t>(row.text.size())))));
-                m_rows.push_back(RowRef{row.id, row.pos});
+                T record = fromJsonText<T>(text);
+                if (shape) shape(record);
+                m_records.push_back(E(std::move(record)));
+                m_rows.push_back(RowRef{id, pos});
             } catch (const RecordReadError& e) {
-                m_unreadable.push_back(RowRef{row.id, row.pos});
-                problems.push_back(Problem{row.id, QString::fromUtf8(e.what())});
+                m_unreadable.push_back(RowRef{id, pos});
+                problems.push_back(Problem{id, QString::fromUtf8(e.what())});
             }
-        }
+        });
         return problems;
     }
 
     const QList<E>& records() const { return m_records; }
-
-    // Gives every record the form `change` makes of it, an equal record held otherwise (strings
-    // shared between records, say); nothing is written.
-    template <class F>
-    void reshapeRecords(F&& change) {
-        for (E& record : m_records) record = change(record);
-    }
 
     // Makes `next` the stored list. On failure nothing changes.
     void write(const QList<E>& next) {

@@ -69,23 +69,39 @@ PersistenceService::PersistenceService(std::unique_ptr<PreferencesStore> store,
       m_favorites(*m_store, QLatin1String(favoritesKey)),
       m_history(*m_store, QLatin1String(historyKey)) {}
 
+namespace {
+
+void reportUnreadable(const char* name, const auto& problems) {
+    for (const auto& problem : problems) {
+        Logger(QStringLiteral("Init"))
+            .warning(QStringLiteral("Skipping an unreadable entry of the stored list \"%1\"; "
+                                    "it is kept as it is")
+                         .arg(QLatin1String(name)),
+                     problem.error);
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<PersistenceService> PersistenceService::openAndLoad(
     const QString& path, const PersistenceOptions& options) {
     std::unique_ptr<PersistenceService> service(
         new PersistenceService(PreferencesStore::open(path), options));
-    const auto report = [](const char* name, const auto& problems) {
-        for (const auto& problem : problems) {
-            Logger(QStringLiteral("Init"))
-                .warning(QStringLiteral("Skipping an unreadable entry of the stored list \"%1\"; "
-                                        "it is kept as it is")
-                             .arg(QLatin1String(name)),
-                         problem.error);
-        }
-    };
-    report(favoritesKey, service->m_favorites.load());
-    report(historyKey, service->m_history.load());
+    reportUnreadable(favoritesKey, service->m_favorites.load());
+    if (!options.historyOnFirstUse) service->loadHistory();
+    return service;
+}
+
+PersistedList<Shared<HistoryEntry>>& PersistenceService::history() const {
+    if (!m_historyLoaded) loadHistory();
+    return m_history;
+}
+
+void PersistenceService::loadHistory() const {
     // The senders' fingerprints and names repeat from entry to entry, and a long history would
-    // hold a copy of each per entry: each is held once.
+    // hold a copy of each per entry: each is held once. Sharing them as each row is read frees
+    // the copies before the next row's text is read into their place, so they leave no holes
+    // between the records that stay.
     QHash<QString, QString> held;
     const auto holdOnce = [&held](std::optional<QString>& text) {
         if (!text) return;
@@ -96,13 +112,13 @@ std::unique_ptr<PersistenceService> PersistenceService::openAndLoad(
             *text = *found;
         }
     };
-    service->m_history.reshapeRecords([&](const Shared<HistoryEntry>& stored) {
-        HistoryEntry entry = *stored;
+    reportUnreadable(historyKey, m_history.load([&](HistoryEntry& entry) {
         holdOnce(entry.fingerprint);
         holdOnce(entry.alias);
-        return Shared<HistoryEntry>(std::move(entry));
-    });
-    return service;
+    }));
+    m_historyLoaded = true;
+    // The pages read on the way are of no further use.
+    m_store->releaseMemory();
 }
 
 std::unique_ptr<PersistenceService> PersistenceService::open(const QString& path,
@@ -187,17 +203,17 @@ QCoro::Task<> PersistenceService::setFavorites(QList<FavoriteDevice> value) {
 }
 
 QCoro::Task<> PersistenceService::setReceiveHistory(HistoryList value) {
-    m_history.write(value);
+    history().write(value);
     co_return;
 }
 
 void PersistenceService::prependReceiveHistory(const Shared<HistoryEntry>& entry) {
-    m_history.prepend(entry);
+    history().prepend(entry);
 }
 
 void PersistenceService::spliceReceiveHistory(const std::optional<Shared<HistoryEntry>>& front,
                                               const std::vector<qsizetype>& removedAt) {
-    m_history.splice(front, removedAt);
+    history().splice(front, removedAt);
 }
 
 WindowGeometry PersistenceService::getWindowGeometry() const {
@@ -224,6 +240,7 @@ QCoro::Task<> PersistenceService::clear() {
     m_store->clear();
     m_favorites.reset();
     m_history.reset();
+    m_historyLoaded = true;
     co_return;
 }
 

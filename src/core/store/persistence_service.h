@@ -41,6 +41,9 @@ struct PersistenceOptions {
     std::function<StoredSecurityContext()> makeIdentity;
     // Where the stored locale is applied; the process-wide one by default.
     LocaleState* locale = nullptr;
+    // The received-files history is read when first asked for instead of while the store opens:
+    // a window then shows before a long history is read.
+    bool historyOnFirstUse = false;
 };
 
 struct WindowGeometry {
@@ -217,7 +220,9 @@ public:
 
     const QList<FavoriteDevice>& getFavorites() const { return m_favorites.records(); }
     QCoro::Task<> setFavorites(QList<FavoriteDevice> value);
-    const HistoryList& getReceiveHistory() const { return m_history.records(); }
+    const HistoryList& getReceiveHistory() const { return history().records(); }
+    // Whether the history was read from the database yet (it is read on first use).
+    bool receiveHistoryLoaded() const { return m_historyLoaded; }
     QCoro::Task<> setReceiveHistory(HistoryList value);
     // Puts `entry` first in the stored history, writing that one entry. Held
     // by nobody else, getReceiveHistory() grows in place.
@@ -247,6 +252,9 @@ private:
     static std::unique_ptr<PersistenceService> openAndLoad(const QString& path,
                                                            const PersistenceOptions& options);
     void writeFirstStartValues();
+    // The stored history, read on first use.
+    PersistedList<Shared<HistoryEntry>>& history() const;
+    void loadHistory() const;
 
     // Completes once written; a StoreError reaches whoever awaits it.
     template <class S, class V>
@@ -259,7 +267,9 @@ private:
     QString m_directory;
     PersistenceOptions m_options;
     PersistedList<FavoriteDevice> m_favorites;
-    PersistedList<Shared<HistoryEntry>> m_history;
+    // Read on first use, by readers too.
+    mutable PersistedList<Shared<HistoryEntry>> m_history;
+    mutable bool m_historyLoaded = false;
 };
 
 }  // namespace quendrel

@@ -226,16 +226,31 @@ bool PreferencesStore::hasList(const QString& key) const {
 }
 
 std::vector<ListRow> PreferencesStore::readList(const QString& key) const {
+    std::vector<ListRow> rows;
+    readList(key, [&rows](qint64 id, qint64 pos, std::string_view text) {
+        rows.push_back(
+            ListRow{id, pos, QByteArray(text.data(), static_cast<qsizetype>(text.size()))});
+    });
+    return rows;
+}
+
+void PreferencesStore::readList(
+    const QString& key,
+    const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const {
     Statement stmt{prepare("SELECT id, pos, text FROM list_rows WHERE key = ?1 ORDER BY pos, id")};
     bindText(stmt, 1, key);
-    std::vector<ListRow> rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rows.push_back(ListRow{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-                               columnBytes(stmt, 2)});
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        each(
+            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
     }
     if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
-    return rows;
+}
+
+void PreferencesStore::releaseMemory() {
+    sqlite3_db_release_memory(m_db);
 }
 
 void PreferencesStore::writeEntry(const QString& key, Kind kind, const Value& value) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     bool hasList(const QString& key) const;
     // The rows of a list in order, read from the database.
     std::vector<ListRow> readList(const QString& key) const;
+    // The same rows handed to `each` one at a time as they are read, so that a long list is never
+    // held twice (as text and as records); `text` is valid during the call only.
+    void readList(
+        const QString& key,
+        const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const;
+    // Gives back the pages the database keeps in memory from earlier reads (a long list read
+    // once fills its cache); they are read again when needed.
+    void releaseMemory();
 
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);

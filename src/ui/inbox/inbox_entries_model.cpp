@@ -65,9 +65,12 @@ QHash<int, QByteArray> InboxEntriesModel::roleNames() const {
 }
 
 QString InboxEntriesModel::subtitleAt(int row) const {
-    std::optional<QString>& cached = m_subtitles[row];
-    if (!cached) cached = historyEntrySubtitle(*m_rows.at(row).entry, m_rows.at(row).alias);
-    return *cached;
+    const Row& shown = m_rows.at(row);
+    const auto cached = m_subtitles.constFind(shown.entry->id);
+    if (cached != m_subtitles.cend()) return *cached;
+    // Only the rows on screen are asked for; what scrolled by is made again when it comes back.
+    if (m_subtitles.size() >= subtitlesKept) m_subtitles.clear();
+    return *m_subtitles.insert(shown.entry->id, historyEntrySubtitle(*shown.entry, shown.alias));
 }
 
 void InboxEntriesModel::changedRange(int first, int last, const QList<int>& roles) {
@@ -77,6 +80,16 @@ void InboxEntriesModel::changedRange(int first, int last, const QList<int>& role
 
 void InboxEntriesModel::setRows(QList<Row> rows) {
     const int countBefore = count();
+    if (m_rows.isEmpty()) {
+        // The first rows, a whole history maybe: taken as they are, without room to spare.
+        if (rows.isEmpty()) return;
+        beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+        m_rows = std::move(rows);
+        m_subtitles.clear();
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
     QHash<QString, int> wanted;
     wanted.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) wanted.insert(rows.at(i).entry->id, i);
@@ -91,7 +104,6 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
         while (first > 0 && !wanted.contains(m_rows.at(first - 1).entry->id)) --first;
         beginRemoveRows({}, first, i);
         m_rows.remove(first, i - first + 1);
-        m_subtitles.remove(first, i - first + 1);
         endRemoveRows();
         i = first - 1;
     }
@@ -111,7 +123,7 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
     if (!inOrder) {
         beginResetModel();
         m_rows = std::move(rows);
-        m_subtitles = QList<std::optional<QString>>(m_rows.size());
+        m_subtitles.clear();
         endResetModel();
         if (count() != countBefore) emit countChanged();
         return;
@@ -125,7 +137,7 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
                 if (m_rows.at(i).alias != rows.at(i).alias ||
                     m_rows.at(i).entry->fileSize != rows.at(i).entry->fileSize ||
                     m_rows.at(i).entry->timestamp != rows.at(i).entry->timestamp) {
-                    m_subtitles[i].reset();
+                    m_subtitles.remove(rows.at(i).entry->id);
                 }
                 m_rows[i] = rows.at(i);
                 if (changedFirst < 0) changedFirst = i;
@@ -145,8 +157,11 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
         while (end < rows.size() && rows.at(end).entry->id != nextKept) ++end;
         beginInsertRows({}, i, end - 1);
         m_rows.insert(i, end - i, Row{rows.at(i).entry});
-        m_subtitles.insert(i, end - i, std::nullopt);
-        for (int j = i; j < end; ++j) m_rows[j] = rows.at(j);
+        for (int j = i; j < end; ++j) {
+            m_rows[j] = rows.at(j);
+            // One shown before, under another sender's name maybe.
+            if (!m_subtitles.isEmpty()) m_subtitles.remove(rows.at(j).entry->id);
+        }
         endInsertRows();
         i = end;
     }
@@ -157,7 +172,6 @@ void InboxEntriesModel::setRows(QList<Row> rows) {
 void InboxEntriesModel::prependRow(Row row) {
     beginInsertRows({}, 0, 0);
     m_rows.prepend(std::move(row));
-    m_subtitles.prepend(std::nullopt);
     endInsertRows();
     emit countChanged();
 }
@@ -169,17 +183,13 @@ void InboxEntriesModel::spliceRows(const std::vector<int>& removedAt, QList<Row>
         while (std::next(first) != removedAt.rend() && *std::next(first) == *first - 1) ++first;
         beginRemoveRows({}, *first, *last);
         m_rows.remove(*first, *last - *first + 1);
-        m_subtitles.remove(*first, *last - *first + 1);
         endRemoveRows();
         last = std::next(first);
     }
     if (!front.isEmpty()) {
         beginInsertRows({}, 0, static_cast<int>(front.size()) - 1);
         // QList keeps room in front, so each of these is as cheap as an append.
-        for (qsizetype i = front.size(); i-- > 0;) {
-            m_rows.prepend(std::move(front[i]));
-            m_subtitles.prepend(std::nullopt);
-        }
+        for (qsizetype i = front.size(); i-- > 0;) m_rows.prepend(std::move(front[i]));
         endInsertRows();
     }
     if (count() != countBefore) emit countChanged();
@@ -204,7 +214,7 @@ void InboxEntriesModel::setGenericWord(const QString& word) {
 }
 
 void InboxEntriesModel::refreshTexts() {
-    for (std::optional<QString>& subtitle : m_subtitles) subtitle.reset();
+    m_subtitles.clear();
     changedRange(0, count() - 1, {subtitleRole, sizeTextRole});
 }
 

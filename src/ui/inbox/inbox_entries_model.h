@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -72,8 +73,10 @@ private:
     QString subtitleAt(int row) const;
 
     QList<Row> m_rows;
-    // Subtitles already made, by row; emptied with the rows they belong to.
-    mutable QList<std::optional<QString>> m_subtitles;
+    // Subtitles already made, by entry id, for the rows a view asked for: a few screens' worth,
+    // never one per row of a long history. An entry's subtitle is forgotten when its row changes.
+    static constexpr qsizetype subtitlesKept = 512;
+    mutable QHash<QString, QString> m_subtitles;
     QString m_uploadPath;
     bool m_showPreviews = true;
     QString m_genericWord;

@@ -21,7 +21,10 @@ Page {
     // Holding the focus while nothing else does, the page sends the first Tab to the shown tab's
     // main action instead of the first control in the window's order (the bottom bar).
     focus: true
-    KeyNavigation.tab: [inboxTab, sendTab, devicesTab][Home.currentTab].mainAction
+    KeyNavigation.tab: {
+        const shown = [inboxTab.item, sendTab, devicesTab.item][Home.currentTab];
+        return shown ? shown.mainAction : null;
+    }
 
     // The sheet this page opened itself, outside the dialog host; a file drop closes it too.
     property Popup openedSheet: null
@@ -189,19 +192,43 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: Home.currentTab
-            InboxTab {
+            // The tabs not shown at start are made when first shown, and then kept: the first
+            // frame waits for the shown tab only. Their components reach this page's items.
+            // qmllint disable unqualified
+            Loader {
                 id: inboxTab
-                gridView: Home.gridView
-                windowWidth: page.width
+                active: false
+                Component.onCompleted: active = Home.currentTab === 0
+                Connections {
+                    target: Home
+                    function onCurrentTabChanged() {
+                        if (Home.currentTab === 0) inboxTab.active = true;
+                    }
+                }
+                sourceComponent: InboxTab {
+                    gridView: Home.gridView
+                    windowWidth: page.width
+                }
             }
             SendTab {
                 id: sendTab
             }
-            DevicesTab {
+            Loader {
                 id: devicesTab
-                windowWidth: page.width
-                mainAction: floatingButton
+                active: false
+                Component.onCompleted: active = Home.currentTab === 2
+                Connections {
+                    target: Home
+                    function onCurrentTabChanged() {
+                        if (Home.currentTab === 2) devicesTab.active = true;
+                    }
+                }
+                sourceComponent: DevicesTab {
+                    windowWidth: page.width
+                    mainAction: floatingButton
+                }
             }
+            // qmllint enable unqualified
         }
     }
 
@@ -211,7 +238,9 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + Math.max(Home.currentTab === 0 ? inboxTab.sheetClearance : 0,
+        anchors.bottomMargin: 16 + Math.max(Home.currentTab === 0
+                                                ? (inboxTab.item as InboxTab)?.sheetClearance ?? 0
+                                                : 0,
                                             page.snackBarHeight > 0 ? page.snackBarHeight + 8 : 0)
         width: 56
         height: 56
