@@ -17,6 +17,7 @@
 #
 # FLOODS names the floods to run (default: all of them); PROGRAM runs
 # another build of the program; SIZE sets the upload's size in bytes.
+# ONLY=floods runs only the floods, ONLY=per-request only the small files.
 #
 # It runs itself in a network namespace of its own: the floods, the forged
 # announcements and whatever the program sends never leave this machine.
@@ -63,7 +64,8 @@ for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || { cat "$work/program.log"; echo "the program ended"; exit 1; }
     sleep 0.2
 done
-head -c "$size" /dev/urandom >"$work/big.bin"
+only=${ONLY:-}
+[ "$only" = per-request ] || head -c "$size" /dev/urandom >"$work/big.bin"
 
 # One flood, by name, until it is killed. Each comes from addresses of its
 # own in 127.0.0.0/8 and aims at the program's port.
@@ -270,6 +272,7 @@ ratio() {
 
 all_floods="idle scan handshakes unread extension stalled preupload announcements
     halfopen-many handshakes-many preupload-many"
+run_floods() {
 # The first upload pays for the program's fresh memory and the file's first
 # read; it is not counted.
 read -r _ < <(upload warm.bin)
@@ -292,6 +295,9 @@ for kind in ${FLOODS:-$all_floods}; do
     # The program forgets the flood's connections before the next one.
     sleep 3
 done
+}
+[ "$only" = per-request ] || run_floods
+[ "$only" = floods ] && exit 0
 
 # A paired peer that uploads many small files, keeping its connection or
 # opening one per request. Prints "arrived seconds".
@@ -321,7 +327,9 @@ for fid, token in answer["files"].items():
 PY
     local start end
     start=$(date +%s.%N)
-    curl "${tls[@]}" -X POST -K "$work/uploads.conf" -w '%{http_code}\n' >"$work/codes" 2>/dev/null || true
+    curl "${tls[@]}" -X POST -K "$work/uploads.conf" \
+        -w '%{http_code} %{time_connect} %{time_appconnect} %{time_starttransfer} %{time_total}\n' \
+        >"$work/codes" 2>/dev/null || true
     end=$(date +%s.%N)
     local arrived
     arrived=$(find "$inbox/$mode" -type f 2>/dev/null | wc -l)
@@ -329,14 +337,28 @@ PY
         "$base/cancel?sessionId=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["sessionId"])' "$work/answer.json")" \
         2>/dev/null || true
     rm -rf "${inbox:?}/$mode"
-    echo "$arrived $(echo "$end - $start" | bc)"
+    # Medians in ms of one request's phases as curl saw them: connected,
+    # TLS done, first byte of the answer, answer complete.
+    local phases
+    phases=$(python3 -c '
+import statistics, sys
+rows = [line.split()[1:] for line in open(sys.argv[1]) if len(line.split()) == 5]
+print(" ".join("%.2f" % (1000 * statistics.median(float(r[i]) for r in rows)) for i in range(4)))
+' "$work/codes")
+    echo "$arrived $(echo "$end - $start" | bc) $phases"
 }
 echo
-printf '%-22s %9s %9s %9s\n' "1 KiB files" arrived seconds files/s
+printf '%-22s %9s %9s %9s   %s\n' "1 KiB files" arrived seconds files/s \
+    "median ms: connect tls first-byte total"
+rates=()
 for mode in keep close; do
-    read -r arrived took < <(many_uploads "$mode")
-    printf '%-22s %9s %9.2f %9.1f\n' \
+    read -r arrived took connect secured first total < <(many_uploads "$mode")
+    rate=$(echo "$arrived / $took" | bc -l)
+    rates+=("$rate")
+    printf '%-22s %9s %9.2f %9.1f   %s %s %s %s\n' \
         "$([ "$mode" = keep ] && echo "one connection" || echo "connection per request")" \
-        "$arrived/$small_files" "$took" "$(echo "$arrived / $took" | bc -l)"
+        "$arrived/$small_files" "$took" "$rate" "$connect" "$secured" "$first" "$total"
     sleep 2
 done
+printf 'per request / one connection: %.2f (target: at least 0.5)\n' \
+    "$(echo "${rates[1]} / ${rates[0]}" | bc -l)"
