@@ -17,6 +17,7 @@
 #
 # FLOODS names the floods to run (default: all of them); PROGRAM runs
 # another build of the program; SIZE sets the upload's size in bytes.
+# ONLY=floods runs only the floods, ONLY=per-request only the small files.
 #
 # It runs itself in a network namespace of its own: the floods, the forged
 # announcements and whatever the program sends never leave this machine.
@@ -63,7 +64,8 @@ for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || { cat "$work/program.log"; echo "the program ended"; exit 1; }
     sleep 0.2
 done
-head -c "$size" /dev/urandom >"$work/big.bin"
+only=${ONLY:-}
+[ "$only" = per-request ] || head -c "$size" /dev/urandom >"$work/big.bin"
 
 # One flood, by name, until it is killed. Each comes from addresses of its
 # own in 127.0.0.0/8 and aims at the program's port.
@@ -270,6 +272,7 @@ ratio() {
 
 all_floods="idle scan handshakes unread extension stalled preupload announcements
     halfopen-many handshakes-many preupload-many"
+run_floods() {
 # The first upload pays for the program's fresh memory and the file's first
 # read; it is not counted.
 read -r _ < <(upload warm.bin)
@@ -292,14 +295,75 @@ for kind in ${FLOODS:-$all_floods}; do
     # The program forgets the flood's connections before the next one.
     sleep 3
 done
+}
+[ "$only" = per-request ] || run_floods
+[ "$only" = floods ] && exit 0
 
 # A paired peer that uploads many small files, keeping its connection or
-# opening one per request. Prints "arrived seconds".
+# opening one per request. Prints "arrived seconds" and the medians of the
+# request phases. The peer is curl, or (`python`) a client that loads its
+# key and certificate once for all its connections and resumes its session
+# on each new one: curl reads both from their files and makes a new TLS
+# context for every connection, which costs it milliseconds of its own.
 small_files=1000
 mkdir -p "$work/small"
 for i in $(seq "$small_files"); do head -c 1024 /dev/urandom >"$work/small/f$i"; done
+cat >"$work/peer.py" <<'PY'
+import json, socket, ssl, statistics, sys, time
+
+answer, port, folder, mode, cert, key = sys.argv[1:7]
+answer = json.load(open(answer))
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+context.load_cert_chain(cert, key)
+
+def read_answer(s, buffered):
+    while b"\r\n\r\n" not in buffered:
+        more = s.recv(65536)
+        if not more:
+            return None, b""
+        buffered += more
+    head, _, rest = buffered.partition(b"\r\n\r\n")
+    length = next((int(line.split(b":")[1]) for line in head.split(b"\r\n")
+                   if line.lower().startswith(b"content-length:")), 0)
+    while len(rest) < length:
+        more = s.recv(65536)
+        if not more:
+            break
+        rest += more
+    return int(head.split()[1]), rest[length:]
+
+session, kept, phases = None, None, []
+for fid, token in answer["files"].items():
+    body = open(f"{folder}/{fid}", "rb").read()
+    request = (f"POST /korvit/quendrel/upload?sessionId={answer['sessionId']}&fileId={fid}"
+               f"&token={token} HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-length: {len(body)}\r\n"
+               + ("connection: close\r\n" if mode == "close" else "") + "\r\n").encode() + body
+    start = time.monotonic()
+    connected = secured = start
+    if kept is None:
+        raw = socket.create_connection(("127.0.0.1", int(port)))
+        connected = time.monotonic()
+        s = context.wrap_socket(raw, session=session)
+        secured = time.monotonic()
+    else:
+        s = kept
+    s.sendall(request)
+    status, _ = read_answer(s, b"")
+    done = time.monotonic()
+    phases.append((connected - start, secured - start, done - start, done - start))
+    if mode == "close":
+        session = s.session
+        s.close()
+    else:
+        kept = s
+# It does not see the first byte of an answer apart from the rest.
+median = lambda i: "%.2f" % (1000 * statistics.median(p[i] for p in phases))
+print(median(0), median(1), "-", median(3))
+PY
 many_uploads() {
-    local mode=$1
+    local mode=$1 client=${2:-curl}
     python3 - "$small_files" "$mode" >"$work/offer.json" <<'PY'
 import json, sys
 count, mode = int(sys.argv[1]), sys.argv[2]
@@ -319,9 +383,16 @@ for fid, token in answer["files"].items():
     print(f'upload-file = "{folder}/{fid}"')
     print('output = "/dev/null"')
 PY
-    local start end
+    local start end phases
     start=$(date +%s.%N)
-    curl "${tls[@]}" -X POST -K "$work/uploads.conf" -w '%{http_code}\n' >"$work/codes" 2>/dev/null || true
+    if [ "$client" = python ]; then
+        phases=$(python3 "$work/peer.py" "$work/answer.json" "$port" "$work/small" "$mode" \
+            "$work/cert.pem" "$work/key.pem" 2>/dev/null || echo "- - - -")
+    else
+        curl "${tls[@]}" -X POST -K "$work/uploads.conf" \
+            -w '%{http_code} %{time_connect} %{time_appconnect} %{time_starttransfer} %{time_total}\n' \
+            >"$work/codes" 2>/dev/null || true
+    fi
     end=$(date +%s.%N)
     local arrived
     arrived=$(find "$inbox/$mode" -type f 2>/dev/null | wc -l)
@@ -329,14 +400,29 @@ PY
         "$base/cancel?sessionId=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["sessionId"])' "$work/answer.json")" \
         2>/dev/null || true
     rm -rf "${inbox:?}/$mode"
-    echo "$arrived $(echo "$end - $start" | bc)"
+    # Medians in ms of one request's phases as curl saw them: connected,
+    # TLS done, first byte of the answer, answer complete.
+    [ "$client" = python ] || phases=$(python3 -c '
+import statistics, sys
+rows = [line.split()[1:] for line in open(sys.argv[1]) if len(line.split()) == 5]
+print(" ".join("%.2f" % (1000 * statistics.median(float(r[i]) for r in rows)) for i in range(4)))
+' "$work/codes")
+    echo "$arrived $(echo "$end - $start" | bc) $phases"
 }
-echo
-printf '%-22s %9s %9s %9s\n' "1 KiB files" arrived seconds files/s
-for mode in keep close; do
-    read -r arrived took < <(many_uploads "$mode")
-    printf '%-22s %9s %9.2f %9.1f\n' \
-        "$([ "$mode" = keep ] && echo "one connection" || echo "connection per request")" \
-        "$arrived/$small_files" "$took" "$(echo "$arrived / $took" | bc -l)"
-    sleep 2
+for client in curl python; do
+    echo
+    printf '%-29s %9s %9s %9s   %s\n' "1 KiB files, $client" arrived seconds files/s \
+        "median ms: connect tls first-byte total"
+    rates=()
+    for mode in keep close; do
+        read -r arrived took connect secured first total < <(many_uploads "$mode" "$client")
+        rate=$(echo "$arrived / $took" | bc -l)
+        rates+=("$rate")
+        printf '%-29s %9s %9.2f %9.1f   %s %s %s %s\n' \
+            "$([ "$mode" = keep ] && echo "one connection" || echo "connection per request")" \
+            "$arrived/$small_files" "$took" "$rate" "$connect" "$secured" "$first" "$total"
+        sleep 2
+    done
+    printf 'per request / one connection: %.2f (target: at least 0.5)\n' \
+        "$(echo "${rates[1]} / ${rates[0]}" | bc -l)"
 done

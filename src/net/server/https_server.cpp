@@ -14,6 +14,7 @@
 
 #include "core/log/logger.h"
 #include "core/security/security_context.h"
+#include "core/security/session_tickets.h"
 #include "net/server/http_connection.h"
 #include "net/server/server_handshake.h"
 #include "net/server/tls_listener.h"
@@ -49,6 +50,8 @@ void keepBufferBlocksInTheHeap() {
 constexpr int rateRetryMs = 10;
 // Refusals are summed up in one line at most this often.
 constexpr int refusalSummaryMs = 60'000;
+// How long one key seals session tickets; a ticket lives as long.
+constexpr std::chrono::seconds ticketRotation{30 * 60};
 
 }  // namespace
 
@@ -129,6 +132,7 @@ void HttpsServer::bind(const QHostAddress& address, quint16 port) {
                           e.what());
     }
     config.setProtocol(QSsl::TlsV1_2OrLater);
+    m_tickets = std::make_shared<SessionTickets>(config.localCertificate().toDer(), ticketRotation);
     // Devices present self-signed certificates: ask for one, require none,
     // trust no authority.
     config.setPeerVerifyMode(QSslSocket::QueryPeer);
@@ -257,7 +261,13 @@ void HttpsServer::beginHandshake(ConnectionGate::Ticket ticket) {
         m_gate.handshakeEnded(ticket, false, false);
         return;
     }
-    auto* handshake = new ServerHandshake(socket, m_tls, m_limits.handshakeTimeout, this);
+    // Every write of the server is a whole answer, or the rest of the
+    // handshake: holding a small one back until the last is acknowledged
+    // only waits out the peer's delayed acknowledgement (40 ms after the
+    // tickets of a new session, before "100 Continue").
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto* handshake =
+        new ServerHandshake(socket, m_tls, m_limits.handshakeTimeout, m_tickets, this);
     m_handshakes.insert(handshake, ticket);
     connect(handshake, &ServerHandshake::encrypted, this,
             [this, handshake, ticket](QSslSocket* done) {

@@ -27,6 +27,7 @@ namespace quendrel {
 
 class HttpConnection;
 class ServerHandshake;
+class SessionTickets;
 class TlsListener;
 class WaitingConnection;
 
@@ -108,6 +109,9 @@ private:
     ConnectionLimits m_limits;
     ConnectionGate m_gate;
     QSslConfiguration m_tls;
+    // Lets a client that opens a connection per request skip the full
+    // handshake on all but the first.
+    std::shared_ptr<SessionTickets> m_tickets;
     TlsListener* m_listener = nullptr;
     std::function<bool(const QString&)> m_isPaired;
     std::unordered_map<ConnectionGate::Ticket, std::unique_ptr<WaitingConnection>> m_waiting;

@@ -2,10 +2,13 @@
 
 #include <QSslSocket>
 
+#include "core/security/session_tickets.h"
+
 namespace quendrel {
 
 ServerHandshake::ServerHandshake(QSslSocket* socket, const QSslConfiguration& config,
-                                 std::chrono::milliseconds timeout, QObject* parent)
+                                 std::chrono::milliseconds timeout,
+                                 const std::shared_ptr<SessionTickets>& tickets, QObject* parent)
     : QObject(parent), m_socket(socket), m_peer(socket->peerAddress()) {
     m_socket->setParent(this);
     m_socket->setSslConfiguration(config);
@@ -29,7 +32,7 @@ ServerHandshake::ServerHandshake(QSslSocket* socket, const QSslConfiguration& co
     connect(&m_timer, &QTimer::timeout, this,
             [this] { fail(QStringLiteral("The handshake took too long")); });
     m_timer.start(timeout);
-    m_socket->startServerEncryption();
+    startServerEncryption(*m_socket, tickets);
 }
 
 ServerHandshake::~ServerHandshake() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
@@ -11,6 +13,8 @@ class QSslSocket;
 
 namespace quendrel {
 
+class SessionTickets;
+
 // The server's side of one TLS handshake, bounded in time. It owns the
 // socket until the handshake ends: then it hands the socket on (`encrypted`)
 // or closes it (`failed`), and in either case the owner may delete it.
@@ -18,8 +22,11 @@ class ServerHandshake : public QObject {
     Q_OBJECT
 public:
     // Takes over the socket, connected and not yet encrypting, and starts.
+    // A client that shows a ticket sealed under `tickets` resumes its
+    // session; every session may be resumed so.
     ServerHandshake(QSslSocket* socket, const QSslConfiguration& config,
-                    std::chrono::milliseconds timeout, QObject* parent = nullptr);
+                    std::chrono::milliseconds timeout,
+                    const std::shared_ptr<SessionTickets>& tickets, QObject* parent = nullptr);
     ~ServerHandshake() override;
 
     const QHostAddress& peerAddress() const { return m_peer; }
