@@ -250,20 +250,20 @@ def idle(crowd, label):
     kinds.stdin.flush()
     kinds.stdout.readline()
     begun = time.monotonic()
-    windows = []
+    windows = []  # per window: packets, seconds, each instance's CPU seconds at its start
     try:
         for first in range(0, int(WATCH), int(IDLE)):
             length = min(IDLE, WATCH - first)
-            cpu0 = {i.k: cpu_seconds(i.proc.pid) for i in crowd.instances}
+            cpu0 = [cpu_seconds(i.proc.pid) for i in crowd.instances]
             packets0 = bridge_packets()
             crowd.pump(begun + first + length - time.monotonic())
             packets = bridge_packets() - packets0
             kinds.stdin.write("mark\n")
             kinds.stdin.flush()
             by_kind = json.loads(kinds.stdout.readline())
-            shares = sorted((cpu_seconds(i.proc.pid) - cpu0[i.k]) / length * 100
-                            for i in crowd.instances)
-            windows.append((packets, length, shares[count // 2]))
+            shares = sorted((cpu_seconds(i.proc.pid) - c) / length * 100
+                            for i, c in zip(crowd.instances, cpu0))
+            windows.append((packets, length, cpu0))
             missing = crowd.missing()
             listed = ", ".join(f"{kind} {n}" for kind, n in
                                sorted(by_kind.items(), key=lambda item: -item[1])) or "none"
@@ -275,11 +275,15 @@ def idle(crowd, label):
         kinds.stdin.close()
         kinds.wait()
     if len(windows) > 1:
+        # The later half, as one window: a CPU share over a longer time is finer than the
+        # clock ticks a short window holds.
         late = windows[len(windows) // 2:]
         seconds = sum(w[1] for w in late)
-        print(f"  idle from {WATCH - seconds:.0f} s on: {sum(w[0] for w in late) / count / seconds * 60:.2f}"
-              f" packets per instance a minute; CPU per instance median "
-              f"{sorted(w[2] for w in late)[len(late) // 2]:.3f} %")
+        shares = sorted((cpu_seconds(i.proc.pid) - c) / seconds * 100
+                        for i, c in zip(crowd.instances, late[0][2]))
+        print(f"  idle {WATCH - seconds:.0f}-{WATCH:.0f} s: "
+              f"{sum(w[0] for w in late) / count / seconds * 60:.2f} packets per instance a minute; "
+              f"CPU per instance median {shares[count // 2]:.3f} %, max {shares[-1]:.3f} %")
 
 def load_average():
     with open("/proc/loadavg") as f:
