@@ -9,12 +9,21 @@
 # For each it prints the seconds from the start until every instance lists
 # every other (or the pairs still missing after 60 s), the packets on the
 # bridge while it settled and, per instance, while idle afterwards, and per
-# instance the CPU time, the idle CPU share and the memory.
+# instance the CPU time, the idle CPU share and the memory, with the load
+# average beside each.
 #
 #   bench/discovery_scale.sh N [BUILD_DIR]      (N from 2 to 240)
 #
 # BUILD_DIR (default build) holds tests/support/tools/discovery_node and
-# store_seed; point it at an older build to compare. Needs root: it runs
+# store_seed; point it at an older build to compare. In the environment:
+#   IDLE=S    seconds of one idle window (20);
+#   WATCH=S   seconds of idle watched after settling, in windows of IDLE
+#             seconds (IDLE), so that a tail of the settling shows apart
+#             from traffic that goes on; each window gives the packets by
+#             kind (ARP, IGMP, UDP multicast, TCP SYN, FIN, RST, data...);
+#   CASES     "storm", "joiner" or both (both);
+#   KEEP=DIR  the instances' standard error and a line per idle packet
+#             (packets-CASE.txt) are kept in DIR. Needs root: it runs
 # itself in a network and a mount namespace of its own, and everything it
 # starts and sends stays on the bridge inside them. It stops by itself.
 set -euo pipefail
@@ -46,6 +55,13 @@ cleanup() {
         ip netns del "$h" 2>/dev/null || true
     done
     ip link del qdsbr0 2>/dev/null || true
+    if [ -n "${KEEP:-}" ]; then
+        mkdir -p "$KEEP"
+        for home in "$work"/home*; do
+            cp "$home/stderr.log" "$KEEP/stderr-${home##*/home}.log" 2>/dev/null || true
+        done
+        cp "$work"/packets-*.txt "$KEEP"/ 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,6 +83,11 @@ done
 for k in $(seq "$n"); do
     h=qdsh$k
     ip netns add "$h"
+    # The program speaks IPv4 only; the kernel's router solicitations on an
+    # IPv6 link, sent with growing pauses for minutes after it comes up,
+    # would count as the program's idle traffic.
+    ip netns exec "$h" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 \
+        net.ipv6.conf.default.disable_ipv6=1
     ip link add "$h-br" type veth peer name "$h-l"
     ip link set "$h-l" netns "$h"
     ip link set "$h-br" master qdsbr0
@@ -91,12 +112,18 @@ seq "$n" | xargs -P 3 -I{} sh -c '
         XDG_RUNTIME_DIR=$home "$0" >/dev/null' "$seed"
 
 echo "discovery_scale: $n instances on one bridge; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$n" "$node" "$work" <<'PY'
+python3 - "$n" "$node" "$work" "$here" <<'PY'
 import os, selectors, subprocess, sys, time, json, signal
 
-n, node, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+n, node, work, here = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 LIMIT = 60.0   # seconds a crowd may take to settle
-IDLE = 20.0    # seconds of idle measured afterwards
+IDLE = float(os.environ.get("IDLE") or 20)     # seconds of one idle window
+WATCH = max(IDLE, float(os.environ.get("WATCH") or IDLE))  # seconds of idle watched
+keep = os.environ.get("KEEP", "")
+CASES = (os.environ.get("CASES") or "storm joiner").split()
+
+class Skipped(Exception):
+    pass
 HZ = os.sysconf("SC_CLK_TCK")
 
 def ip_of(k):
@@ -212,15 +239,55 @@ class Crowd:
                 i.proc.wait()
             i.err.close()
 
+# What the hosts send while idle, watched in windows of IDLE seconds for WATCH
+# seconds: the tail of the crowd's settling shows as windows that empty.
 def idle(crowd, label):
-    cpu0 = {i.k: cpu_seconds(i.proc.pid) for i in crowd.instances}
-    packets0 = bridge_packets()
-    crowd.pump(IDLE)
-    packets = bridge_packets() - packets0
-    shares = sorted((cpu_seconds(i.proc.pid) - cpu0[i.k]) / IDLE * 100 for i in crowd.instances)
     count = len(crowd.instances)
-    print(f"  idle {IDLE:.0f} s: {packets} packets ({packets / count / IDLE * 60:.2f} per instance "
-          f"a minute); CPU per instance median {shares[count // 2]:.3f} %, max {shares[-1]:.3f} %")
+    trace = [f"{work}/packets-{label}.txt"] if keep else []
+    kinds = subprocess.Popen([sys.executable, f"{here}/packet_kinds.py", "qdsh", *trace],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    kinds.stdin.write("mark\n")
+    kinds.stdin.flush()
+    kinds.stdout.readline()
+    begun = time.monotonic()
+    windows = []  # per window: packets, seconds, each instance's CPU seconds at its start
+    try:
+        for first in range(0, int(WATCH), int(IDLE)):
+            length = min(IDLE, WATCH - first)
+            cpu0 = [cpu_seconds(i.proc.pid) for i in crowd.instances]
+            packets0 = bridge_packets()
+            crowd.pump(begun + first + length - time.monotonic())
+            packets = bridge_packets() - packets0
+            kinds.stdin.write("mark\n")
+            kinds.stdin.flush()
+            by_kind = json.loads(kinds.stdout.readline())
+            shares = sorted((cpu_seconds(i.proc.pid) - c) / length * 100
+                            for i, c in zip(crowd.instances, cpu0))
+            windows.append((packets, length, cpu0))
+            missing = crowd.missing()
+            listed = ", ".join(f"{kind} {n}" for kind, n in
+                               sorted(by_kind.items(), key=lambda item: -item[1])) or "none"
+            print(f"  idle {first:.0f}-{first + length:.0f} s: {packets} packets "
+                  f"({packets / count / length * 60:.2f} per instance a minute; {listed}); "
+                  f"CPU per instance median {shares[count // 2]:.3f} %, max {shares[-1]:.3f} %"
+                  + (f"; {missing} pairs missing" if missing else ""), flush=True)
+    finally:
+        kinds.stdin.close()
+        kinds.wait()
+    if len(windows) > 1:
+        # The later half, as one window: a CPU share over a longer time is finer than the
+        # clock ticks a short window holds.
+        late = windows[len(windows) // 2:]
+        seconds = sum(w[1] for w in late)
+        shares = sorted((cpu_seconds(i.proc.pid) - c) / seconds * 100
+                        for i, c in zip(crowd.instances, late[0][2]))
+        print(f"  idle {WATCH - seconds:.0f}-{WATCH:.0f} s: "
+              f"{sum(w[0] for w in late) / count / seconds * 60:.2f} packets per instance a minute; "
+              f"CPU per instance median {shares[count // 2]:.3f} %, max {shares[-1]:.3f} %")
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 def memory(crowd):
     rss = sorted(memory_kib(i.proc.pid)[0] for i in crowd.instances)
@@ -232,7 +299,7 @@ def memory(crowd):
 def report(label, crowd, start, took, packets, pairs, missing):
     ready = [i.ready - start for i in crowd.instances if i.ready is not None and i.ready >= start]
     cpu = sorted(cpu_seconds(i.proc.pid) for i in crowd.instances)
-    print(f"{label}:")
+    print(f"{label}: load average {load_average()}")
     print(f"  ready: the last {max(ready, default=0):.2f} s after the start")
     if took is not None:
         print(f"  all {pairs} pairs listed after {took:.2f} s")
@@ -247,6 +314,8 @@ signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 # 1. everybody at once
 crowd = Crowd()
 try:
+    if "storm" not in CASES:
+        raise Skipped
     packets0 = bridge_packets()
     start = time.monotonic()
     crowd.start(range(1, n + 1))
@@ -255,12 +324,16 @@ try:
            n * (n - 1), crowd.missing())
     idle(crowd, "storm")
     memory(crowd)
+except Skipped:
+    pass
 finally:
     crowd.stop()
 
 # 2. one joins n-1 that were left to settle (for at most the limit)
 crowd = Crowd()
 try:
+    if "joiner" not in CASES:
+        raise Skipped
     crowd.start(range(1, n))
     crowd.settle(time.monotonic(), lambda: crowd.missing() == 0)
     crowd.pump(5)
@@ -278,6 +351,8 @@ try:
     report(f"joiner (1 into {n - 1}, {settled} pairs among those missing)", crowd, start, took,
            bridge_packets() - packets0, 2 * (n - 1), joined())
     idle(crowd, "joiner")
+except Skipped:
+    pass
 finally:
     crowd.stop()
 PY

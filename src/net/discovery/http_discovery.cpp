@@ -39,7 +39,9 @@ HttpDiscovery::Lookup failed(const std::exception& error) {
     const auto* request = dynamic_cast<const RequestError*>(&error);
     const bool unreachable = request && (request->kind() == RequestError::Kind::connection ||
                                          request->kind() == RequestError::Kind::timeout);
-    return {.unreachable = unreachable, .failure = describeRequestError(error)};
+    return {.unreachable = unreachable,
+            .timedOut = unreachable && request->kind() == RequestError::Kind::timeout,
+            .failure = describeRequestError(error)};
 }
 
 }  // namespace
@@ -57,14 +59,18 @@ QString HttpDiscovery::ownFingerprint() const {
     return m_holders.security->value().certificateHash;
 }
 
-std::shared_ptr<const HttpClient> HttpDiscovery::shortClient() {
+std::shared_ptr<const HttpClient> HttpDiscovery::shortClient(int patience) {
     const StoredSecurityContext& identity = m_holders.security->value();
-    if (!m_shortClient || m_clientFingerprint != identity.certificateHash) {
-        m_shortClient =
-            createHttpClient(shortClientTimeout, identity, shortClientAnswerLimit, maxAnswerBytes);
+    if (m_clientFingerprint != identity.certificateHash) {
+        m_shortClients.clear();
         m_clientFingerprint = identity.certificateHash;
     }
-    return m_shortClient;
+    std::shared_ptr<const HttpClient>& client = m_shortClients[patience];
+    if (!client) {
+        client = createHttpClient(shortClientTimeout * patience, identity,
+                                  shortClientAnswerLimit * patience, maxAnswerBytes);
+    }
+    return client;
 }
 
 QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int port, bool announce) {
@@ -73,13 +79,14 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestInfo(QString ip, int po
     co_return std::move(found.device);
 }
 
-QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::lookUpInfo(QString ip, int port, bool announce) {
+QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::lookUpInfo(QString ip, int port, bool announce,
+                                                             int patience) {
     if (!m_holders.alive()) co_return Lookup{};
     QString url =
         buildUrlFor(ApiRoute::info, ip, port) + QStringLiteral("?deviceId=") + ownFingerprint();
     if (announce) url += QStringLiteral("&announce=true");
     // The client is kept by this call: the discovery may be rebuilt meanwhile.
-    const std::shared_ptr<const HttpClient> client = shortClient();
+    const std::shared_ptr<const HttpClient> client = shortClient(patience);
     // Built before the co_await: g++ 12 destroys a temporary inside that expression twice.
     ClientRequest request{.method = "GET", .url = url, .peer = PeerCheck::acceptAny()};
     try {
@@ -114,10 +121,11 @@ QCoro::Task<std::optional<Device>> HttpDiscovery::requestHello(QString ip, int p
     co_return std::move(found.device);
 }
 
-QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::introduce(QString ip, int port, bool logSending) {
+QCoro::Task<HttpDiscovery::Lookup> HttpDiscovery::introduce(QString ip, int port, bool logSending,
+                                                            int patience) {
     if (!m_holders.alive()) co_return Lookup{};
     if (logSending) m_holders.logs->addLog(QStringLiteral("[TCP] Sending /HELLO to ") + ip);
-    const std::shared_ptr<const HttpClient> client = shortClient();
+    const std::shared_ptr<const HttpClient> client = shortClient(patience);
     ClientRequest request{
         .method = "POST",
         .url = buildUrlFor(ApiRoute::hello, ip, port),

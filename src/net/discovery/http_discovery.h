@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,8 @@ public:
         // No connection, or no answer in time: a device that is busy for a
         // moment may answer a later try, unlike one that answered wrongly.
         bool unreachable = false;
+        // Of those, no connection or no answer within the limits.
+        bool timedOut = false;
         QString failure;
     };
 
@@ -56,18 +59,19 @@ public:
     // whose fingerprint is the one of the certificate that server presented.
     // With `announce`, the peer asks this device back.
     QCoro::Task<std::optional<Device>> requestInfo(QString ip, int port, bool announce);
-    QCoro::Task<Lookup> lookUpInfo(QString ip, int port, bool announce);
+    // `patience` multiplies the short client's limits on connecting and on the answer.
+    QCoro::Task<Lookup> lookUpInfo(QString ip, int port, bool announce, int patience = 1);
     // As requestInfo, after introducing this device; failures are logged.
     QCoro::Task<std::optional<Device>> requestHello(QString ip, int port);
     // One hello, logged as sent when `logSending`, its failure not logged.
-    QCoro::Task<Lookup> introduce(QString ip, int port, bool logSending = true);
+    QCoro::Task<Lookup> introduce(QString ip, int port, bool logSending = true, int patience = 1);
     RegisterDto ownHelloDto() const;
     // True only when the server on this port presents this device's own
     // certificate and answers as this device does to its own fingerprint (412).
     QCoro::Task<bool> checkServerAlive(int port);
 
 private:
-    std::shared_ptr<const HttpClient> shortClient();
+    std::shared_ptr<const HttpClient> shortClient(int patience = 1);
     QString ownFingerprint() const;
 
     // A pool may still run requests after the holders are gone; they then find nothing.
@@ -81,8 +85,9 @@ private:
     };
 
     Watched m_holders;
-    QString m_clientFingerprint;  // the identity the cached client presents
-    std::shared_ptr<const HttpClient> m_shortClient;
+    QString m_clientFingerprint;  // the identity the cached clients present
+    // By patience; only the retries of a crowd on a busy machine use more than one.
+    std::map<int, std::shared_ptr<const HttpClient>> m_shortClients;
 };
 
 }  // namespace quendrel

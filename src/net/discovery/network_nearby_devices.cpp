@@ -174,11 +174,16 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
     const std::shared_ptr<HttpDiscovery> discovery = self->m_discovery;
     const RetryPauses retry = self->m_retry;
     const qint64 begun = monotonicMs();
+    // The time spent waiting for a turn on the wire is this device's own queue, not the
+    // peer's silence, and does not count against the retries' total.
+    qint64 queued = 0;
+    int timedOut = 0;
     if (const Device* listed = self->value().devices.find(ip))
         introduction->listedAtStart = *listed;
     for (int attempt = 0;; ++attempt) {
         const bool hello = introduction->hello;
         const int port = introduction->port;
+        const qint64 waitingSince = monotonicMs();
         try {
             auto waiting = self->m_helloThrottle.beginRequest();
             co_await std::move(waiting);
@@ -186,6 +191,7 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
             co_return;  // the registry went
         }
         if (!self) co_return;
+        queued += monotonicMs() - waitingSince;
         // In a crowd the device's own hello often comes while this one waits its turn.
         if (self->reachedMeanwhile(ip, *introduction)) {
             self->m_helloThrottle.endRequest();
@@ -195,10 +201,12 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
         HttpDiscovery::Lookup found;
         {
             // Only the first hello of an introduction goes into the in-app log.
-            auto asking = hello ? discovery->introduce(ip, port, attempt == 0)
-                                : discovery->lookUpInfo(ip, port, false);
+            const int patience = retry.patience(timedOut);
+            auto asking = hello ? discovery->introduce(ip, port, attempt == 0, patience)
+                                : discovery->lookUpInfo(ip, port, false, patience);
             found = co_await std::move(asking);
         }
+        if (found.timedOut) ++timedOut;
         if (!self) co_return;
         self->m_helloThrottle.endRequest();
         if (found.device) {
@@ -208,7 +216,7 @@ QCoro::Task<> NetworkNearbyDevices::introduce(QPointer<NetworkNearbyDevices> sel
         }
         const auto pause =
             found.unreachable
-                ? retry.pause(attempt, std::chrono::milliseconds(monotonicMs() - begun))
+                ? retry.pause(attempt, std::chrono::milliseconds(monotonicMs() - begun - queued))
                 : std::nullopt;
         if (!pause || self->reachedMeanwhile(ip, *introduction)) {
             // Given up quietly: the in-app log has one line for the whole introduction.

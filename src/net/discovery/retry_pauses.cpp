@@ -1,5 +1,7 @@
 #include "net/discovery/retry_pauses.h"
 
+#include <algorithm>
+
 #include <QRandomGenerator>
 
 namespace quendrel {
@@ -12,6 +14,12 @@ std::optional<std::chrono::milliseconds> RetryPauses::pause(
     const auto length = std::chrono::milliseconds(qint64(nominal * (0.5 + draw)));
     if (elapsed + length > total) return std::nullopt;
     return length;
+}
+
+int RetryPauses::patience(int timedOut) const {
+    int factor = 1;
+    for (int i = 0; i < timedOut && factor < maxPatience; ++i) factor *= 2;
+    return std::max(1, std::min(factor, maxPatience));
 }
 
 }  // namespace quendrel

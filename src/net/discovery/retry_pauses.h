@@ -19,6 +19,11 @@ struct RetryPauses {
     // No retry would start after this long since the first try.
     std::chrono::milliseconds total{60000};
     int maxRetries = 5;
+    // Each try that ran out of time is followed by one given twice its limits on connecting
+    // and on the answer, up to this many times the first's: a device whose event loop is
+    // slow, as in a crowd starting on one busy machine, is reached late rather than never,
+    // and the handshakes both sides paid for are not cut short again and again.
+    int maxPatience = 4;
     // In [0, 1); QRandomGenerator's when empty. Injectable for tests.
     std::function<double()> random;
 
@@ -26,6 +31,8 @@ struct RetryPauses {
     // passed since the first try; none when no retry is left.
     std::optional<std::chrono::milliseconds> pause(int retry,
                                                    std::chrono::milliseconds elapsed) const;
+    // The factor on the limits of a try after `timedOut` tries that ran out of time.
+    int patience(int timedOut) const;
 };
 
 }  // namespace quendrel

@@ -6,10 +6,12 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "core/util/detached.h"
+#include "net/client/http_clients.h"
 #include "net/discovery/discovery_node.h"
 #include "net/discovery/network_nearby_devices.h"
 #include "net/discovery/retry_pauses.h"
@@ -51,6 +53,42 @@ struct RefusingPort {
         });
     }
     int port() const { return server.serverPort(); }
+};
+
+// Passes every connection on to a port of 127.0.0.1, but only after holding it for a while
+// without a byte either way, as a device does whose event loop is too busy to take a handshake
+// at once.
+struct SlowDoor {
+    QTcpServer server;
+    int taken = 0;
+
+    SlowDoor(int upstream, std::chrono::milliseconds hold) {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, upstream, hold] {
+            while (QTcpSocket* in = server.nextPendingConnection()) {
+                ++taken;
+                QTimer::singleShot(hold, in, [in, upstream] { relay(in, upstream); });
+            }
+        });
+    }
+    int port() const { return server.serverPort(); }
+
+    static void relay(QTcpSocket* in, int upstream) {
+        QObject::connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+        if (in->state() != QAbstractSocket::ConnectedState) {
+            in->deleteLater();
+            return;
+        }
+        auto* out = new QTcpSocket(in);
+        const auto forward = [in, out] {
+            if (out->state() == QAbstractSocket::ConnectedState) out->write(in->readAll());
+        };
+        QObject::connect(out, &QTcpSocket::connected, in, forward);
+        QObject::connect(in, &QTcpSocket::readyRead, out, forward);
+        QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+        QObject::connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+        out->connectToHost(QHostAddress::LocalHost, quint16(upstream));
+    }
 };
 
 int countOf(const QStringList& lines, const QString& prefix) {
@@ -123,6 +161,21 @@ TEST_P(IntroductionRetry, APeerThatNeverAnswersIsGivenUpAfterTheRetries) {
     EXPECT_FALSE(self.nearby().isKnownAddress("127.0.0.1"));
 }
 
+// A crowd starting on one busy machine: every device takes its handshakes late. A try cut
+// short by its limit is followed by one that waits longer, so the device is reached.
+TEST_P(IntroductionRetry, APeerTooSlowForTheFirstTryIsListedByAMorePatientOne) {
+    DiscoveryNode self(0, "Self", "127.0.0.1", 0, std::nullopt, nullptr, quickRetries());
+    DiscoveryNode peer(1, "Peer");
+    SlowDoor door(peer.port(), shortClientTimeout + 1s);
+    GetParam().start(self, door.port(), peer.fingerprint());
+    ASSERT_TRUE(waitUntil([&] { return self.nearby().isKnownAddress("127.0.0.1"); }, 30000))
+        << self.logs().join('\n').toStdString();
+    EXPECT_EQ(self.nearby().value().devices.find("127.0.0.1")->fingerprint, peer.fingerprint());
+    EXPECT_GE(door.taken, 2);
+    EXPECT_EQ(countOf(self.logs(), "[TCP] Failed /HELLO"), 0)
+        << self.logs().join('\n').toStdString();
+}
+
 TEST_P(IntroductionRetry, AWrongAnswerIsNotAskedAgain) {
     DiscoveryNode self(0, "Self", "127.0.0.1", 0, std::nullopt, nullptr, quickRetries());
     // It answers, but as a device whose certificate it does not present.
@@ -161,6 +214,19 @@ TEST(IntroductionRetryPause, ANewAnnouncementEndsThePause) {
     ASSERT_TRUE(waitUntil([&] { return self.nearby().isKnownAddress("127.0.0.1"); }))
         << self.logs().join('\n').toStdString();
     EXPECT_EQ(refusing.refused, 1);
+}
+
+TEST(RetryPauses, EachTryThatRanOutOfTimeDoublesThePatienceUpToItsBound) {
+    struct Case {
+        int maxPatience;
+        int timedOut;
+        int patience;
+    };
+    for (const Case& c : {Case{4, 0, 1}, Case{4, 1, 2}, Case{4, 2, 4}, Case{4, 3, 4},
+                          Case{4, 40, 4}, Case{3, 2, 3}, Case{1, 3, 1}}) {
+        EXPECT_EQ(RetryPauses{.maxPatience = c.maxPatience}.patience(c.timedOut), c.patience)
+            << c.maxPatience << " " << c.timedOut;
+    }
 }
 
 TEST(RetryPauses, GrowWithARandomSpreadWithinTheTotal) {
