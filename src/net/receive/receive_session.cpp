@@ -155,8 +155,14 @@ QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequ
     if (!alive) co_return serverGone();
     if (!body) co_return malformedBody();
 
-    QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> checking = m_checks.check(*body, request);
-    const std::variant<HttpAnswer, FavoriteDevice> checked = co_await std::move(checking);
+    std::variant<HttpAnswer, FavoriteDevice> checked;
+    {
+        // The checks' copy of the offer goes with them: the work that builds the session is
+        // then the last to hold its records, and frees them where it runs.
+        QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> checking =
+            m_checks.check(*body, request);
+        checked = co_await std::move(checking);
+    }
     if (!alive) co_return serverGone();
     if (const auto* refused = std::get_if<HttpAnswer>(&checked)) co_return *refused;
     // The body was awaited: another offer may have opened its session meanwhile.

@@ -467,17 +467,21 @@ void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool k
     // A handler cannot end a request with an interim or invalid status.
     const bool valid = result.status >= 200 && result.status <= 599;
     const HttpAnswer& sent = valid ? result : plainResponse(500, "Internal Server Error");
+    // A body of more than a piece goes after the head as it is: a copy of megabytes into one
+    // buffer with the head took longer than sending it.
+    const bool bodyApart = withBody && sent.body.size() > sentPieceBytes;
     QByteArray bytes;
-    bytes.reserve(128 + (withBody ? sent.body.size() : 0));
+    bytes.reserve(128 + (withBody && !bodyApart ? sent.body.size() : 0));
     bytes +=
         "HTTP/1.1 " + QByteArray::number(sent.status) + ' ' + reasonPhrase(sent.status) + "\r\n";
     if (!sent.contentType.isEmpty()) bytes += "content-type: " + sent.contentType + "\r\n";
     bytes += "content-length: " + QByteArray::number(sent.body.size()) + "\r\n";
     if (!keepAlive) bytes += "connection: close\r\n";
     bytes += "\r\n";
-    if (withBody) bytes += sent.body;
+    if (withBody && !bodyApart) bytes += sent.body;
     if (m_socket->state() != QAbstractSocket::ConnectedState) return;
     send(bytes);
+    if (bodyApart) send(sent.body);
 }
 
 void HttpConnection::send(const QByteArray& bytes) {
