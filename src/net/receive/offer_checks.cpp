@@ -55,8 +55,10 @@ QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> OfferChecks::check(
     if (std::holds_alternative<HttpAnswer>(sender)) co_return sender;
     if (offer.files.isEmpty()) co_return jsonResponse(400, QStringLiteral("No files selected"));
     auto names = [files = offer.files] { return firstNameOutOfBounds(files); };
-    const std::optional<QString> outOfBounds =
-        co_await runOfferWork(offer.files.size(), std::move(names));
+    // Made apart from the co_await, as g++ 12 destroys a lambda temporary in the awaited
+    // expression twice.
+    QCoro::Task<std::optional<QString>> naming = runOfferWork(offer.files.size(), std::move(names));
+    const std::optional<QString> outOfBounds = co_await std::move(naming);
     if (alive.expired()) co_return serverGone();
     if (outOfBounds) {
         serverLog.fine(
@@ -127,7 +129,8 @@ QCoro::Task<std::optional<HttpAnswer>> OfferChecks::checkExisting(PreUploadReque
         for (const auto& [key, file] : files) names.append(file.fileName);
         return existingOfferedNames(folder, names);
     };
-    const QStringList existing = co_await runOfferWork(offer.files.size(), std::move(look));
+    QCoro::Task<QStringList> looking = runOfferWork(offer.files.size(), std::move(look));
+    const QStringList existing = co_await std::move(looking);
     if (existing.isEmpty()) co_return std::nullopt;
     co_return jsonResponse(428, existing.join(u'\n'));
 }
