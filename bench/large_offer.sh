@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The receiver's peak memory while it takes an offer of many files (FILES,
-# default 100,000: a gallery's "select all", about 30 MB of JSON), against
+# The receiver while it takes an offer of many files (FILES, default
+# 200,000, the most an offer may list: a gallery's "select all", about 60 MB
+# of JSON), RUNS times (default 3), with the medians: its peak memory against
 # its peak after an offer of one file (target: the difference under
-# 300 MiB), how late the server's event loop was at worst from the offer's
-# arrival to the session's end (target: 50 ms) and what of its memory it
-# kept a second after the session ended (target: within 50 MiB of what it
-# had at the start). curl offers the files over TLS on loopback to this
-# program's server alone, then cancels the session, which ends the server.
+# 300 MiB); how late its event loop was, at worst and at the 99th
+# percentile, from the offer's arrival to a second after the session's end
+# (target: 50 ms at worst); how long the offer took to be answered; and what
+# of its memory it kept a second after the session ended (target: within
+# 50 MiB of what it had at the start). curl offers the files over TLS on
+# loopback to this program's server alone, then cancels the session, which
+# ends the server.
 #
 #   bench/large_offer.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-files=${FILES:-100000}
+files=${FILES:-200000}
+runs=${RUNS:-3}
 source "$here/../tests/support/curl_peer.sh"
 
 port=49323
@@ -40,13 +44,15 @@ json.dump({"pairId": "benchentry", "files": files}, sys.stdout, separators=(",",
 PY
 }
 
-# Prints the server's peak resident memory in KiB after one offer, its worst
-# lateness in ms and its resident memory in KiB at the start and after.
-peak_after_offer() {
+# Prints, after one offer: the server's peak resident memory in KiB, its worst
+# lateness in ms from the start on, its resident memory in KiB at the start
+# and after, and from the offer's arrival on its worst and 99th percentile
+# lateness and how long the session took to open, in ms, and the seconds
+# curl waited for the answer.
+run_offer() {
     local offer=$1 log=$work/server.log
     rm -rf "$work/store"
-    /usr/bin/time -f 'peak %M' -o "$work/time" \
-        "$build/bench/receive_bench_server" "$work/store" "$port" "$fingerprint" >"$log" 2>&1 &
+    "$build/bench/receive_bench_server" "$work/store" "$port" "$fingerprint" >"$log" 2>&1 &
     local pid=$!
     for _ in $(seq 100); do
         grep -q '^listening' "$log" && break
@@ -54,29 +60,45 @@ peak_after_offer() {
     done
     local base=https://127.0.0.1:$port/korvit/quendrel
     local session
-    session=$(curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' \
-        --data-binary "@$offer" "$base/pre-upload" |
-        python3 -c 'import json, sys; print(json.load(sys.stdin)["sessionId"])')
+    curl "${tls[@]}" --fail-with-body -H 'content-type: application/json' \
+        -w '%{stderr}%{time_total}' --data-binary "@$offer" "$base/pre-upload" \
+        >"$work/answer" 2>"$work/answer_time"
+    session=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["sessionId"])' \
+        <"$work/answer")
     # The sender gives up: the session ends, and with it the server.
     curl "${tls[@]}" --fail-with-body -X POST -o /dev/null "$base/cancel?sessionId=$session"
     wait "$pid"
-    echo "$(sed -n 's/^peak //p' "$work/time") $(awk '/from the start/ {print $7}' "$log")" \
-        "$(awk '/^resident memory/ {print $10, $11}' "$log")"
+    grep '^the worst ended' "$log" >"$work/when" || true
+    echo "$(awk '/^from the offer on/ {print $21}' "$log")" \
+        "$(awk '/from the start/ {print $7}' "$log")" \
+        "$(awk '/^resident memory/ {print $10, $11}' "$log")" \
+        "$(awk '/^from the offer on/ {print $7, $10, $17}' "$log")" \
+        "$(cat "$work/answer_time")"
 }
 
 make_offer 1 >"$work/one.json"
 make_offer "$files" >"$work/many.json"
-read -r one _ < <(peak_after_offer "$work/one.json")
-read -r many late start after < <(peak_after_offer "$work/many.json")
-python3 - "$files" "$(stat -c %s "$work/many.json")" "$one" "$many" "$late" "$start" "$after" <<'PY'
-import sys
-files, size, one, many, late, start, after = (int(v) for v in sys.argv[1:])
-print(f"offer of {files} files: {size / 1e6:.1f} MB of JSON")
+read -r one _ < <(run_offer "$work/one.json")
+for run in $(seq "$runs"); do
+    run_offer "$work/many.json" >>"$work/runs"
+    echo "run $run: $(tail -1 "$work/runs") (load: $(cut -d' ' -f1-3 /proc/loadavg)); $(cat "$work/when")"
+done
+python3 - "$files" "$(stat -c %s "$work/many.json")" "$one" "$work/runs" <<'PY'
+import statistics, sys
+files, size, one = (int(v) for v in sys.argv[1:4])
+runs = [[float(v) for v in line.split()] for line in open(sys.argv[4])]
+print(f"offer of {files} files: {size / 1e6:.1f} MB of JSON, {len(runs)} runs, medians:")
+med = lambda i: statistics.median(r[i] for r in runs)
+peak, late, start, after, worst, p99, opened, answered = (med(i) for i in range(8))
 print(f"receiver peak with one file: {one / 1024:7.1f} MiB")
-print(f"receiver peak with {files}:  {many / 1024:7.1f} MiB")
-extra = (many - one) / 1024
+print(f"receiver peak with {files}:  {peak / 1024:7.1f} MiB")
+extra = (peak - one) / 1024
 print(f"taken by the offer: {extra:7.1f} MiB ({'under' if extra < 300 else 'OVER'} 300 MiB)")
-print(f"event loop late at worst: {late} ms ({'within' if late <= 50 else 'OVER'} 50 ms)")
+print(f"resident at the start {start / 1024:.1f} MiB, after the session {after / 1024:.1f} MiB")
+print(f"event loop late from the offer on: worst {worst:.0f} ms, p99 {p99:.0f} ms "
+      f"({'within' if worst <= 50 else 'OVER'} 50 ms); from the start: {late:.0f} ms")
+print(f"session opened {opened:.0f} ms after the offer arrived; curl had its answer "
+      f"after {answered:.2f} s")
 kept = (after - start) / 1024
 print(f"kept after the session: {kept:7.1f} MiB ({'within' if kept <= 50 else 'OVER'} 50 MiB)")
 PY

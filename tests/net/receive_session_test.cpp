@@ -179,6 +179,16 @@ void changeEntry(ReceiverFixture& fx, const std::function<void(FavoriteDevice&)>
     blockingWait(fx.container->favoritesProvider().dispatch(AddFavoriteAction{entry}));
 }
 
+// An offer large enough that its checks run off the event loop, with `extra` after its files.
+std::vector<Offer> manyFilesAnd(std::vector<Offer> extra) {
+    std::vector<Offer> files;
+    for (int i = 0; i < 3000; ++i) {
+        files.push_back({QStringLiteral("m%1").arg(i), QStringLiteral("many/%1.jpg").arg(i), 1});
+    }
+    files.insert(files.end(), extra.begin(), extra.end());
+    return files;
+}
+
 // Digits only make a PIN, anything else a password.
 void setPassword(ReceiverFixture& fx, const char* text) {
     blockingWait(fx.container->settingsProvider().setPassword(QString::fromLatin1(text)));
@@ -269,7 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
                           pairA,
                           {{"f1", "a.txt", 1}, {"f2", "b.txt", 1}, {"f3", "../sub/c.txt", 1}});
                   },
-                  428, "a.txt\n../sub/c.txt"}),
+                  428, "a.txt\n../sub/c.txt"},
+        OfferCase{"among many files, a name too long before the PIN",
+                  [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) {
+                      return offerOf(pairA, manyFilesAnd({{"f", QString(2000, u'n'), 1}}));
+                  },
+                  400, "Invalid file name"},
+        OfferCase{"PIN missing on many files", [](auto& fx) { setPassword(fx, "1234"); },
+                  [](auto&) { return offerOf(pairA, manyFilesAnd({})); }, 423, "PIN required"},
+        OfferCase{"existing files among many",
+                  [](auto& fx) {
+                      writeFile(fx.inbox + "/many/7.jpg", "x");
+                      writeFile(fx.inbox + "/a.txt", "x");
+                  },
+                  [](auto&) {
+                      return offerOf(pairA, manyFilesAnd({{"f", "a.txt", 1}}));
+                  },
+                  428, "many/7.jpg\na.txt"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {

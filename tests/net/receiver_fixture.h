@@ -160,6 +160,11 @@ public:
         return m_state->reply.value_or(Reply{});
     }
     void sendRest() { m_state->client->send(std::exchange(m_state->rest, {})); }
+    // Everything written so far has left the client.
+    bool allSent() const {
+        QSslSocket& socket = m_state->client->socket();
+        return socket.bytesToWrite() == 0 && socket.encryptedBytesToWrite() == 0;
+    }
     // The next `bytes` of what was held back.
     void sendMore(qint64 bytes) {
         m_state->client->send(m_state->rest.left(bytes));

@@ -63,6 +63,20 @@ QCoro::Task<HttpAnswer> echo(std::shared_ptr<HttpRequest> request) {
     }
 }
 
+// Many times what a socket takes at once, in a pattern that shows a piece out of its place.
+const QByteArray& hugeBody() {
+    static const QByteArray bytes = [] {
+        QByteArray made(3 * 1024 * 1024 + 17, '\0');
+        for (qsizetype i = 0; i < made.size(); ++i) made[i] = char('a' + (i / 1000) % 26);
+        return made;
+    }();
+    return bytes;
+}
+
+QCoro::Task<HttpAnswer> huge(std::shared_ptr<HttpRequest>) {
+    co_return plainResponse(200, hugeBody());
+}
+
 QCoro::Task<HttpAnswer> waitFor(std::shared_ptr<HttpRequest>, Gate* gate) {
     co_await *gate;
     co_return plainResponse(200, "done");
@@ -570,6 +584,27 @@ TEST_F(ServerLimitsTest, PipelinedRequestsWaitWhileTheirAnswersGoUnread) {
     QObject::connect(&reader, &QSslSocket::readyRead, [&] { received += reader.readAll(); });
     received += reader.readAll();
     EXPECT_TRUE(runUntil([&] { return answers() == requests; }, 30000)) << answers();
+}
+
+// An answer larger than the socket takes at once goes out piece by piece: whole, before the
+// answer after it on its connection, and before the connection closes.
+TEST_F(ServerLimitsTest, ALargeAnswerArrivesWholeBeforeTheNextAndBeforeTheClose) {
+    router.add("GET", QStringLiteral("/huge"), huge);
+    start();
+    auto c = client(QStringLiteral("127.0.0.60"));
+    ASSERT_TRUE(c->socket().isEncrypted());
+    c->send(RawHttpsClient::request("GET", "/huge") + RawHttpsClient::request("GET", "/info") +
+            RawHttpsClient::request("GET", "/huge", {}, {{"connection", "close"}}));
+    const std::optional<RawAnswer> first = c->readAnswer(false, 30000);
+    const std::optional<RawAnswer> second = c->readAnswer(false, 30000);
+    const std::optional<RawAnswer> third = c->readAnswer(false, 30000);
+    ASSERT_TRUE(first && second && third)
+        << bool(first) << bool(second) << bool(third) << " unread " << c->unread().size()
+        << " closed " << c->isClosed();
+    EXPECT_TRUE(first->body == hugeBody()) << first->body.size();
+    EXPECT_EQ(second->body, QByteArray(R"({"alias":"Desk"})"));
+    EXPECT_TRUE(third->body == hugeBody()) << third->body.size();
+    EXPECT_TRUE(runUntil([&] { return c->isClosed(); }));
 }
 
 }  // namespace

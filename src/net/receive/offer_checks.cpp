@@ -8,6 +8,7 @@
 #include "core/state/favorites_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "net/receive/file_saver.h"
+#include "net/receive/offer_work.h"
 #include "net/server/json_response.h"
 #include "net/server/secret_compare.h"
 
@@ -20,6 +21,18 @@ const Logger serverLog{QStringLiteral("Server")};
 HttpAnswer passwordRequired(const SettingsState& settings) {
     return jsonResponse(423, settings.passwordNum ? QStringLiteral("PIN required")
                                                   : QStringLiteral("Password required"));
+}
+
+// Why the first name beyond the bounds is refused; none when every name is within them.
+std::optional<QString> firstNameOutOfBounds(const OrderedMap<FileDto>& files) {
+    for (const auto& [key, file] : files) {
+        try {
+            checkOfferedNameBounds(file.fileName);
+        } catch (const FileSaverError& e) {
+            return e.message();
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -35,26 +48,41 @@ bool OfferChecks::fromPairedDevice(const HttpRequest& request) const {
     });
 }
 
-std::variant<HttpAnswer, FavoriteDevice> OfferChecks::check(const PreUploadRequestDto& offer,
-                                                            const HttpRequest& request) {
-    std::variant<HttpAnswer, FavoriteDevice> sender = pairedSender(offer, request);
-    if (std::holds_alternative<HttpAnswer>(sender)) return sender;
-    const FavoriteDevice& paired = std::get<FavoriteDevice>(sender);
-    if (!paired.allowUpload) return jsonResponse(403, QStringLiteral("No permission to upload"));
-    if (offer.files.isEmpty()) return jsonResponse(400, QStringLiteral("No files selected"));
-    for (const auto& [key, file] : offer.files) {
-        try {
-            checkOfferedNameBounds(file.fileName);
-        } catch (const FileSaverError& e) {
-            serverLog.fine(
-                QStringLiteral("Refusing an offer from %1: %2").arg(request.remoteIp, e.message()));
-            return jsonResponse(400, QStringLiteral("Invalid file name"));
-        }
+QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> OfferChecks::check(
+    PreUploadRequestDto offer, std::shared_ptr<const HttpRequest> request) {
+    const std::weak_ptr<const OfferChecks*> alive = m_self;
+    std::variant<HttpAnswer, FavoriteDevice> sender = pairedUploader(offer, *request);
+    if (std::holds_alternative<HttpAnswer>(sender)) co_return sender;
+    if (offer.files.isEmpty()) co_return jsonResponse(400, QStringLiteral("No files selected"));
+    auto names = [files = offer.files] { return firstNameOutOfBounds(files); };
+    // Made apart from the co_await, as g++ 12 destroys a lambda temporary in the awaited
+    // expression twice.
+    QCoro::Task<std::optional<QString>> naming = runOfferWork(offer.files.size(), std::move(names));
+    const std::optional<QString> outOfBounds = co_await std::move(naming);
+    if (alive.expired()) co_return serverGone();
+    if (outOfBounds) {
+        serverLog.fine(
+            QStringLiteral("Refusing an offer from %1: %2").arg(request->remoteIp, *outOfBounds));
+        co_return jsonResponse(400, QStringLiteral("Invalid file name"));
     }
+    sender = pairedUploader(offer, *request);
+    if (std::holds_alternative<HttpAnswer>(sender)) co_return sender;
+    const FavoriteDevice paired = std::get<FavoriteDevice>(sender);
     if (std::optional<HttpAnswer> refused = checkPassword(offer, paired.fingerprint)) {
-        return *refused;
+        co_return *refused;
     }
-    if (std::optional<HttpAnswer> refused = checkExisting(offer, paired)) return *refused;
+    const std::optional<HttpAnswer> existing = co_await checkExisting(offer, paired);
+    if (alive.expired()) co_return serverGone();
+    if (existing) co_return *existing;
+    co_return pairedUploader(offer, *request);
+}
+
+std::variant<HttpAnswer, FavoriteDevice> OfferChecks::pairedUploader(
+    const PreUploadRequestDto& offer, const HttpRequest& request) const {
+    std::variant<HttpAnswer, FavoriteDevice> sender = pairedSender(offer, request);
+    if (const auto* paired = std::get_if<FavoriteDevice>(&sender); paired && !paired->allowUpload) {
+        return jsonResponse(403, QStringLiteral("No permission to upload"));
+    }
     return sender;
 }
 
@@ -90,16 +118,21 @@ std::optional<HttpAnswer> OfferChecks::checkPassword(const PreUploadRequestDto& 
     return std::nullopt;
 }
 
-std::optional<HttpAnswer> OfferChecks::checkExisting(const PreUploadRequestDto& offer,
-                                                     const FavoriteDevice& paired) const {
-    QStringList names;
-    names.reserve(offer.files.size());
-    for (const auto& [key, file] : offer.files) names.append(file.fileName);
-    const QStringList existing = existingOfferedNames(m_settings.value().uploadPath, names);
-    if (!existing.isEmpty() && !offer.overwriteFiles && paired.allowOverwrite) {
-        return jsonResponse(428, existing.join(u'\n'));
-    }
-    return std::nullopt;
+QCoro::Task<std::optional<HttpAnswer>> OfferChecks::checkExisting(PreUploadRequestDto offer,
+                                                                  FavoriteDevice paired) const {
+    // Only a sender that left the choice open is told of the files the offer would replace;
+    // for any other, the look at the disk is not made.
+    if (offer.overwriteFiles.has_value() || !paired.allowOverwrite) co_return std::nullopt;
+    auto look = [folder = m_settings.value().uploadPath, files = offer.files] {
+        QStringList names;
+        names.reserve(files.size());
+        for (const auto& [key, file] : files) names.append(file.fileName);
+        return existingOfferedNames(folder, names);
+    };
+    QCoro::Task<QStringList> looking = runOfferWork(offer.files.size(), std::move(look));
+    const QStringList existing = co_await std::move(looking);
+    if (existing.isEmpty()) co_return std::nullopt;
+    co_return jsonResponse(428, existing.join(u'\n'));
 }
 
 }  // namespace quendrel

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <variant>
 
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/records/favorite_device.h"
 #include "core/records/wire_messages.h"
@@ -21,12 +24,20 @@ class SettingsNotifier;
 class OfferChecks {
 public:
     OfferChecks(FavoritesNotifier& favorites, SettingsNotifier& settings);
+    OfferChecks(const OfferChecks&) = delete;
+    OfferChecks& operator=(const OfferChecks&) = delete;
 
     // The caller's certificate is that of a paired device.
     bool fromPairedDevice(const HttpRequest& request) const;
-    // The paired device that makes the offer, or the answer that refuses it.
-    std::variant<HttpAnswer, FavoriteDevice> check(const PreUploadRequestDto& offer,
-                                                   const HttpRequest& request);
+    // The paired device that makes the offer, or the answer that refuses it. The checks of
+    // every file of a large offer run off the event loop (runOfferWork), so the offer may
+    // have lost its sender's pairing or permission meanwhile: that is checked again after
+    // them. The answer is serverGone() when this object went meanwhile.
+    QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> check(
+        PreUploadRequestDto offer, std::shared_ptr<const HttpRequest> request);
+    // The paired device of the offer while it still may upload, or the answer that refuses it.
+    std::variant<HttpAnswer, FavoriteDevice> pairedUploader(const PreUploadRequestDto& offer,
+                                                            const HttpRequest& request) const;
 
     PinAttempts& pinAttempts() { return m_pinAttempts; }
 
@@ -35,12 +46,14 @@ private:
                                                           const HttpRequest& request) const;
     std::optional<HttpAnswer> checkPassword(const PreUploadRequestDto& offer,
                                             const QString& sender);
-    std::optional<HttpAnswer> checkExisting(const PreUploadRequestDto& offer,
-                                            const FavoriteDevice& paired) const;
+    QCoro::Task<std::optional<HttpAnswer>> checkExisting(PreUploadRequestDto offer,
+                                                         FavoriteDevice paired) const;
 
     FavoritesNotifier& m_favorites;
     SettingsNotifier& m_settings;
     PinAttempts m_pinAttempts;
+    // Tells a check that awaited work off the loop whether this object is still there.
+    std::shared_ptr<const OfferChecks*> m_self = std::make_shared<const OfferChecks*>(this);
 };
 
 }  // namespace quendrel

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotimer.h>
 
@@ -32,6 +33,7 @@
 #include "i18n/locale_settings.h"
 #include "net/receive/file_saver.h"
 #include "net/receive/offer_body.h"
+#include "net/receive/offer_work.h"
 #include "net/server/json_response.h"
 #include "net/server/request_body.h"
 #include "net/server/secret_compare.h"
@@ -52,6 +54,44 @@ void giveFreedMemoryBack() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// Frees the files of a large session that ended, and then gives their memory back, on a
+// worker thread: 200,000 records are millions of small blocks, a stretch of a few hundred
+// milliseconds to free. A copy elsewhere that still holds them frees them where it goes.
+void freeOffLoop(OrderedMap<ReceivingFile> files) {
+    auto dropping = [files = std::move(files)]() mutable {
+        files = {};
+        giveFreedMemoryBack();
+    };
+    // Nobody waits for it.
+    const QFuture<void> freeing = QtConcurrent::run(std::move(dropping));
+}
+
+// A session's files and the answer that hands out their tokens.
+struct OpenedFiles {
+    OrderedMap<ReceivingFile> files;
+    HttpAnswer answer;
+};
+
+// Pure work on the offer alone: it may run on any thread.
+OpenedFiles openFiles(const QString& sessionId, const OrderedMap<FileDto>& offered) {
+    OpenedFiles opened;
+    PreUploadResponseDto answer{.sessionId = sessionId};
+    for (const auto& [key, file] : offered) {
+        ReceivingFile receiving{
+            .file = file,
+            .status = FileStatus::queue,
+            .token = randomUuid(),
+            // Made safe now, so that a name the file system would refuse
+            // lands under a name it takes instead of failing at upload.
+            .desiredName = safeOfferedName(file.fileName),
+        };
+        answer.files.insert(file.id, *receiving.token);
+        opened.files.insert(file.id, std::move(receiving));
+    }
+    opened.answer = jsonResponse(200, std::nullopt, toJson(answer));
+    return opened;
 }
 
 qint64 nowMs() {
@@ -103,22 +143,33 @@ ReceiveSession::ReceiveSession(Services services, CancelNotice notifyCancel,
 
 QCoro::Task<HttpAnswer> ReceiveSession::handlePreUpload(std::shared_ptr<HttpRequest> request) {
     const QPointer<ReceiveSession> alive(this);
-    const QString ip = request->remoteIp;
     logOfferArrival(*request);
     if (heldSession()) co_return busy();
+    const auto callerGone = std::make_shared<bool>(false);
+    request->whenCallerGone([callerGone] { *callerGone = true; });
 
     const qint64 limit =
         m_checks.fromPairedDevice(*request) ? maxOfferBodyBytes : maxSmallJsonBodyBytes;
-    const std::optional<PreUploadRequestDto> body =
+    std::optional<PreUploadRequestDto> body =
         co_await readOfferBody(request, limit, maxOfferedFiles);
     if (!alive) co_return serverGone();
     if (!body) co_return malformedBody();
 
-    const std::variant<HttpAnswer, FavoriteDevice> checked = m_checks.check(*body, *request);
+    std::variant<HttpAnswer, FavoriteDevice> checked;
+    {
+        // The checks' copy of the offer goes with them: the work that builds the session is
+        // then the last to hold its records, and frees them where it runs.
+        QCoro::Task<std::variant<HttpAnswer, FavoriteDevice>> checking =
+            m_checks.check(*body, request);
+        checked = co_await std::move(checking);
+    }
+    if (!alive) co_return serverGone();
     if (const auto* refused = std::get_if<HttpAnswer>(&checked)) co_return *refused;
     // The body was awaited: another offer may have opened its session meanwhile.
     if (heldSession()) co_return busy();
-    co_return openSession(*body, std::get<FavoriteDevice>(checked), ip);
+    QCoro::Task<HttpAnswer> opening = openSession(
+        std::move(*body), std::get<FavoriteDevice>(checked), std::move(request), callerGone);
+    co_return co_await std::move(opening);
 }
 
 void ReceiveSession::logOfferArrival(const HttpRequest& request) {
@@ -138,10 +189,34 @@ void ReceiveSession::logUnpairedOffers() {
     m_unpairedMinute.start();
 }
 
-HttpAnswer ReceiveSession::openSession(const PreUploadRequestDto& offer,
-                                       const FavoriteDevice& paired, const QString& ip) {
+QCoro::Task<HttpAnswer> ReceiveSession::openSession(PreUploadRequestDto offer,
+                                                    FavoriteDevice paired,
+                                                    std::shared_ptr<HttpRequest> request,
+                                                    std::shared_ptr<const bool> callerGone) {
+    const QPointer<ReceiveSession> alive(this);
+    const QString ip = request->remoteIp;
+    const QString sessionId = randomUuid();
+    const qsizetype count = offer.files.size();
+    // The line names as many files as it shows, taken before the files go to the work below.
+    const QString names = fileNamesOf(offer.files, QStringLiteral(", "));
+    // The work frees the offer's records where it runs.
+    auto build = [sessionId, offered = std::exchange(offer.files, {})] {
+        return openFiles(sessionId, offered);
+    };
+    QCoro::Task<OpenedFiles> building = runOfferWork(count, std::move(build));
+    OpenedFiles opened = co_await std::move(building);
+    if (!alive) co_return serverGone();
+    // Nobody is left to upload into the session: its sender went, and its connection with it
+    // when the server stopped.
+    if (*callerGone || !m_services.server.value()) co_return serverGone();
+    if (heldSession()) co_return busy();
+    const std::variant<HttpAnswer, FavoriteDevice> sender =
+        m_checks.pairedUploader(offer, *request);
+    if (const auto* refused = std::get_if<HttpAnswer>(&sender)) co_return *refused;
+    paired = std::get<FavoriteDevice>(sender);
+
     ReceiveSessionState session{
-        .sessionId = randomUuid(),
+        .sessionId = sessionId,
         .status = SessionStatus::sending,
         .sender =
             Device{
@@ -152,37 +227,25 @@ HttpAnswer ReceiveSession::openSession(const PreUploadRequestDto& offer,
                 .deviceModel = paired.deviceModel,
                 .deviceType = paired.deviceType,
             },
+        .files = std::move(opened.files),
         .destinationDirectory = m_services.settings.value().uploadPath,
         .overwriteFiles = offer.overwriteFiles.value_or(false) && paired.allowOverwrite,
     };
-    PreUploadResponseDto answer{.sessionId = session.sessionId};
-    for (const auto& [key, file] : offer.files) {
-        ReceivingFile receiving{
-            .file = file,
-            .status = FileStatus::queue,
-            .token = randomUuid(),
-            // Made safe now, so that a name the file system would refuse
-            // lands under a name it takes instead of failing at upload.
-            .desiredName = safeOfferedName(file.fileName),
-        };
-        answer.files.insert(file.id, *receiving.token);
-        session.files.insert(file.id, std::move(receiving));
-    }
     m_services.server.setState([&](const std::optional<ServerState>& current) {
         std::optional<ServerState> next = current;
-        if (next) next->session = session;
+        if (next) next->session = std::move(session);
         return next;
     });
     m_runningUploads.clear();
     m_sessionDestinations.clear();
     m_stall.start();
 
-    addLog(QStringLiteral("[TCP] Confirming upload from %1, %2 of %3")
-               .arg(paired.alias, ip, fileNamesOf(offer.files, QStringLiteral(", "))));
+    addLog(
+        QStringLiteral("[TCP] Confirming upload from %1, %2 of %3").arg(paired.alias, ip, names));
     const QString toast =
         currentTranslations().uploadNotices().peerUploadStarted(paired.displayName());
     QTimer::singleShot(0, this, [this, toast] { showToast(toast); });
-    return jsonResponse(200, std::nullopt, toJson(answer));
+    co_return std::move(opened.answer);
 }
 
 // --- the uploads ---------------------------------------------------------------
@@ -489,7 +552,8 @@ void ReceiveSession::cancelReceiveSession() {
 void ReceiveSession::closeSession(const QString& sessionId) {
     const ReceiveSessionState* session = heldSession();
     if (!session || session->sessionId != sessionId) return;
-    const bool large = session->files.size() >= largeSessionFiles;
+    std::optional<OrderedMap<ReceivingFile>> large;
+    if (session->files.size() >= largeSessionFiles) large = session->files;
     m_services.server.setState([&](const std::optional<ServerState>& current) {
         std::optional<ServerState> next = current;
         if (next) next->session.reset();
@@ -498,7 +562,7 @@ void ReceiveSession::closeSession(const QString& sessionId) {
     m_stall.stop();
     m_runningUploads.clear();
     m_services.progress.removeSessionProgress(sessionId);
-    if (large) QTimer::singleShot(0, this, [] { giveFreedMemoryBack(); });
+    if (large) freeOffLoop(std::move(*large));
 }
 
 void ReceiveSession::finishSessionLater(const ReceiveSessionState& ended) {

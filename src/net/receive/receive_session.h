@@ -111,8 +111,11 @@ private:
     // count a minute, so that a stranger's flood of offers does not flood the log.
     void logOfferArrival(const HttpRequest& request);
     void logUnpairedOffers();
-    HttpAnswer openSession(const PreUploadRequestDto& offer, const FavoriteDevice& paired,
-                           const QString& ip);
+    // Opens the session of an offer that passed its checks, unless its sender left, the
+    // server stopped or another session opened while the session was built.
+    QCoro::Task<HttpAnswer> openSession(PreUploadRequestDto offer, FavoriteDevice paired,
+                                        std::shared_ptr<HttpRequest> request,
+                                        std::shared_ptr<const bool> callerGone);
     std::variant<HttpAnswer, Upload> checkUpload(const HttpRequest& request) const;
     void markStarted(const Upload& upload, const std::shared_ptr<HttpRequest>& request);
     // None when this object went while the destination was chosen.

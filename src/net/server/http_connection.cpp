@@ -29,6 +29,11 @@ namespace http = boost::beast::http;
 
 const Logger logger{QStringLiteral("Server")};
 
+// Bytes go to the socket this many at a time, each piece once the last one went out: the TLS
+// layer encrypts what it is given in one stretch, and the 15 MB answer to an offer of 200,000
+// files held the event loop for half a second that way.
+constexpr qsizetype sentPieceBytes = 256 * 1024;
+
 QString dottedAddress(const QHostAddress& address) {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
@@ -59,6 +64,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, const Router& router,
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
     // Reading the next request waits while answers pile up unsent.
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+        sendMore();
         if (m_phase == Phase::header) pump();
     });
 
@@ -89,8 +95,9 @@ qint64 HttpConnection::bufferedBytes() const {
 
 qint64 HttpConnection::unsentBytes() const {
     // The TLS layer moves plain bytes into its own encrypted buffer at once,
-    // so both count.
-    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+    // so both count, and so does what send() holds back.
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() +
+           (m_held.size() - m_heldFrom);
 }
 
 std::optional<qint64> HttpConnection::peerSilentFor() const {
@@ -302,7 +309,7 @@ void HttpConnection::demandBody() {
     if (m_parser->expectsContinue() && !m_continueSent) {
         m_continueSent = true;
         if (m_socket->state() == QAbstractSocket::ConnectedState) {
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            send("HTTP/1.1 100 Continue\r\n\r\n");
         }
     }
     m_bodyWanted = true;
@@ -460,20 +467,66 @@ void HttpConnection::writeAnswer(const HttpAnswer& result, bool withBody, bool k
     // A handler cannot end a request with an interim or invalid status.
     const bool valid = result.status >= 200 && result.status <= 599;
     const HttpAnswer& sent = valid ? result : plainResponse(500, "Internal Server Error");
+    // A body of more than a piece goes after the head as it is: a copy of megabytes into one
+    // buffer with the head took longer than sending it.
+    const bool bodyApart = withBody && sent.body.size() > sentPieceBytes;
     QByteArray bytes;
-    bytes.reserve(128 + (withBody ? sent.body.size() : 0));
+    bytes.reserve(128 + (withBody && !bodyApart ? sent.body.size() : 0));
     bytes +=
         "HTTP/1.1 " + QByteArray::number(sent.status) + ' ' + reasonPhrase(sent.status) + "\r\n";
     if (!sent.contentType.isEmpty()) bytes += "content-type: " + sent.contentType + "\r\n";
     bytes += "content-length: " + QByteArray::number(sent.body.size()) + "\r\n";
     if (!keepAlive) bytes += "connection: close\r\n";
     bytes += "\r\n";
-    if (withBody) bytes += sent.body;
+    if (withBody && !bodyApart) bytes += sent.body;
     if (m_socket->state() != QAbstractSocket::ConnectedState) return;
-    m_socket->write(bytes);
+    send(bytes);
+    if (bodyApart) send(sent.body);
+}
+
+void HttpConnection::send(const QByteArray& bytes) {
+    if (m_heldFrom < m_held.size()) {
+        m_held = m_held.mid(m_heldFrom) + bytes;
+        m_heldFrom = 0;
+        return;
+    }
+    m_held = bytes;
+    m_heldFrom = 0;
+    sendMore();
+}
+
+void HttpConnection::sendMore() {
+    if (m_heldFrom >= m_held.size()) return;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_held.clear();
+        m_heldFrom = 0;
+        return;
+    }
+    if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() >= sentPieceBytes) return;
+    const qsizetype piece = std::min(sentPieceBytes, m_held.size() - m_heldFrom);
+    m_socket->write(m_held.constData() + m_heldFrom, piece);
+    m_heldFrom += piece;
     // Out now rather than from the next loop turn: the sender waits for nothing else, and
     // whatever this turn still does would otherwise come first.
     m_socket->flush();
+    if (m_heldFrom < m_held.size()) {
+        // A socket that took the piece at once, from inside its own signal that bytes went
+        // out, gives no signal of it: the next piece then goes from the next loop turn.
+        if (!m_nextPiecePosted && unsentBytes() - (m_held.size() - m_heldFrom) < sentPieceBytes) {
+            m_nextPiecePosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_nextPiecePosted = false;
+                    sendMore();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_held.clear();
+    m_heldFrom = 0;
+    if (std::exchange(m_closeWhenSent, false)) m_socket->disconnectFromHost();
 }
 
 void HttpConnection::nextRequest() {
@@ -493,6 +546,10 @@ void HttpConnection::startClosing() {
     // A peer that never reads the last answer does not hold the
     // connection for ever.
     m_timer.start(m_limits.headerTimeout);
+    if (m_heldFrom < m_held.size()) {
+        m_closeWhenSent = true;
+        return;
+    }
     m_socket->disconnectFromHost();
 }
 

@@ -74,6 +74,10 @@ private:
     void refuse(int status, const QByteArray& text);
     void answer(const ConnectionRequest& request, const HttpAnswer& answer);
     void writeAnswer(const HttpAnswer& answer, bool withBody, bool keepAlive);
+    // Everything the connection writes goes through here, in order.
+    void send(const QByteArray& bytes);
+    // Hands the socket the next piece of what send() holds, when it has taken the last.
+    void sendMore();
     void nextRequest();
     void startClosing();
     void finish(const QString& reason);
@@ -108,6 +112,12 @@ private:
     bool m_malformedBody = false;
     bool m_pumping = false;
     bool m_pumpAgain = false;
+    // What send() holds back, from m_heldFrom on, and whether the connection closes once
+    // it is out.
+    QByteArray m_held;
+    qsizetype m_heldFrom = 0;
+    bool m_closeWhenSent = false;
+    bool m_nextPiecePosted = false;
 };
 
 }  // namespace quendrel
