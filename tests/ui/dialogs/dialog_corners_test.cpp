@@ -2,6 +2,7 @@
 // look alike, whatever the window's size and the dialog's height.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QImage>
@@ -63,6 +64,35 @@ TEST(DialogCorners, TheCornersOfTheFrameLookAlikeLeftAndRight) {
                     << (bottom ? "bottom" : "top") << " at " << exact.x() << "," << exact.y() << " "
                     << exact.width() << "x" << exact.height();
             }
+            perform(w, view, Gesture::escape, "");
+            waitClosed(view);
+        }
+    }
+}
+
+// Centring gives half pixels when the window and the dialog differ by an odd number of them;
+// the frame's layer drawn from there showed a step at two corners. The frame stands on whole
+// device pixels whatever the sizes.
+TEST(DialogCorners, TheFrameStandsOnWholeDevicePixels) {
+    const QString bodies[] = {QStringLiteral("One line."),
+                              QStringLiteral("A body long enough to wrap onto a second line in "
+                                             "the dialog, so that its height is another.")};
+    for (const QSize size :
+         {QSize(620, 860), QSize(455, 333), QSize(621, 861), QSize(777, 555), QSize(1001, 701)}) {
+        for (const QString& body : bodies) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                         body.toStdString());
+            DialogWindow w(size.width(), size.height());
+            ASSERT_TRUE(w.ok());
+            auto asking = w.service().confirm(QStringLiteral("Delete?"), body);
+            QObject* view = w.openedView();
+            ASSERT_NE(view, nullptr);
+            auto* frame = view->property("background").value<QQuickItem*>();
+            ASSERT_NE(frame, nullptr);
+            const qreal ratio = w.window()->devicePixelRatio();
+            const QPointF at = frame->mapToScene(QPointF(0, 0)) * ratio;
+            EXPECT_DOUBLE_EQ(at.x(), std::round(at.x()));
+            EXPECT_DOUBLE_EQ(at.y(), std::round(at.y()));
             perform(w, view, Gesture::escape, "");
             waitClosed(view);
         }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QQuickTextureFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -484,17 +485,26 @@ TEST(UploadOptions, EachSwitchIsStoredAtOnce) {
     for (const Case& c : {Case{"overwriteSwitch", &SettingsState::overwriteExisting},
                           Case{"uploadInfoSwitch", &SettingsState::uploadInfo}}) {
         h.click(h.item("floatingButton"));
-        ASSERT_TRUE(waitUntil([&] { return h.anyShown(c.switchName); })) << c.switchName;
-        QQuickItem* toggle = h.shownItem(c.switchName);
+        // The sheet is a popup, not an item: it is looked for among the objects. Its switch is
+        // taken from it, never from the sheet before it, which goes away while it fades out.
+        QPointer<QObject> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = h.object("uploadOptionsSheet");
+            return sheet && sheet->property("opened").toBool();
+        })) << c.switchName;
+        QPointer<QQuickItem> toggle = sheet->findChild<QQuickItem*>(QLatin1String(c.switchName));
+        ASSERT_TRUE(toggle) << c.switchName;
         const bool before = h.fx.container->settingsProvider().value().*c.setting;
         EXPECT_EQ(toggle->property("checked").toBool(), before);
         h.click(toggle);
         ASSERT_TRUE(waitUntil([&] {
             return h.fx.container->settingsProvider().value().*c.setting == !before;
         })) << c.switchName;
-        EXPECT_TRUE(waitUntil([&] { return toggle->property("checked").toBool() == !before; }));
-        h.click(h.shownItem("closeOptionsButton"));
-        ASSERT_TRUE(waitUntil([&] { return !h.anyShown("uploadOptionsSheet"); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return toggle && toggle->property("checked").toBool() == !before; }));
+        h.click(sheet->findChild<QQuickItem*>(QStringLiteral("closeOptionsButton")));
+        // Destroyed once closed: the next round opens a sheet of its own.
+        ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     }
 }
 

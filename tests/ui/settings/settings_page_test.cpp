@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStyleHints>
 
 #include "core/platform/platform.h"
 #include "core/util/blocking_wait.h"
@@ -329,6 +331,100 @@ TEST_F(SettingsPageTest, ThePageAndTheLanguageDialogScrollEveryWay) {
                 break;
         }
         EXPECT_TRUE(waitUntil([&] { return scroller->property("contentY").toDouble() > 20; }));
+    }
+}
+
+// A row that opened a dialog looks, once the dialog is gone, as the pointer and the keys leave
+// it: hovered only while the pointer is over it, never pressed, and marked as focused only when
+// the keys opened the dialog; whichever way the dialog closed.
+TEST_F(SettingsPageTest, ARowLooksAsBeforeOnceItsDialogCloses) {
+    enum class Open { mouse, keys };
+    enum class Close { choice, cancel, escape, pressOutside };
+    struct Case {
+        const char* entry;
+        Open open;
+        Close close;
+    };
+    const Case cases[] = {
+        {"themeEntry", Open::mouse, Close::choice},
+        {"themeEntry", Open::mouse, Close::cancel},
+        {"themeEntry", Open::mouse, Close::escape},
+        {"themeEntry", Open::mouse, Close::pressOutside},
+        {"primaryColorEntry", Open::mouse, Close::cancel},
+        {"primaryColorEntry", Open::mouse, Close::pressOutside},
+        {"themeEntry", Open::keys, Close::escape},
+        {"themeEntry", Open::keys, Close::cancel},
+        {"themeEntry", Open::keys, Close::pressOutside},
+    };
+    // The pointer's hover shows, as on a desktop.
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    // Off the cards and off every dialog.
+    const QPoint away(980, 740);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " open " + std::to_string(int(c.open)) + " close " +
+                     std::to_string(int(c.close)));
+        SettingsWindow w;
+        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(w.openPage());
+        QQuickItem* row = w.item(c.entry);
+        ASSERT_TRUE(row);
+        const QRect face = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))
+                               .toAlignedRect()
+                               .adjusted(1, 1, -1, -1);
+        const auto look = [&] { return w.window()->grabWindow().copy(face); };
+        QTest::mouseMove(w.window(), away);
+        testing::spin(400);
+        const QImage atRest = look();
+        // Tab, then Space on what has the focus.
+        const auto reachByKeys = [&](QQuickItem* target) {
+            for (int i = 0; i < 40 && w.window()->activeFocusItem() != target; ++i)
+                QTest::keyClick(w.window(), Qt::Key_Tab);
+            return w.window()->activeFocusItem() == target;
+        };
+
+        if (c.open == Open::mouse) {
+            w.click(row);
+        } else {
+            ASSERT_TRUE(reachByKeys(row));
+            QTest::keyClick(w.window(), Qt::Key_Space);
+        }
+        QPointer<QObject> dialog = w.openedView();
+        ASSERT_TRUE(dialog);
+        ASSERT_NE(dialog->objectName(), QStringLiteral("settingsPage"));
+        switch (c.close) {
+            case Close::choice:
+                w.click(w.item("themeMode0"));
+                break;
+            case Close::cancel:
+                if (c.open == Open::mouse) {
+                    w.click(w.item("cancelButton"));
+                } else {
+                    ASSERT_TRUE(reachByKeys(w.item("cancelButton")));
+                    QTest::keyClick(w.window(), Qt::Key_Space);
+                }
+                break;
+            case Close::escape:
+                QTest::keyClick(w.window(), Qt::Key_Escape);
+                break;
+            case Close::pressOutside:
+                QTest::mouseClick(w.window(), Qt::LeftButton, {}, away);
+                break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+        testing::spin(300);
+        // Escape leaves the pointer where it clicked the row.
+        const bool pointerOver = c.open == Open::mouse && c.close == Close::escape;
+        EXPECT_EQ(row->property("hovered").toBool(), pointerOver);
+        EXPECT_FALSE(row->property("pressed").toBool());
+        EXPECT_FALSE(row->property("down").toBool());
+        if (c.open == Open::mouse) {
+            EXPECT_FALSE(row->property("visualFocus").toBool());
+        }
+        // The theme dialog's first choice is the stored one, so nothing else on the row changed.
+        if (!pointerOver && QLatin1String(c.entry) == QLatin1String("themeEntry")) {
+            EXPECT_TRUE(waitUntil([&] { return look() == atRest; }))
+                << "the row still looks highlighted";
+        }
     }
 }
 

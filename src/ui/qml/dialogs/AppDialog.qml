@@ -35,7 +35,12 @@ Dialog {
     }
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    // Centred on whole device pixels: from a half pixel the frame's layer was drawn a pixel
+    // higher on its right than on its left, a step at the top-right and bottom-left corners.
+    x: parent ? Math.round((parent.width - width) / 2 * Screen.devicePixelRatio)
+                / Screen.devicePixelRatio : 0
+    y: parent ? Math.round((parent.height - height) / 2 * Screen.devicePixelRatio)
+                / Screen.devicePixelRatio : 0
     modal: true
     Overlay.modal: Scrim {}
     // Not the page's colour, which the window hands down: the dialog must stand out from it.

@@ -18,7 +18,25 @@ ItemDelegate {
     property bool showColor: false
     property color trailingColor: "transparent"
 
+    // The keys reach the row as they reach the switches, so its dialog opens from them too.
+    focusPolicy: Qt.StrongFocus
+    // Whether the keys are in a popup other than the one this row is on: the dialog the row opened.
+    readonly property bool covered: topOf(Window.activeFocusItem) !== topOf(entry)
+
+    // The item below the window's overlay that holds `item`: a popup's own item, or the page.
+    function topOf(item: Item): Item {
+        while (item && item.parent && item.parent !== Overlay.overlay)
+            item = item.parent
+        return item
+    }
+
     width: parent ? parent.width : implicitWidth
+    // The dialog the row opened took the pointer's hover without telling the row; once the keys
+    // are back the row drops the hover unless the pointer is over it.
+    onCoveredChanged: {
+        if (!covered && hovered)
+            PointerHover.dropIfAway(entry)
+    }
     leftPadding: 16
     rightPadding: 16
     topPadding: 8
