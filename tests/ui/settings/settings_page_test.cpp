@@ -360,72 +360,80 @@ TEST_F(SettingsPageTest, ARowLooksAsBeforeOnceItsDialogCloses) {
     QGuiApplication::styleHints()->setUseHoverEffects(true);
     // Off the cards and off every dialog.
     const QPoint away(980, 740);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.entry) + " open " + std::to_string(int(c.open)) + " close " +
-                     std::to_string(int(c.close)));
-        SettingsWindow w;
-        ASSERT_TRUE(w.ok());
-        ASSERT_TRUE(w.openPage());
-        QQuickItem* row = w.item(c.entry);
-        ASSERT_TRUE(row);
-        const QRect face = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))
-                               .toAlignedRect()
-                               .adjusted(1, 1, -1, -1);
-        const auto look = [&] { return w.window()->grabWindow().copy(face); };
-        QTest::mouseMove(w.window(), away);
-        testing::spin(400);
-        const QImage atRest = look();
-        // Tab, then Space on what has the focus.
-        const auto reachByKeys = [&](QQuickItem* target) {
-            for (int i = 0; i < 40 && w.window()->activeFocusItem() != target; ++i)
-                QTest::keyClick(w.window(), Qt::Key_Tab);
-            return w.window()->activeFocusItem() == target;
-        };
+    // The same in a right-to-left language, where the dialog and the row stand mirrored.
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar})
+        for (const Case& c : cases) {
+            LocaleSettings::instance().applyLocale(locale);
+            SCOPED_TRACE(std::string(c.entry) + " open " + std::to_string(int(c.open)) + " close " +
+                         std::to_string(int(c.close)) + " locale " + std::to_string(int(locale)));
+            SettingsWindow w;
+            ASSERT_TRUE(w.ok());
+            // Not the first start, which offers the language dialog over a translated page.
+            PersistenceService::setFirstStart(false);
+            ASSERT_TRUE(w.openPage());
+            QQuickItem* row = w.item(c.entry);
+            ASSERT_TRUE(row);
+            const QRect face = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))
+                                   .toAlignedRect()
+                                   .adjusted(1, 1, -1, -1);
+            const auto look = [&] { return w.window()->grabWindow().copy(face); };
+            QTest::mouseMove(w.window(), away);
+            testing::spin(400);
+            const QImage atRest = look();
+            // Tab, then Space on what has the focus.
+            const auto reachByKeys = [&](QQuickItem* target) {
+                for (int i = 0; i < 40 && w.window()->activeFocusItem() != target; ++i)
+                    QTest::keyClick(w.window(), Qt::Key_Tab);
+                return w.window()->activeFocusItem() == target;
+            };
 
-        if (c.open == Open::mouse) {
-            w.click(row);
-        } else {
-            ASSERT_TRUE(reachByKeys(row));
-            QTest::keyClick(w.window(), Qt::Key_Space);
+            if (c.open == Open::mouse) {
+                w.click(row);
+            } else {
+                ASSERT_TRUE(reachByKeys(row));
+                QTest::keyClick(w.window(), Qt::Key_Space);
+            }
+            QPointer<QObject> dialog = w.openedView();
+            ASSERT_TRUE(dialog);
+            ASSERT_NE(dialog->objectName(), QStringLiteral("settingsPage"));
+            switch (c.close) {
+                case Close::choice:
+                    w.click(w.item("themeMode0"));
+                    break;
+                case Close::cancel:
+                    if (c.open == Open::mouse) {
+                        w.click(w.item("cancelButton"));
+                    } else {
+                        ASSERT_TRUE(reachByKeys(w.item("cancelButton")));
+                        QTest::keyClick(w.window(), Qt::Key_Space);
+                    }
+                    break;
+                case Close::escape:
+                    QTest::keyClick(w.window(), Qt::Key_Escape);
+                    break;
+                case Close::pressOutside:
+                    QTest::mouseClick(w.window(), Qt::LeftButton, {}, away);
+                    break;
+            }
+            ASSERT_TRUE(
+                waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+            testing::spin(300);
+            // Escape leaves the pointer where it clicked the row.
+            const bool pointerOver = c.open == Open::mouse && c.close == Close::escape;
+            EXPECT_EQ(row->property("hovered").toBool(), pointerOver);
+            EXPECT_FALSE(row->property("pressed").toBool());
+            EXPECT_FALSE(row->property("down").toBool());
+            if (c.open == Open::mouse) {
+                EXPECT_FALSE(row->property("visualFocus").toBool());
+            }
+            // The theme dialog's first choice is the stored one, so nothing else on the row
+            // changed.
+            if (!pointerOver && QLatin1String(c.entry) == QLatin1String("themeEntry")) {
+                EXPECT_TRUE(waitUntil([&] { return look() == atRest; }))
+                    << "the row still looks highlighted";
+            }
         }
-        QPointer<QObject> dialog = w.openedView();
-        ASSERT_TRUE(dialog);
-        ASSERT_NE(dialog->objectName(), QStringLiteral("settingsPage"));
-        switch (c.close) {
-            case Close::choice:
-                w.click(w.item("themeMode0"));
-                break;
-            case Close::cancel:
-                if (c.open == Open::mouse) {
-                    w.click(w.item("cancelButton"));
-                } else {
-                    ASSERT_TRUE(reachByKeys(w.item("cancelButton")));
-                    QTest::keyClick(w.window(), Qt::Key_Space);
-                }
-                break;
-            case Close::escape:
-                QTest::keyClick(w.window(), Qt::Key_Escape);
-                break;
-            case Close::pressOutside:
-                QTest::mouseClick(w.window(), Qt::LeftButton, {}, away);
-                break;
-        }
-        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
-        testing::spin(300);
-        // Escape leaves the pointer where it clicked the row.
-        const bool pointerOver = c.open == Open::mouse && c.close == Close::escape;
-        EXPECT_EQ(row->property("hovered").toBool(), pointerOver);
-        EXPECT_FALSE(row->property("pressed").toBool());
-        EXPECT_FALSE(row->property("down").toBool());
-        if (c.open == Open::mouse) {
-            EXPECT_FALSE(row->property("visualFocus").toBool());
-        }
-        // The theme dialog's first choice is the stored one, so nothing else on the row changed.
-        if (!pointerOver && QLatin1String(c.entry) == QLatin1String("themeEntry")) {
-            EXPECT_TRUE(waitUntil([&] { return look() == atRest; }))
-                << "the row still looks highlighted";
-        }
-    }
+    LocaleSettings::instance().applyLocale(AppLocale::en);
 }
 
 }  // namespace
