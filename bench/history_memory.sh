@@ -21,14 +21,8 @@ entries=${ENTRIES:-50000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-in_home() {
-    local home=$1
-    shift
-    mkdir -p "$home/.cache" "$home/run"
-    chmod 700 "$home/run"
-    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run "$@"
-}
+# shellcheck source=private_home.sh
+source "$here/private_home.sh"
 measure() { # MODE HOME: "rss trimmed" in KiB
     in_home "$2" "$bench" "$1" 2>/dev/null |
         sed -n 's/^history=[0-9]* rss_kib=\([0-9]*\) trimmed_kib=\([0-9]*\)/\1 \2/p'

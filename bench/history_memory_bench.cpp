@@ -35,16 +35,6 @@ using namespace quendrel::bench;
 
 namespace {
 
-long long residentKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 void printMemory(qsizetype entries) {
     // Whatever is still queued (deferred deletions, a frame) goes first.
     runUntil([] { return false; }, 1000);

@@ -24,14 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
-in_home() {
-    local home=$1
-    shift
-    mkdir -p "$home/.cache" "$home/run"
-    chmod 700 "$home/run"
-    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run "$@"
-}
+# shellcheck source=private_home.sh
+source "$here/private_home.sh"
 first_frame() { sed -n 's/^first frame after \([0-9]*\) ms/\1/p'; }
 
 in_home "$work/long" "$seed" seed "${ENTRIES:-50000}" >/dev/null 2>&1

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include "app/program.h"
@@ -44,6 +45,17 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 600'000) {
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+// The process's resident memory now, in KiB; -1 if it cannot be read.
+inline long long residentKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 // The whole program announces itself and scans: it may only run in a network namespace of its

@@ -58,15 +58,8 @@ for name, count, size in (("tiny", tiny, 1024), ("small", small, 10240)):
 PY
 count_of() { if [ "$1" = tiny ]; then echo "$tiny"; else echo "$small"; fi; }
 
-# in_home DIR COMMAND...: the command with DIR as its home.
-in_home() {
-    local home=$1
-    shift
-    mkdir -p "$home/.cache" "$home/run"
-    chmod 700 "$home/run"
-    (cd "$home" && HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run "$@")
-}
+# shellcheck source=private_home.sh
+source "$here/private_home.sh"
 
 wait_for() {  # FILE PATTERN PID
     for _ in $(seq 600); do
