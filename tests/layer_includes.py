@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when an include points up a layer, or when core or net reach for Qt Quick or QML."""
+"""Fails when an include points up a layer, when core or net reach for Qt Quick or QML, or when
+ui reaches for the whole state container."""
 import os, re, sys
 
 root = os.path.join(sys.argv[1], 'src')
@@ -32,6 +33,15 @@ for layer in allowed:
                         faults.append(f'{where}: {layer} includes "{m.group(1)}"')
                 if layer in ('core', 'net') and quick.match(line.strip()):
                     faults.append(f'{where}: {layer} includes {line.strip()}')
+# The interface is handed the holders each class uses; only app reads the whole container.
+container = re.compile(r'\bStateContainer\b|core/state/state_container\.h')
+for dp, _, fs in os.walk(os.path.join(root, 'ui')):
+    for f in fs:
+        if f.endswith(('.h', '.cpp')):
+            path = os.path.join(dp, f)
+            for n, line in enumerate(open(path, encoding='utf-8'), 1):
+                if container.search(line):
+                    faults.append(f'{os.path.relpath(path, root)}:{n}: ui reaches for the state container')
 for fault in faults:
     print(fault)
 sys.exit(1 if faults else 0)

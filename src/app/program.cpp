@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "app/view_model_services.h"
 #include "core/log/logger.h"
 #include "core/platform/auto_start.h"
 #include "core/platform/auto_start_factory.h"
@@ -130,10 +131,10 @@ QCoro::Task<> applyAutoStartSetting(AutoStart& autoStart, bool enable) {
 }
 
 // One opening of the settings page, with a state of its own that goes with it.
-QCoro::Task<> showSettingsPage(StateContainer& container, QmlDialogService& dialogs,
+QCoro::Task<> showSettingsPage(SettingsPageViewModel::Services services, QmlDialogService& dialogs,
                                SettingsPageHooks hooks, const TranslationProvider* translations) {
     QPointer<SettingsPageViewModel> vm =
-        new SettingsPageViewModel(container, dialogs, std::move(hooks), translations, &dialogs);
+        new SettingsPageViewModel(services, dialogs, std::move(hooks), translations, &dialogs);
     auto showing = dialogs.settingsPage(vm);
     co_await std::move(showing);
     if (vm) vm->deleteLater();
@@ -155,16 +156,17 @@ struct Program::Parts {
     WindowGeometryService geometry;
     AppLifecycle lifecycle;
     TranslationProvider translations;
-    HomeViewModel home{container, dialogs};
-    DevicesTabViewModel devices{container, dialogs};
+    HomeViewModel home{homeServices(container), dialogs};
+    DevicesTabViewModel devices{devicesServices(container), dialogs};
     ClipboardShareSheet shareSheet{dialogs};
-    InboxTabViewModel inbox{container, dialogs, &translations};
+    InboxTabViewModel inbox{inboxServices(container), dialogs, &translations};
     UiTexts texts{translations};
-    SendTabViewModel sendTab{container, dialogs, translations};
+    SendTabViewModel sendTab{sendTabServices(container), dialogs, translations};
     ThemeController theme{container.settingsProvider(), container.dynamicColorsProvider()};
     AppShell shell{[this] { lifecycle.quit(); }};
-    ReceiversViewModel receivers{container, [this] { return dialogs.helpPage(); }, &translations};
-    ScanController scan{container};
+    ReceiversViewModel receivers{receiversServices(container),
+                                 [this] { return dialogs.helpPage(); }, &translations};
+    ScanController scan{container.nearbyDevicesProvider(), container.transferHooks()};
     ToolkitTranslator toolkitTexts;
     SystemDeviceInformation deviceInformation;
     ScreenDisplayService displays;
@@ -183,7 +185,7 @@ struct Program::Parts {
 
     // The log and information page, on a model of its own for each opening.
     QCoro::Task<> openLogPage() {
-        return showLogPage(dialogs, container,
+        return showLogPage(dialogs, logPageServices(container),
                            LogPageEnvironment::current(deviceInformation, &displays));
     }
 
@@ -221,17 +223,18 @@ struct Program::Parts {
               programOverrides(persistence, dialogs, windowRelay, *thumbnails, arguments, network)),
           geometry(persistence, &WindowGeometryService::screenSizes,
                    QGuiApplication::platformName() != QLatin1String("wayland")),
-          lifecycle(container, geometry,
+          lifecycle(lifecycleServices(container), geometry,
                     std::make_unique<LogindInhibitor>(
                         QStringLiteral("Telling the other devices that this one leaves"))) {
         windowRelay.attach(&lifecycle.windows());
-        dialogs.setPairingActions(PairingActions::of(container));
+        dialogs.setPairingActions(pairingActions(container));
         dialogs.setLanguageHooks(LanguageDialogHooks{[this] { lifecycle.tray().initTray(); }, {}});
         inbox.setActionHooks(inboxHooks());
         inbox.setHideSnackBar([this] { dialogs.hideSnackBar(); });
         home.setAboutPageOpener([this] { return dialogs.aboutPage(); });
         home.setOpenSettings([this] {
-            return showSettingsPage(container, dialogs, settingsHooks(), &translations);
+            return showSettingsPage(settingsPageServices(container), dialogs, settingsHooks(),
+                                    &translations);
         });
     }
 };

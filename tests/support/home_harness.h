@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "app/view_model_services.h"
 #include "core/platform/dialog_service.h"
 #include "i18n/translation_provider.h"
 #include "support/event_loop.h"
@@ -35,20 +36,21 @@ struct HomeHarness {
     ContainerFixture fx;
     FakeDialogService dialogs;
     TranslationProvider translations;
-    HomeViewModel home{*fx.container, dialogs};
+    HomeViewModel home{homeServices(*fx.container), dialogs};
     UiTexts texts{translations};
-    SendTabViewModel sendTab{*fx.container, dialogs, translations};
+    SendTabViewModel sendTab{sendTabServices(*fx.container), dialogs, translations};
     std::shared_ptr<ThumbnailCache> thumbnails = std::make_shared<ThumbnailCache>();
     ThemeController theme{fx.container->settingsProvider(), std::nullopt};
     int quits = 0;
     AppShell shell{[this] { ++quits; }};
     // The Devices tab opens its dialogs on the window's own dialog host.
     QmlDialogService tabDialogs;
-    DevicesTabViewModel devices{*fx.container, tabDialogs};
-    InboxTabViewModel inbox{*fx.container, dialogs, &translations};
+    DevicesTabViewModel devices{devicesServices(*fx.container), tabDialogs};
+    InboxTabViewModel inbox{inboxServices(*fx.container), dialogs, &translations};
     int helpPagesOpened = 0;
-    ReceiversViewModel receivers{*fx.container, [this] { return openHelp(); }, &translations};
-    ScanController scan{*fx.container};
+    ReceiversViewModel receivers{receiversServices(*fx.container), [this] { return openHelp(); },
+                                 &translations};
+    ScanController scan{fx.container->nearbyDevicesProvider(), fx.container->transferHooks()};
     // The about page's version: `knownVersion` once `versionGate` (when set) opens. Addresses
     // it opens are recorded, not opened.
     Gate* versionGate = nullptr;

@@ -251,9 +251,4 @@ void StateContainer::clearCache() {
                   QStringLiteral("Clearing the caches"));
 }
 
-QCoro::Task<> StateContainer::refreshDiscovery() {
-    if (nearbyDevicesProvider().value().scanningNow) co_return;
-    co_await transferHooks().refreshAndAnnounce();
-}
-
 }  // namespace quendrel

@@ -15,6 +15,7 @@
 #include "core/records/ordered_map.h"
 #include "core/records/session_records.h"
 #include "core/records/stored_security_context.h"
+#include "core/state/add_files_action.h"
 #include "core/state/holder.h"
 #include "core/state/send_tab_vm.h"
 #include "core/state/view_holder.h"
@@ -105,7 +106,6 @@ public:
 
     // Global actions.
     void clearCache();
-    QCoro::Task<> refreshDiscovery();
     void changeTab(HomeTab tab) { homeTabProvider().set(tab); }
 
     TransferHooks& transferHooks();
@@ -114,17 +114,19 @@ public:
     WindowControl& windowControl();
     // Null when there is no interface to show anything on.
     DialogService* dialogService() { return m_overrides.dialogs; }
-    // How the interface lets the person add files (a file dialog, or a sheet of the ways to add
-    // them); empty while no interface has said. The "No files selected" message offers it.
-    const std::function<void()>& addFilesAction() const { return m_addFilesAction; }
-    void setAddFilesAction(std::function<void()> action) { m_addFilesAction = std::move(action); }
+    // Set by the send tab; the "No files selected" message offers it.
+    AddFilesAction& addFilesActionProvider() { return m_addFilesAction; }
+    const std::function<void()>& addFilesAction() const { return m_addFilesAction.get(); }
+    void setAddFilesAction(std::function<void()> action) {
+        m_addFilesAction.set(std::move(action));
+    }
 
 private:
     template <class T, class Make>
     T& lazy(std::unique_ptr<T>& slot, Make make);
 
     ContainerOverrides m_overrides;
-    std::function<void()> m_addFilesAction;
+    AddFilesAction m_addFilesAction;
     std::unique_ptr<TransferHooks> m_ownTransfer;
     std::unique_ptr<ImageCache> m_ownImageCache;
     std::unique_ptr<Gallery> m_ownGallery;

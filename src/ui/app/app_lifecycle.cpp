@@ -4,26 +4,27 @@
 
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/send_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "ui/app/power_inhibitor.h"
 
 namespace quendrel {
 
-QCoro::Task<> leaveTheNetwork(StateContainer& container) {
-    co_await container.sendSessionsProvider().cancelAllSessions();
-    co_await container.nearbyDevicesProvider().announceExit();
+QCoro::Task<> leaveTheNetwork(SendNotifier& sendSessions, NearbyDevicesNotifier& nearby) {
+    co_await sendSessions.cancelAllSessions();
+    co_await nearby.announceExit();
 }
 
-AppLifecycle::AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
+AppLifecycle::AppLifecycle(Services services, WindowGeometryService& geometry,
                            std::unique_ptr<PowerInhibitor> inhibitor, LocaleSettings& locale,
                            QObject* parent)
     : QObject(parent),
-      m_windows(geometry, container.settingsProvider(), m_tray,
-                [&container] { return leaveTheNetwork(container); }),
+      m_windows(geometry, services.settings, m_tray,
+                [&sessions = services.sendSessions, &nearby = services.nearby] {
+                    return leaveTheNetwork(sessions, nearby);
+                }),
       m_localeWatcher(locale.state()),
-      m_power(container.transferHooks(), container.nearbyDevicesProvider(), std::move(inhibitor)) {
+      m_power(services.transfer, services.nearby, std::move(inhibitor)) {
     m_tray.initTray();
     // The entries' labels follow the locale.
     connect(&locale.state(), &LocaleState::changed, &m_tray, &TrayHelper::initTray);

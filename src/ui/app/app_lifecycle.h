@@ -16,15 +16,18 @@ class QWindow;
 
 namespace quendrel {
 
+class NearbyDevicesNotifier;
 class PowerEvents;
 class PowerInhibitor;
-class StateContainer;
+class SendNotifier;
+class SettingsNotifier;
+class TransferHooks;
 class WindowGeometryService;
 
 // What quitting does on the network: every receiver this device sends to is
 // told, so that none keeps waiting for the rest of a session; then the peers
 // hear it leave.
-QCoro::Task<> leaveTheNetwork(StateContainer& container);
+QCoro::Task<> leaveTheNetwork(SendNotifier& sendSessions, NearbyDevicesNotifier& nearby);
 
 // How the program lives on a desktop around its one window, as start-up
 // wires it: the tray icon and what its entries do, closing and quitting,
@@ -32,7 +35,14 @@ QCoro::Task<> leaveTheNetwork(StateContainer& container);
 class AppLifecycle : public QObject {
     Q_OBJECT
 public:
-    AppLifecycle(StateContainer& container, WindowGeometryService& geometry,
+    struct Services {
+        SettingsNotifier& settings;
+        TransferHooks& transfer;
+        NearbyDevicesNotifier& nearby;
+        SendNotifier& sendSessions;
+    };
+
+    AppLifecycle(Services services, WindowGeometryService& geometry,
                  std::unique_ptr<PowerInhibitor> inhibitor,
                  LocaleSettings& locale = LocaleSettings::instance(), QObject* parent = nullptr);
 

@@ -4,7 +4,6 @@
 
 #include "core/state/send_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
@@ -12,10 +11,8 @@
 
 namespace quendrel {
 
-AddByAddressViewModel::AddByAddressViewModel(StateContainer& container, QObject* parent)
-    : QObject(parent),
-      m_container(container),
-      m_portSetting(container.settingsProvider().value().port) {
+AddByAddressViewModel::AddByAddressViewModel(Services services, QObject* parent)
+    : QObject(parent), m_services(services), m_portSetting(services.settings.value().port) {
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
             &AddByAddressViewModel::textsChanged);
 }
@@ -56,9 +53,9 @@ void AddByAddressViewModel::submit(const QString& text) {
 
 QCoro::Task<> AddByAddressViewModel::lookUp(TypedAddress address) {
     const QPointer<AddByAddressViewModel> self(this);
-    // The hooks and the sessions live with the container, longer than this dialog.
-    TransferHooks& hooks = m_container.transferHooks();
-    SendNotifier& sessions = m_container.sendSessionsProvider();
+    // The hooks and the sessions live longer than this dialog.
+    TransferHooks& hooks = m_services.transfer;
+    SendNotifier& sessions = m_services.sendSessions;
     auto asking = hooks.requestDeviceInfo(address.ip, address.port);
     const std::optional<Device> device = co_await std::move(asking);
     if (!device) {

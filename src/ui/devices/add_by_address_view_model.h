@@ -10,7 +10,9 @@
 
 namespace quendrel {
 
-class StateContainer;
+class SendNotifier;
+class SettingsNotifier;
+class TransferHooks;
 
 // The address dialog: looks up the typed address and, when a device answers, asks it to pair.
 // A lookup outlives the dialog: closed meanwhile, a device found is still asked.
@@ -28,7 +30,13 @@ class AddByAddressViewModel : public QObject {
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY textsChanged)
 
 public:
-    explicit AddByAddressViewModel(StateContainer& container, QObject* parent = nullptr);
+    struct Services {
+        SettingsNotifier& settings;
+        TransferHooks& transfer;
+        SendNotifier& sendSessions;
+    };
+
+    explicit AddByAddressViewModel(Services services, QObject* parent = nullptr);
 
     bool busy() const { return m_busy; }
     bool failed() const { return m_failed; }
@@ -54,7 +62,7 @@ signals:
 private:
     QCoro::Task<> lookUp(TypedAddress address);
 
-    StateContainer& m_container;
+    const Services m_services;
     int m_portSetting;
     bool m_busy = false;
     bool m_failed = false;

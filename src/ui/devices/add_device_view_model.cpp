@@ -2,7 +2,6 @@
 
 #include "core/state/favorites_notifier.h"
 #include "core/state/nearby_devices_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
@@ -12,22 +11,20 @@
 
 namespace quendrel {
 
-AddDeviceViewModel::AddDeviceViewModel(StateContainer& container, bool desktop, QObject* parent)
-    : QObject(parent), m_container(container), m_desktop(desktop) {
-    connect(&container.nearbyDevicesProvider(), &HolderBase::changed, this,
-            &AddDeviceViewModel::follow);
-    connect(&container.favoritesProvider(), &HolderBase::changed, this,
-            &AddDeviceViewModel::follow);
+AddDeviceViewModel::AddDeviceViewModel(Services services, bool desktop, QObject* parent)
+    : QObject(parent), m_services(services), m_desktop(desktop) {
+    connect(&services.nearby, &HolderBase::changed, this, &AddDeviceViewModel::follow);
+    connect(&services.favorites, &HolderBase::changed, this, &AddDeviceViewModel::follow);
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
             &AddDeviceViewModel::textsChanged);
     follow();
 }
 
 void AddDeviceViewModel::follow() {
-    const QList<FavoriteDevice>& paired = m_container.favoritesProvider().value();
+    const QList<FavoriteDevice>& paired = m_services.favorites.value();
     m_shown.clear();
     QList<DeviceRowsModel::Row> rows;
-    for (const auto& [ip, device] : m_container.nearbyDevicesProvider().value().devices) {
+    for (const auto& [ip, device] : m_services.nearby.value().devices) {
         if (!isPairableNearby(device, paired, m_desktop)) continue;
         m_shown.append(device);
         rows.append({ip, device.alias, deviceTypeIcon(device.deviceType)});
@@ -37,7 +34,7 @@ void AddDeviceViewModel::follow() {
 }
 
 bool AddDeviceViewModel::scanning() const {
-    return m_container.nearbyDevicesProvider().value().scanningNow;
+    return m_services.nearby.value().scanningNow;
 }
 
 QString AddDeviceViewModel::title() const {
@@ -57,12 +54,12 @@ QString AddDeviceViewModel::cancelLabel() const {
 }
 
 void AddDeviceViewModel::scanOnDialogOpen() {
-    startDetached(this, m_container.transferHooks().scanNetwork(false), QStringLiteral("Devices"),
+    startDetached(this, m_services.transfer.scanNetwork(false), QStringLiteral("Devices"),
                   QStringLiteral("Scanning for devices to add"));
 }
 
 void AddDeviceViewModel::rescan() {
-    m_container.nearbyDevicesProvider().clearNearbyDevices();
+    m_services.nearby.clearNearbyDevices();
     scanOnDialogOpen();
 }
 

@@ -13,7 +13,9 @@
 
 namespace quendrel {
 
-class StateContainer;
+class FavoritesNotifier;
+class NearbyDevicesNotifier;
+class TransferHooks;
 
 // The add-device dialog: the devices found nearby that may be paired, the scan, and what the
 // person picked. The opener reads picked() or lookUpChosen() once the dialog has closed.
@@ -30,7 +32,13 @@ class AddDeviceViewModel : public QObject {
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
 
 public:
-    AddDeviceViewModel(StateContainer& container, bool desktop, QObject* parent = nullptr);
+    struct Services {
+        NearbyDevicesNotifier& nearby;
+        FavoritesNotifier& favorites;
+        TransferHooks& transfer;
+    };
+
+    AddDeviceViewModel(Services services, bool desktop, QObject* parent = nullptr);
 
     QAbstractItemModel* devices() { return &m_rows; }
     const DeviceRowsModel& rows() const { return m_rows; }
@@ -59,7 +67,7 @@ signals:
 private:
     void follow();
 
-    StateContainer& m_container;
+    const Services m_services;
     bool m_desktop;
     DeviceRowsModel m_rows;
     QList<Device> m_shown;

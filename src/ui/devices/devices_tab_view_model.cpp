@@ -7,7 +7,6 @@
 #include "core/platform/platform.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/send_notifier.h"
-#include "core/state/state_container.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
 #include "translations.h"
@@ -26,11 +25,10 @@ const QString loggerName = QStringLiteral("Devices");
 
 }  // namespace
 
-DevicesTabViewModel::DevicesTabViewModel(StateContainer& container, QmlDialogService& dialogs,
+DevicesTabViewModel::DevicesTabViewModel(Services services, QmlDialogService& dialogs,
                                          QObject* parent)
-    : QObject(parent), m_container(container), m_dialogs(dialogs) {
-    connect(&container.favoritesProvider(), &HolderBase::changed, this,
-            &DevicesTabViewModel::follow);
+    : QObject(parent), m_services(services), m_dialogs(dialogs) {
+    connect(&services.favorites, &HolderBase::changed, this, &DevicesTabViewModel::follow);
     connect(&LocaleSettings::instance().state(), &LocaleState::changed, this,
             &DevicesTabViewModel::textsChanged);
     follow();
@@ -43,7 +41,7 @@ DevicesTabViewModel* DevicesTabViewModel::create(QQmlEngine* engine, QJSEngine* 
 void DevicesTabViewModel::follow() {
     const bool wasEmpty = empty();
     QList<DeviceRowsModel::Row> rows;
-    for (const FavoriteDevice& device : m_container.favoritesProvider().value()) {
+    for (const FavoriteDevice& device : m_services.favorites.value()) {
         rows.append({device.id, device.displayName(), deviceTypeIcon(device.deviceType)});
     }
     m_rows.setRows(rows);
@@ -80,7 +78,7 @@ void DevicesTabViewModel::drop(int oldIndex, int gap) {
     if (newIndex == oldIndex) return;
     m_rows.moveRow(oldIndex, newIndex);
     startDetached(this,
-                  m_container.favoritesProvider().dispatch(
+                  m_services.favorites.dispatch(
                       ReorderFavoritesAction{.oldIndex = oldIndex, .newIndex = newIndex}),
                   loggerName, QStringLiteral("Reordering the paired devices"));
 }
@@ -88,14 +86,14 @@ void DevicesTabViewModel::drop(int oldIndex, int gap) {
 std::optional<FavoriteDevice> DevicesTabViewModel::deviceAt(int row) const {
     if (row < 0 || row >= m_rows.count()) return std::nullopt;
     const QString id = m_rows.rows().at(row).key;
-    for (const FavoriteDevice& device : m_container.favoritesProvider().value()) {
+    for (const FavoriteDevice& device : m_services.favorites.value()) {
         if (device.id == id) return device;
     }
     return std::nullopt;
 }
 
 bool DevicesTabViewModel::tabShown() const {
-    return m_container.homeTabProvider().value() == HomeTab::devices;
+    return m_services.homeTab.value() == HomeTab::devices;
 }
 
 void DevicesTabViewModel::edit(int row) {
@@ -117,7 +115,7 @@ void DevicesTabViewModel::addDevice() {
 }
 
 QCoro::Task<> DevicesTabViewModel::editPairedDevice(FavoriteDevice device) {
-    FavoritesNotifier& favorites = m_container.favoritesProvider();
+    FavoritesNotifier& favorites = m_services.favorites;
     auto editing = m_dialogs.editPairedDevice(std::move(device));
     const std::optional<FavoriteDevice> edited = co_await std::move(editing);
     if (!edited) co_return;
@@ -132,14 +130,15 @@ QCoro::Task<> DevicesTabViewModel::deletePairedDevice(FavoriteDevice device) {
                                     t.inbox().actionCannotBeUndone());
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || answer != true || !self->tabShown()) co_return;
-    auto removing = self->m_container.favoritesProvider().dispatch(
+    auto removing = self->m_services.favorites.dispatch(
         RemoveFavoriteAction{.fingerprint = device.fingerprint});
     co_await std::move(removing);
 }
 
 QCoro::Task<> DevicesTabViewModel::runAddDevice() {
     const QPointer<DevicesTabViewModel> self(this);
-    QPointer<AddDeviceViewModel> vm = new AddDeviceViewModel(m_container, isDesktop(), this);
+    QPointer<AddDeviceViewModel> vm = new AddDeviceViewModel(
+        {m_services.nearby, m_services.favorites, m_services.transfer}, isDesktop(), this);
     auto asking = m_dialogs.addDevice(vm);
     const bool chosen = co_await std::move(asking);
     if (!self || !vm) co_return;
@@ -148,7 +147,7 @@ QCoro::Task<> DevicesTabViewModel::runAddDevice() {
     vm->deleteLater();
     if (!chosen) co_return;
     if (picked) {
-        auto asking = self->m_container.sendSessionsProvider().sendPairRequest(*picked, false);
+        auto asking = self->m_services.sendSessions.sendPairRequest(*picked, false);
         co_await std::move(asking);
     } else if (lookUp) {
         auto opening = self->runAddByAddress();
@@ -157,7 +156,8 @@ QCoro::Task<> DevicesTabViewModel::runAddDevice() {
 }
 
 QCoro::Task<> DevicesTabViewModel::runAddByAddress() {
-    QPointer<AddByAddressViewModel> vm = new AddByAddressViewModel(m_container, this);
+    QPointer<AddByAddressViewModel> vm = new AddByAddressViewModel(
+        {m_services.settings, m_services.transfer, m_services.sendSessions}, this);
     auto asking = m_dialogs.addByAddress(vm);
     co_await std::move(asking);
     // A lookup still running goes on without the dialog.

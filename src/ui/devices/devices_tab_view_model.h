@@ -9,7 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/records/device_info.h"
 #include "core/records/favorite_device.h"
+#include "core/state/holder.h"
 #include "ui/devices/device_rows_model.h"
 
 class QJSEngine;
@@ -17,8 +19,12 @@ class QQmlEngine;
 
 namespace quendrel {
 
+class FavoritesNotifier;
+class NearbyDevicesNotifier;
 class QmlDialogService;
-class StateContainer;
+class SendNotifier;
+class SettingsNotifier;
+class TransferHooks;
 
 // The Devices tab: the paired devices in the user's order, and what a drag, a tap, the delete
 // button and the add button do. The rows are the tab's own copy of the stored list, so a dropped
@@ -39,8 +45,17 @@ class DevicesTabViewModel : public QObject {
 public:
     static constexpr double maxWidth = 540;
 
-    DevicesTabViewModel(StateContainer& container, QmlDialogService& dialogs,
-                        QObject* parent = nullptr);
+    // Besides its own, the holders of the dialogs it opens (adding nearby or by address).
+    struct Services {
+        FavoritesNotifier& favorites;
+        ValueHolder<HomeTab>& homeTab;
+        SendNotifier& sendSessions;
+        NearbyDevicesNotifier& nearby;
+        SettingsNotifier& settings;
+        TransferHooks& transfer;
+    };
+
+    DevicesTabViewModel(Services services, QmlDialogService& dialogs, QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
     static DevicesTabViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -76,7 +91,7 @@ private:
     std::optional<FavoriteDevice> deviceAt(int row) const;
     bool tabShown() const;
 
-    StateContainer& m_container;
+    const Services m_services;
     QmlDialogService& m_dialogs;
     DeviceRowsModel m_rows;
     double m_maxWidth = maxWidth;

@@ -11,7 +11,6 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "core/util/loop_turns.h"
@@ -22,23 +21,23 @@
 
 namespace quendrel {
 
-HomeViewModel::HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent)
-    : QObject(parent), m_container(container), m_dialogs(dialogs) {
+HomeViewModel::HomeViewModel(Services services, DialogService& dialogs, QObject* parent)
+    : QObject(parent), m_services(services), m_dialogs(dialogs) {
     m_lastGridView = gridView();
     countUnread(false);
-    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this, [this] {
+    connect(&services.history, &HolderBase::changed, this, [this] {
         countUnread(true);
         m_unreadShown.request();
     });
     // The server's state changes with every file received; the shell hears only of a failure.
     m_lastServerFailed = serverFailed();
-    connect(&container.serverProvider(), &HolderBase::changed, this, [this] {
+    connect(&services.server, &HolderBase::changed, this, [this] {
         if (serverFailed() == m_lastServerFailed) return;
         m_lastServerFailed = serverFailed();
         emit serverFailedChanged();
     });
     // Only the grid setting matters here; other settings leave the shell alone.
-    connect(&container.settingsProvider(), &HolderBase::changed, this, [this] {
+    connect(&services.settings, &HolderBase::changed, this, [this] {
         if (gridView() == m_lastGridView) return;
         m_lastGridView = gridView();
         emit gridViewChanged();
@@ -54,7 +53,7 @@ int HomeViewModel::unreadCount() const {
 }
 
 void HomeViewModel::countUnread(bool followChange) {
-    const ReceiveHistoryNotifier& notifier = m_container.receiveHistoryProvider();
+    const ReceiveHistoryNotifier& notifier = m_services.history;
     const HistoryChange& change = notifier.lastChange();
     const HistoryList& history = notifier.value();
     if (followChange && change.followed) {
@@ -71,16 +70,16 @@ QString HomeViewModel::unreadBadge() const {
 }
 
 bool HomeViewModel::gridView() const {
-    return m_container.settingsProvider().value().gridView;
+    return m_services.settings.value().gridView;
 }
 
 bool HomeViewModel::serverFailed() const {
-    return m_initialised && !m_container.serverProvider().value().has_value();
+    return m_initialised && !m_services.server.value().has_value();
 }
 
 void HomeViewModel::changeTab(int index) {
     if (index < 0 || index > 2) return;
-    m_container.changeTab(static_cast<HomeTab>(index));
+    m_services.homeTab.set(static_cast<HomeTab>(index));
     if (m_currentTab == index) return;
     m_currentTab = index;
     emit currentTabChanged();
@@ -91,8 +90,8 @@ bool HomeViewModel::isMobile(double windowWidth) const {
 }
 
 void HomeViewModel::toggleGridView() {
-    startDetached(this, m_container.settingsProvider().setGridView(!gridView()),
-                  QStringLiteral("Init"), QStringLiteral("Switching the Inbox view"));
+    startDetached(this, m_services.settings.setGridView(!gridView()), QStringLiteral("Init"),
+                  QStringLiteral("Switching the Inbox view"));
 }
 
 void HomeViewModel::markInitialised() {
@@ -118,18 +117,18 @@ QCoro::Task<> HomeViewModel::runServerFailure() {
     const Translations& t = currentTranslations();
     // What went wrong first, in words (the port another program holds), then what to do.
     QString message = t.server().serverFailureHint();
-    if (const auto& failure = m_container.serverProvider().lastStartFailure())
+    if (const auto& failure = m_services.server.lastStartFailure())
         message = serverFailureText(*failure) + QStringLiteral("\n\n") + message;
     const std::optional<bool> answer = co_await m_dialogs.singleActionSheet(
         t.server().serverFailure(), message, t.server().restartServerLabel(), true);
     if (!self || answer != false) co_return;  // only its button restarts
     try {
-        co_await m_container.serverProvider().restartServer();
+        co_await m_services.server.restartServer();
         if (!self) co_return;
         if (m_dialogs.navigatorMounted()) {
             m_dialogs.showInfoSnackBar(currentTranslations().server().serverRestarted());
         }
-        co_await m_container.transferHooks().refreshAndAnnounce();
+        co_await m_services.transfer.refreshAndAnnounce();
     } catch (const std::exception& e) {
         if (self && m_dialogs.navigatorMounted()) m_dialogs.showErrorSnackBar(serverFailureText(e));
     }
@@ -144,7 +143,7 @@ QCoro::Task<> HomeViewModel::runOpenAbout(double devicePixelRatio) {
     const QPointer<HomeViewModel> self(this);
     // The about page's icon is decoded before the page slides in, so it never pops in late.
     QString icon = QStringLiteral(":/") + appIconAsset(devicePixelRatio);
-    auto loading = m_container.imageCache().precache(icon);
+    auto loading = m_services.images.precache(icon);
     co_await std::move(loading);
     if (!self || !m_openAboutPage) co_return;
     auto showing = m_openAboutPage();
@@ -172,7 +171,7 @@ QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
     if (paths.isEmpty()) co_return;
     std::function<QCoro::Task<CrossFile>(QString)> converter =
         &CrossFileConverters::convertDroppedFile;
-    co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
+    co_await m_services.selectedFiles.addFiles<QString>(paths, converter);
     if (!self) co_return;
     emit closeOverlaysRequested();
     changeTab(1);

@@ -9,7 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/records/device_info.h"
 #include "core/records/history_entry.h"
+#include "core/state/holder.h"
 #include "ui/common/once_per_frame.h"
 
 class QJSEngine;
@@ -18,7 +20,12 @@ class QQmlEngine;
 namespace quendrel {
 
 class DialogService;
-class StateContainer;
+class ImageCache;
+class ReceiveHistoryNotifier;
+class SelectedFilesNotifier;
+class ServerNotifier;
+class SettingsNotifier;
+class TransferHooks;
 
 // What the home shell shows and does: the tab, the unread badge, the
 // server-failure entry, the floating button's meaning, dropped files.
@@ -34,7 +41,17 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(bool initialised READ initialised NOTIFY serverFailedChanged)
 
 public:
-    HomeViewModel(StateContainer& container, DialogService& dialogs, QObject* parent = nullptr);
+    struct Services {
+        ValueHolder<HomeTab>& homeTab;
+        ReceiveHistoryNotifier& history;
+        ServerNotifier& server;
+        SettingsNotifier& settings;
+        SelectedFilesNotifier& selectedFiles;
+        TransferHooks& transfer;
+        ImageCache& images;
+    };
+
+    HomeViewModel(Services services, DialogService& dialogs, QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
     static HomeViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -79,7 +96,7 @@ private:
     // Counted by what the history's last change added and took out, or anew.
     void countUnread(bool followChange);
 
-    StateContainer& m_container;
+    const Services m_services;
     DialogService& m_dialogs;
     // The unread count, followed through the records each change of the history added and
     // took out; the badge hears of it once per frame.

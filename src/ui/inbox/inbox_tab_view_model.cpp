@@ -16,7 +16,6 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
@@ -34,31 +33,26 @@ const QString loggerName = QStringLiteral("Inbox");
 
 }  // namespace
 
-InboxTabViewModel::InboxTabViewModel(StateContainer& container, DialogService& dialogs,
+InboxTabViewModel::InboxTabViewModel(Services services, DialogService& dialogs,
                                      TranslationProvider* translations, QObject* parent)
-    : QObject(parent), m_container(container), m_dialogs(dialogs) {
+    : QObject(parent), m_services(services), m_dialogs(dialogs) {
     m_hooks.openPath = [](QString path) {
         if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
-    connect(&container.receiveHistoryProvider(), &HolderBase::changed, this,
-            &InboxTabViewModel::historyChanged);
+    connect(&services.history, &HolderBase::changed, this, &InboxTabViewModel::historyChanged);
     // What came while another tab was shown is there as this one comes.
-    connect(&container.homeTabProvider(), &HolderBase::changed, this, [this] {
+    connect(&services.homeTab, &HolderBase::changed, this, [this] {
         if (!m_pending.empty() || m_rebuildPending) showHistoryChanges();
         if (m_cardPending) showCard();
     });
-    connect(&container.favoritesProvider(), &HolderBase::changed, this, [this] {
+    connect(&services.favorites, &HolderBase::changed, this, [this] {
         rebuild();
         refreshCard();
     });
-    connect(&container.thisDeviceProvider(), &HolderBase::changed, this,
-            &InboxTabViewModel::rebuild);
-    connect(&container.settingsProvider(), &HolderBase::changed, this,
-            &InboxTabViewModel::followSettings);
-    connect(&container.serverProvider(), &HolderBase::changed, this,
-            &InboxTabViewModel::refreshCard);
-    connect(&container.progressProvider(), &HolderBase::changed, this,
-            &InboxTabViewModel::refreshCard);
+    connect(&services.thisDevice, &HolderBase::changed, this, &InboxTabViewModel::rebuild);
+    connect(&services.settings, &HolderBase::changed, this, &InboxTabViewModel::followSettings);
+    connect(&services.server, &HolderBase::changed, this, &InboxTabViewModel::refreshCard);
+    connect(&services.progress, &HolderBase::changed, this, &InboxTabViewModel::refreshCard);
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
             m_entries.setGenericWord(currentTranslations().inbox().fileLabel());
@@ -89,7 +83,9 @@ void InboxTabViewModel::setActionHooks(InboxActionContext hooks) {
 
 InboxActionContext InboxTabViewModel::actionContext() const {
     InboxActionContext context = m_hooks;
-    context.container = &m_container;
+    context.settings = &m_services.settings;
+    context.history = &m_services.history;
+    context.gallery = &m_services.gallery;
     context.dialogs = &m_dialogs;
     const QPointer<const InboxTabViewModel> self(this);
     context.tabShown = [self] { return self && self->tabShown(); };
@@ -97,13 +93,13 @@ InboxActionContext InboxTabViewModel::actionContext() const {
 }
 
 bool InboxTabViewModel::tabShown() const {
-    return m_container.homeTabProvider().value() == HomeTab::inbox && m_dialogs.navigatorMounted();
+    return m_services.homeTab.value() == HomeTab::inbox && m_dialogs.navigatorMounted();
 }
 
 // --- what the tab shows ---------------------------------------------------------------------
 
 void InboxTabViewModel::followSettings() {
-    const SettingsState& settings = m_container.settingsProvider().value();
+    const SettingsState& settings = m_services.settings.value();
     m_entries.setUploadPath(settings.uploadPath);
     m_entries.setShowPreviews(settings.filePreviews);
     const bool passwordSet = settings.passwordHash.has_value();
@@ -114,7 +110,7 @@ void InboxTabViewModel::followSettings() {
 }
 
 void InboxTabViewModel::historyChanged() {
-    const HistoryChange& change = m_container.receiveHistoryProvider().lastChange();
+    const HistoryChange& change = m_services.history.lastChange();
     if (!change.followed) {
         m_rebuildPending = true;
         m_pending.clear();
@@ -125,7 +121,7 @@ void InboxTabViewModel::historyChanged() {
 }
 
 bool InboxTabViewModel::hiddenByAnotherTab() const {
-    return m_dialogs.navigatorMounted() && m_container.homeTabProvider().value() != HomeTab::inbox;
+    return m_dialogs.navigatorMounted() && m_services.homeTab.value() != HomeTab::inbox;
 }
 
 // What a frame's changes do to what the tab shows, made from what it showed before.
@@ -269,9 +265,8 @@ bool InboxTabViewModel::takeOut(const Shared<HistoryEntry>& entry, qsizetype at,
 }
 
 bool InboxTabViewModel::putFirst(const Shared<HistoryEntry>& entry, bool shown, Batch& batch) {
-    QList<SenderGroup> groups =
-        addNewestEntry(batch.groups, *entry, m_container.favoritesProvider().value(),
-                       m_container.thisDeviceProvider().value().deviceType);
+    QList<SenderGroup> groups = addNewestEntry(batch.groups, *entry, m_services.favorites.value(),
+                                               m_services.thisDevice.value().deviceType);
     if (batch.choice.selectedGroupIndex == -1) {
         // Rows name their senders while all are shown, by the name on the chip: a sender
         // renamed by its newest file renames its other rows too.
@@ -294,7 +289,7 @@ bool InboxTabViewModel::putFirst(const Shared<HistoryEntry>& entry, bool shown, 
 void InboxTabViewModel::countSenders() {
     m_senderFiles.clear();
     m_ownFiles = {};
-    const HistoryList& history = m_container.receiveHistoryProvider().value();
+    const HistoryList& history = m_services.history.value();
     for (const Shared<HistoryEntry>& entry : history) {
         SenderFiles& files = entry->fingerprint ? m_senderFiles[*entry->fingerprint] : m_ownFiles;
         if (files.count++ == 0) files.newest = entry;
@@ -302,10 +297,9 @@ void InboxTabViewModel::countSenders() {
 }
 
 void InboxTabViewModel::rebuild() {
-    const HistoryList& history = m_container.receiveHistoryProvider().value();
-    const QList<FavoriteDevice>& favorites = m_container.favoritesProvider().value();
-    m_groups =
-        buildSenderGroups(history, favorites, m_container.thisDeviceProvider().value().deviceType);
+    const HistoryList& history = m_services.history.value();
+    const QList<FavoriteDevice>& favorites = m_services.favorites.value();
+    m_groups = buildSenderGroups(history, favorites, m_services.thisDevice.value().deviceType);
     const GroupChoice choice = chooseShownGroup(m_groups, m_remembered);
     m_remembered = choice.remembered;
     m_selectedGroupIndex = choice.selectedGroupIndex;
@@ -372,7 +366,7 @@ void InboxTabViewModel::refreshChips() {
 }
 
 void InboxTabViewModel::refreshCard() {
-    const std::optional<ServerState>& server = m_container.serverProvider().value();
+    const std::optional<ServerState>& server = m_services.server.value();
     // Read in place: this runs on every progress tick of an upload.
     const ReceiveSessionState* session = server && server->session ? &*server->session : nullptr;
     if (session) {
@@ -403,15 +397,14 @@ void InboxTabViewModel::showCard() {
 }
 
 void InboxTabViewModel::figureCard(const ReceiveSessionState& session) const {
-    m_card = receiveCardFigures(session,
-                                m_container.progressProvider().sessionProgress(session.sessionId),
-                                m_container.favoritesProvider().value());
+    m_card = receiveCardFigures(session, m_services.progress.sessionProgress(session.sessionId),
+                                m_services.favorites.value());
     m_cardStale = false;
 }
 
 const ReceiveCardFigures& InboxTabViewModel::card() const {
     if (m_cardStale) {
-        const std::optional<ServerState>& server = m_container.serverProvider().value();
+        const std::optional<ServerState>& server = m_services.server.value();
         if (server && server->session && server->session->sessionId == m_cardSessionId) {
             figureCard(*server->session);
         }
@@ -480,7 +473,7 @@ QCoro::Task<> InboxTabViewModel::runMarkAllRead() {
         test = [group](const HistoryEntry& e) { return e.unread && entryInGroup(e, group); };
     }
     // Temporaries in a co_await expression are destroyed twice by g++ 12: the task is made first.
-    auto marking = m_container.receiveHistoryProvider().markAsRead(std::move(test));
+    auto marking = m_services.history.markAsRead(std::move(test));
     co_await std::move(marking);
     if (!self || !self->tabShown() || count <= 0) co_return;
     const auto& t = currentTranslations();
@@ -494,14 +487,14 @@ void InboxTabViewModel::toggleReceivePassword() {
 }
 
 QCoro::Task<> InboxTabViewModel::runToggleReceivePassword() {
-    StateContainer& container = m_container;
+    SettingsNotifier& settings = m_services.settings;
     auto asking =
         m_dialogs.pin(currentTranslations().password().leaveBlankForUnlocked(), false, false);
     const std::optional<QString> text = co_await std::move(asking);
     if (!text) co_return;
     std::optional<QString> password;
     if (!text->isEmpty()) password = *text;
-    auto storing = container.settingsProvider().setPassword(std::move(password));
+    auto storing = settings.setPassword(std::move(password));
     co_await std::move(storing);
 }
 
@@ -512,15 +505,15 @@ void InboxTabViewModel::cancelIncomingTransfer() {
         refreshCard();
         return;
     }
-    const std::optional<ServerState>& server = m_container.serverProvider().value();
+    const std::optional<ServerState>& server = m_services.server.value();
     if (!server || !server->session) return;
     const SessionStatus status = server->session->status;
     m_dialogs.showInfoSnackBar(
         currentTranslations().uploadNotices().peerUploadCanceled(card().senderName));
     if (status == SessionStatus::sending) {
-        m_container.serverProvider().cancelReceiveSession();
+        m_services.server.cancelReceiveSession();
     } else {
-        m_container.serverProvider().closeReceiveSession();
+        m_services.server.closeReceiveSession();
     }
 }
 
@@ -554,13 +547,13 @@ void InboxTabViewModel::openEntry(int index) {
 }
 
 QCoro::Task<> InboxTabViewModel::runOpenEntry(HistoryEntry entry) {
-    StateContainer& container = m_container;
-    m_hooks.openPath(
-        receivedFilePath(container.settingsProvider().value().uploadPath, entry.fileName));
+    // The tab may be gone once the file is marked; only the history is used after the wait.
+    ReceiveHistoryNotifier& history = m_services.history;
+    m_hooks.openPath(receivedFilePath(m_services.settings.value().uploadPath, entry.fileName));
     if (!entry.unread) co_return;
     const QString id = entry.id;
     ReceiveHistoryNotifier::EntryTest test = [id](const HistoryEntry& e) { return e.id == id; };
-    auto marking = container.receiveHistoryProvider().markAsRead(std::move(test));
+    auto marking = history.markAsRead(std::move(test));
     co_await std::move(marking);
 }
 

@@ -14,7 +14,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/records/device.h"
+#include "core/records/device_info.h"
 #include "core/state/receive_history_notifier.h"
+#include "core/state/view_holder.h"
 #include "ui/common/once_per_frame.h"
 #include "ui/inbox/inbox_entries_model.h"
 #include "ui/inbox/receive_card.h"
@@ -28,7 +31,11 @@ class QQmlEngine;
 namespace quendrel {
 
 class DialogService;
-class StateContainer;
+class FavoritesNotifier;
+class Gallery;
+class ProgressNotifier;
+class ServerNotifier;
+class SettingsNotifier;
 class TranslationProvider;
 
 // The Inbox tab: the received files grouped by sender, the chip that chooses one, the running
@@ -65,7 +72,18 @@ public:
     enum class HistoryMenu { save, unused, share, remove };
     Q_ENUM(HistoryMenu)
 
-    InboxTabViewModel(StateContainer& container, DialogService& dialogs,
+    struct Services {
+        ValueHolder<HomeTab>& homeTab;
+        ReceiveHistoryNotifier& history;
+        FavoritesNotifier& favorites;
+        ViewHolder<Device>& thisDevice;
+        SettingsNotifier& settings;
+        ServerNotifier& server;
+        ProgressNotifier& progress;
+        Gallery& gallery;
+    };
+
+    InboxTabViewModel(Services services, DialogService& dialogs,
                       TranslationProvider* translations = nullptr, QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
     static InboxTabViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
@@ -134,7 +152,7 @@ public:
     QCoro::Task<> runOpenEntry(HistoryEntry entry);
 
     // The platform's share sheet, file dialogs, save-to sheet and file opener; the view model
-    // fills in the container, the dialogs and whether the tab is shown.
+    // fills in the holders, the dialogs and whether the tab is shown.
     void setActionHooks(InboxActionContext hooks);
     // Hides the snack bar on screen, as a selection begins.
     void setHideSnackBar(std::function<void()> hide) { m_hideSnackBar = std::move(hide); }
@@ -168,7 +186,7 @@ private:
     bool tabShown() const;
     InboxActionContext actionContext() const;
 
-    StateContainer& m_container;
+    const Services m_services;
     DialogService& m_dialogs;
     SenderChipsModel m_chips;
     InboxEntriesModel m_entries;

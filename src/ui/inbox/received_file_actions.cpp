@@ -19,7 +19,6 @@
 #include "core/platform/platform.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "i18n/locale_settings.h"
 #include "translations.h"
 #include "ui/inbox/file_copy.h"
@@ -58,8 +57,7 @@ void showError(const InboxActionContext& context, const QString& text) {
 // The received file of `entry`, inside the receive folder; throws OutsideReceiveFolderError
 // otherwise.
 QString receivedFile(const InboxActionContext& context, const HistoryEntry& entry) {
-    const QString path =
-        receivedFilePath(context.container->settingsProvider().value().uploadPath, entry.fileName);
+    const QString path = receivedFilePath(context.settings->value().uploadPath, entry.fileName);
     if (path.isEmpty()) {
         throw OutsideReceiveFolderError(QStringLiteral("%1 is not inside the receive folder")
                                             .arg(entry.fileName)
@@ -69,7 +67,7 @@ QString receivedFile(const InboxActionContext& context, const HistoryEntry& entr
 }
 
 bool deleteSaved(const InboxActionContext& context) {
-    return context.container->settingsProvider().value().deleteSaved;
+    return context.settings->value().deleteSaved;
 }
 
 QString folderOf(const QString& path) {
@@ -99,13 +97,13 @@ DialogService::SnackBarAction openSavedFolderAction(const InboxActionContext& co
 
 DialogService::SnackBarAction openGalleryAction(const InboxActionContext& context) {
     std::function<void()> open = context.openGalleryApp;
-    StateContainer* container = context.container;
-    return {.label = currentTranslations().actions().open(), .onPressed = [open, container] {
+    Gallery* gallery = context.gallery;
+    return {.label = currentTranslations().actions().open(), .onPressed = [open, gallery] {
                 try {
                     if (open) {
                         open();
                     } else {
-                        container->gallery().openGalleryApp();
+                        gallery->openGalleryApp();
                     }
                 } catch (const std::exception& e) {
                     log().warning(QStringLiteral("The gallery app did not open"),
@@ -136,7 +134,7 @@ QString galleryFailureText(GalleryErrorKind kind) {
 // Stores an image or a video of the receive folder in the gallery's album.
 QCoro::Task<> putInGallery(InboxActionContext context, HistoryEntry entry) {
     const QString path = receivedFile(context, entry);
-    Gallery& gallery = context.container->gallery();
+    Gallery& gallery = *context.gallery;
     if (entry.fileType == FileType::video) {
         auto putting = gallery.putVideoInAlbum(path);
         co_await std::move(putting);
@@ -167,7 +165,7 @@ QCoro::Task<std::optional<QString>> askFolder(const InboxActionContext& context,
 }
 
 QCoro::Task<> removeSaved(const InboxActionContext& context, QSet<QString> ids) {
-    return context.container->receiveHistoryProvider().removeEntries(
+    return context.history->removeEntries(
         [ids](const HistoryEntry& e) { return ids.contains(e.id); });
 }
 
@@ -196,7 +194,7 @@ QCoro::Task<> saveToFile(InboxActionContext context, HistoryEntry entry) {
              openSavedFolderAction(context, folder));
     // Saved onto itself, the received file is the saved one: removing it would lose it.
     if (deleteSaved(context) && copy == CopyResult::copied) {
-        auto removing = context.container->receiveHistoryProvider().removeEntry(entry.id);
+        auto removing = context.history->removeEntry(entry.id);
         co_await std::move(removing);
     }
 }
@@ -231,7 +229,7 @@ QCoro::Task<> saveToGallery(InboxActionContext context, HistoryEntry entry) {
     }
     showInfo(context, currentTranslations().saving().savedToGallery(), openGalleryAction(context));
     if (deleteSaved(context)) {
-        auto removing = context.container->receiveHistoryProvider().removeEntry(entry.id);
+        auto removing = context.history->removeEntry(entry.id);
         co_await std::move(removing);
     }
 }
@@ -395,7 +393,7 @@ QCoro::Task<> shareSelectedEntries(InboxActionContext context, QList<HistoryEntr
 }
 
 QCoro::Task<> deleteHistoryEntry(InboxActionContext context, HistoryEntry entry) {
-    auto removing = context.container->receiveHistoryProvider().removeEntry(entry.id);
+    auto removing = context.history->removeEntry(entry.id);
     co_await std::move(removing);
     showInfo(context, currentTranslations().deletion().deletedPermanently());
 }

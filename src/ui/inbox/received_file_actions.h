@@ -15,12 +15,16 @@
 namespace quendrel {
 
 class DialogService;
+class Gallery;
+class ReceiveHistoryNotifier;
+class SettingsNotifier;
 class ShareSheet;
-class StateContainer;
 
 // What the Inbox's actions need from around them; the view model fills it, tests script it.
 struct InboxActionContext {
-    StateContainer* container = nullptr;
+    SettingsNotifier* settings = nullptr;
+    ReceiveHistoryNotifier* history = nullptr;
+    Gallery* gallery = nullptr;
     DialogService* dialogs = nullptr;
     ShareSheet* shareSheet = nullptr;
     // Whether the Inbox tab is still shown (checked after every wait, before any snack bar or
@@ -34,7 +38,7 @@ struct InboxActionContext {
     std::function<QCoro::Task<std::optional<SaveToResult>>()> saveToSheet;
     // Opens a file or folder with its default application. Unset: QDesktopServices::openUrl.
     std::function<void(QString)> openPath;
-    // Unset: the container's gallery service.
+    // Unset: `gallery`'s own.
     std::function<void()> openGalleryApp;
 };
 

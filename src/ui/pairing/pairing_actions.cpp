@@ -2,21 +2,17 @@
 
 #include "core/state/favorites_notifier.h"
 #include "core/state/server_notifier.h"
-#include "core/state/state_container.h"
 
 namespace quendrel {
 
-PairingActions PairingActions::of(StateContainer& container) {
+PairingActions PairingActions::of(FavoritesNotifier& favorites, ServerNotifier& server) {
     return PairingActions{
         .store =
-            [&container](FavoriteDevice device) {
-                return container.favoritesProvider().dispatch(AddFavoriteAction{std::move(device)});
+            [&favorites](FavoriteDevice device) {
+                return favorites.dispatch(AddFavoriteAction{std::move(device)});
             },
-        .respond =
-            [&container](bool accepted) {
-                container.serverProvider().respondToPairRequest(accepted);
-            },
-        .bindRespond = [&container] { return container.serverProvider().pairRequestResponder(); },
+        .respond = [&server](bool accepted) { server.respondToPairRequest(accepted); },
+        .bindRespond = [&server] { return server.pairRequestResponder(); },
     };
 }
 

@@ -8,7 +8,8 @@
 
 namespace quendrel {
 
-class StateContainer;
+class FavoritesNotifier;
+class ServerNotifier;
 
 // What the pairing request page does with the person's answer: store the approved device among
 // the paired ones, and hand the answer to the waiting request.
@@ -21,7 +22,7 @@ struct PairingActions {
     std::function<std::function<void(bool accepted)>()> bindRespond;
 
     // Storing through the paired devices' holder, answering through the server's.
-    static PairingActions of(StateContainer& container);
+    static PairingActions of(FavoritesNotifier& favorites, ServerNotifier& server);
     // These actions with `respond` bound to the request waiting now: a page that closes after a
     // second request arrived (its closing declines) must not answer that one.
     PairingActions forWaitingRequest() const;

@@ -14,7 +14,6 @@
 #include "core/platform/image_picker.h"
 #include "core/platform/lifecycle_suppression.h"
 #include "core/state/selected_files_notifier.h"
-#include "core/state/state_container.h"
 #include "core/util/free_file_name.h"
 #include "i18n/locale_settings.h"
 
@@ -49,7 +48,8 @@ QCoro::Task<std::optional<QList<PickedFile>>> pickWithFileDialog() {
     co_return files;
 }
 
-QCoro::Task<> pickAnyFiles(StateContainer& container, DialogService& dialogs, FilePicker picker) {
+QCoro::Task<> pickAnyFiles(SelectedFilesNotifier& selection, DialogService& dialogs,
+                           FilePicker picker) {
     const LifecycleSuppression suppressed;
     try {
         std::optional<QList<PickedFile>> files = co_await picker();
@@ -57,7 +57,7 @@ QCoro::Task<> pickAnyFiles(StateContainer& container, DialogService& dialogs, Fi
         std::function<QCoro::Task<CrossFile>(PickedFile)> converter =
             &CrossFileConverters::convertPickedFile;
         const QList<PickedFile> chosen = std::move(*files);
-        co_await container.selectedFilesProvider().addFiles<PickedFile>(chosen, converter);
+        co_await selection.addFiles<PickedFile>(chosen, converter);
     } catch (const std::exception& e) {
         log().warning(QStringLiteral("Adding the chosen files failed"),
                       QString::fromUtf8(e.what()));
@@ -67,7 +67,8 @@ QCoro::Task<> pickAnyFiles(StateContainer& container, DialogService& dialogs, Fi
     }
 }
 
-QCoro::Task<> pickGalleryAssets(StateContainer& container, ImagePicker& picker, bool videos) {
+QCoro::Task<> pickGalleryAssets(SelectedFilesNotifier& selection, ImagePicker& picker,
+                                bool videos) {
     std::optional<QList<QString>> paths = co_await picker.pickFromGallery(videos);
     if (!paths) co_return;
     QList<GalleryAsset> assets;
@@ -79,7 +80,7 @@ QCoro::Task<> pickGalleryAssets(StateContainer& container, ImagePicker& picker, 
     }
     std::function<QCoro::Task<CrossFile>(GalleryAsset)> converter =
         &CrossFileConverters::convertAsset;
-    co_await container.selectedFilesProvider().addFiles<GalleryAsset>(assets, converter);
+    co_await selection.addFiles<GalleryAsset>(assets, converter);
 }
 
 QString cameraFileName(const QDateTime& takenAt, const QString& extension) {
@@ -90,7 +91,7 @@ QString cameraFileName(const QDateTime& takenAt, const QString& extension) {
            twoDigits(time.minute()) + u'.' + twoDigits(time.second()) + u'.' + extension;
 }
 
-QCoro::Task<> takePhoto(StateContainer& container, ImagePicker& picker) {
+QCoro::Task<> takePhoto(SelectedFilesNotifier& selection, ImagePicker& picker) {
     const LifecycleSuppression suppressed;
     const std::optional<QString> path = co_await picker.takePhoto();
     if (!path) co_return;
@@ -107,7 +108,7 @@ QCoro::Task<> takePhoto(StateContainer& container, ImagePicker& picker) {
         std::function<QCoro::Task<CrossFile>(QString)> converter =
             &CrossFileConverters::convertFile;
         const QList<QString> taken{target};
-        co_await container.selectedFilesProvider().addFiles<QString>(taken, converter);
+        co_await selection.addFiles<QString>(taken, converter);
     } catch (const std::exception& e) {
         log().warning(QStringLiteral("The photo was not added"), QString::fromUtf8(e.what()));
     }

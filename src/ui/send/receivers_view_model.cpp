@@ -9,7 +9,6 @@
 #include "core/state/send_notifier.h"
 #include "core/state/send_tab_vm.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "i18n/translation_provider.h"
@@ -75,29 +74,26 @@ std::optional<Device> listedDevice(const SendTabVm& vm,
 
 }  // namespace
 
-ReceiversViewModel::ReceiversViewModel(StateContainer& container, OpenHelpPage openHelpPage,
+ReceiversViewModel::ReceiversViewModel(Services services, OpenHelpPage openHelpPage,
                                        TranslationProvider* translations, QObject* parent)
     : QObject(parent),
-      m_container(container),
+      m_services(services),
       m_openHelpPage(std::move(openHelpPage)),
-      m_progress(container.progressProvider()) {
-    connect(&container.sendTabVmProvider(), &HolderBase::changed, this,
-            &ReceiversViewModel::rebuild);
+      m_progress(services.progress) {
+    connect(&services.sendTabVm, &HolderBase::changed, this, &ReceiversViewModel::rebuild);
     // A send changes its session and its progress with every file: the tiles follow once per
     // frame.
-    connect(&container.sendSessionsProvider(), &HolderBase::changed, this,
-            [this] { m_tilesShown.request(); });
+    connect(&services.sendSessions, &HolderBase::changed, this, [this] { m_tilesShown.request(); });
     // Told before `changed`, so the rebuild below reads the new figure.
-    connect(&container.progressProvider(), &ProgressNotifier::fileProgressed, this,
+    connect(&services.progress, &ProgressNotifier::fileProgressed, this,
             [this](const QString& sessionId, const QString& fileId) {
-                m_progress.fileProgressed(m_container.sendSessionsProvider().value(), sessionId,
-                                          fileId);
+                m_progress.fileProgressed(m_services.sendSessions.value(), sessionId, fileId);
             });
-    connect(&container.progressProvider(), &ProgressNotifier::sessionProgressRemoved, this,
+    connect(&services.progress, &ProgressNotifier::sessionProgressRemoved, this,
             [this](const QString& sessionId) { m_progress.forget(sessionId); });
     // Progress matters only while something is being sent.
-    connect(&container.progressProvider(), &HolderBase::changed, this, [this] {
-        if (!m_container.sendSessionsProvider().value().isEmpty()) m_tilesShown.request();
+    connect(&services.progress, &HolderBase::changed, this, [this] {
+        if (!m_services.sendSessions.value().isEmpty()) m_tilesShown.request();
     });
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
@@ -119,8 +115,8 @@ bool ReceiversViewModel::touchScrolling() const {
 }
 
 void ReceiversViewModel::rebuild() {
-    const SendTabVm& vm = m_container.sendTabVmProvider().value();
-    const OrderedMap<SendSessionState>& sessions = m_container.sendSessionsProvider().value();
+    const SendTabVm& vm = m_services.sendTabVm.value();
+    const OrderedMap<SendSessionState>& sessions = m_services.sendSessions.value();
     const bool placeholderBefore = showPlaceholder();
     m_progress.keepOnly(sessions);
     const auto [visible, hidden] = shownDevices(vm, sessions);
@@ -137,16 +133,15 @@ void ReceiversViewModel::rebuild() {
 }
 
 void ReceiversViewModel::send(const QString& ip) {
-    const SendTabVm& vm = m_container.sendTabVmProvider().value();
-    const std::optional<Device> device =
-        listedDevice(vm, m_container.sendSessionsProvider().value(), ip);
+    const SendTabVm& vm = m_services.sendTabVm.value();
+    const std::optional<Device> device = listedDevice(vm, m_services.sendSessions.value(), ip);
     if (!device || !vm.onSend) return;
     startDetached(this, vm.onSend(*device), loggerName, QStringLiteral("Sending to %1").arg(ip));
 }
 
 void ReceiversViewModel::refreshDevices() {
-    m_container.nearbyDevicesProvider().clearNearbyDevices();
-    startDetached(this, m_container.transferHooks().scanNetwork(false), loggerName,
+    m_services.nearby.clearNearbyDevices();
+    startDetached(this, m_services.transfer.scanNetwork(false), loggerName,
                   QStringLiteral("Scanning for devices"));
 }
 
@@ -157,8 +152,8 @@ void ReceiversViewModel::openHelp() {
 }
 
 void ReceiversViewModel::storeHiddenTypes(QList<DeviceType> hidden) {
-    startDetached(this, m_container.settingsProvider().setHideDeviceTypes(std::move(hidden)),
-                  loggerName, QStringLiteral("Storing the hidden device types"));
+    startDetached(this, m_services.settings.setHideDeviceTypes(std::move(hidden)), loggerName,
+                  QStringLiteral("Storing the hidden device types"));
 }
 
 }  // namespace quendrel

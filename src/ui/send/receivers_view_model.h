@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/state/send_tab_vm.h"
+#include "core/state/view_holder.h"
 #include "ui/common/once_per_frame.h"
 #include "ui/send/device_list_model.h"
 #include "ui/send/device_type_filter_model.h"
@@ -18,7 +20,11 @@ class QQmlEngine;
 
 namespace quendrel {
 
-class StateContainer;
+class NearbyDevicesNotifier;
+class ProgressNotifier;
+class SendNotifier;
+class SettingsNotifier;
+class TransferHooks;
 class TranslationProvider;
 
 // What the Send tab's receivers area shows and does: the visible and the hidden device tiles
@@ -40,7 +46,16 @@ public:
 
     // Without `openHelpPage` the help link does nothing; without `translations` the names keep
     // the locale they were first built in.
-    explicit ReceiversViewModel(StateContainer& container, OpenHelpPage openHelpPage = {},
+    struct Services {
+        ViewHolder<SendTabVm>& sendTabVm;
+        SendNotifier& sendSessions;
+        ProgressNotifier& progress;
+        NearbyDevicesNotifier& nearby;
+        SettingsNotifier& settings;
+        TransferHooks& transfer;
+    };
+
+    explicit ReceiversViewModel(Services services, OpenHelpPage openHelpPage = {},
                                 TranslationProvider* translations = nullptr,
                                 QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
@@ -69,7 +84,7 @@ private:
     void rebuild();
     void storeHiddenTypes(QList<DeviceType> hidden);
 
-    StateContainer& m_container;
+    const Services m_services;
     OpenHelpPage m_openHelpPage;
     DeviceListModel m_visible;
     DeviceListModel m_hidden;

@@ -1,19 +1,20 @@
 #include "ui/send/scan_controller.h"
 
 #include "core/state/nearby_devices_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "ui/common/engine_singleton.h"
 
 namespace quendrel {
 
-ScanController::ScanController(StateContainer& container, QObject* parent)
+ScanController::ScanController(NearbyDevicesNotifier& nearby, TransferHooks& transfer,
+                               QObject* parent)
     : QObject(parent),
-      m_container(container),
-      m_scanning(container.nearbyDevicesProvider().value().scanningNow) {
-    connect(&container.nearbyDevicesProvider(), &HolderBase::changed, this, [this] {
-        const bool now = m_container.nearbyDevicesProvider().value().scanningNow;
+      m_nearby(nearby),
+      m_transfer(transfer),
+      m_scanning(nearby.value().scanningNow) {
+    connect(&nearby, &HolderBase::changed, this, [this] {
+        const bool now = m_nearby.value().scanningNow;
         if (now == m_scanning) return;
         m_scanning = now;
         emit scanningChanged();
@@ -30,9 +31,10 @@ void ScanController::rescan() {
 }
 
 QCoro::Task<> ScanController::clearAndScan() {
-    m_container.nearbyDevicesProvider().clearNearbyDevices();
-    // The container outlives every screen, so nothing here can be gone after the wait.
-    co_await m_container.transferHooks().scanNetwork(false);
+    m_nearby.clearNearbyDevices();
+    // The registry and the hooks outlive every screen, so nothing here can be gone after the
+    // wait.
+    co_await m_transfer.scanNetwork(false);
 }
 
 }  // namespace quendrel

@@ -10,7 +10,8 @@ class QQmlEngine;
 
 namespace quendrel {
 
-class StateContainer;
+class NearbyDevicesNotifier;
+class TransferHooks;
 
 // What the scan button does wherever it stands: it shows whether a scan runs, and a press
 // empties the list of nearby devices and scans the network again.
@@ -21,7 +22,8 @@ class ScanController : public QObject {
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
 
 public:
-    explicit ScanController(StateContainer& container, QObject* parent = nullptr);
+    ScanController(NearbyDevicesNotifier& nearby, TransferHooks& transfer,
+                   QObject* parent = nullptr);
     // The instance provided for `engine` (EngineSingleton).
     static ScanController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -35,7 +37,8 @@ signals:
     void scanningChanged();
 
 private:
-    StateContainer& m_container;
+    NearbyDevicesNotifier& m_nearby;
+    TransferHooks& m_transfer;
     bool m_scanning = false;
 };
 

@@ -11,9 +11,11 @@
 #include "core/platform/gallery.h"
 #include "core/platform/image_picker.h"
 #include "core/platform/platform.h"
+#include "core/state/add_files_action.h"
+#include "core/state/nearby_devices_notifier.h"
 #include "core/state/selected_files_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
+#include "core/state/transfer_hooks.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
@@ -53,12 +55,18 @@ QString unavailableText(const UnavailableError& error) {
     return QString::fromUtf8(error.what());
 }
 
+// Announces this device unless a scan runs already.
+QCoro::Task<> refreshDiscovery(NearbyDevicesNotifier& nearby, TransferHooks& transfer) {
+    if (nearby.value().scanningNow) co_return;
+    co_await transfer.refreshAndAnnounce();
+}
+
 }  // namespace
 
-SendTabViewModel::SendTabViewModel(StateContainer& container, DialogService& dialogs,
+SendTabViewModel::SendTabViewModel(Services services, DialogService& dialogs,
                                    TranslationProvider& translations, QObject* parent)
     : QObject(parent),
-      m_container(container),
+      m_services(services),
       m_dialogs(dialogs),
       m_translations(translations),
       m_picker(&pickWithFileDialog),
@@ -67,13 +75,12 @@ SendTabViewModel::SendTabViewModel(StateContainer& container, DialogService& dia
     m_imagePicker = m_ownImagePicker.get();
     m_lastOverwrite = overwriteExisting();
     m_lastUploadInfo = uploadInfo();
-    m_files.setShowPreviews(container.settingsProvider().value().filePreviews);
+    m_files.setShowPreviews(services.settings.value().filePreviews);
     m_files.setGenericWord(translations.translations().inbox().fileLabel());
-    m_files.sync(container.selectedFilesProvider().value());
-    connect(&container.selectedFilesProvider(), &HolderBase::changed, this,
-            &SendTabViewModel::syncFiles);
-    connect(&container.settingsProvider(), &HolderBase::changed, this, [this] {
-        m_files.setShowPreviews(m_container.settingsProvider().value().filePreviews);
+    m_files.sync(services.selectedFiles.value());
+    connect(&services.selectedFiles, &HolderBase::changed, this, &SendTabViewModel::syncFiles);
+    connect(&services.settings, &HolderBase::changed, this, [this] {
+        m_files.setShowPreviews(m_services.settings.value().filePreviews);
         if (overwriteExisting() == m_lastOverwrite && uploadInfo() == m_lastUploadInfo) return;
         m_lastOverwrite = overwriteExisting();
         m_lastUploadInfo = uploadInfo();
@@ -84,13 +91,13 @@ SendTabViewModel::SendTabViewModel(StateContainer& container, DialogService& dia
         emit filesChanged();
     });
     // The message of a tap on a device with nothing selected leads here.
-    container.setAddFilesAction([self = QPointer<SendTabViewModel>(this)] {
+    services.addFiles.set([self = QPointer<SendTabViewModel>(this)] {
         if (self) self->addFiles();
     });
 }
 
 SendTabViewModel::~SendTabViewModel() {
-    m_container.setAddFilesAction({});
+    m_services.addFiles.set({});
 }
 
 SendTabViewModel* SendTabViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -98,7 +105,7 @@ SendTabViewModel* SendTabViewModel::create(QQmlEngine* engine, QJSEngine* script
 }
 
 void SendTabViewModel::syncFiles() {
-    m_files.sync(m_container.selectedFilesProvider().value());
+    m_files.sync(m_services.selectedFiles.value());
     emit filesChanged();
 }
 
@@ -122,11 +129,11 @@ int SendTabViewModel::previewWidth() const {
 }
 
 bool SendTabViewModel::overwriteExisting() const {
-    return m_container.settingsProvider().value().overwriteExisting;
+    return m_services.settings.value().overwriteExisting;
 }
 
 bool SendTabViewModel::uploadInfo() const {
-    return m_container.settingsProvider().value().uploadInfo;
+    return m_services.settings.value().uploadInfo;
 }
 
 double SendTabViewModel::stripCardHeight(double areaHeight) const {
@@ -172,12 +179,12 @@ void SendTabViewModel::addFiles() {
 }
 
 void SendTabViewModel::clearSelection() {
-    m_container.selectedFilesProvider().clearSelection();
+    m_services.selectedFiles.clearSelection();
 }
 
 void SendTabViewModel::removeFile(int index) {
     if (index < 0 || index >= m_files.rowCount()) return;
-    m_container.selectedFilesProvider().removeAt(index);
+    m_services.selectedFiles.removeAt(index);
 }
 
 void SendTabViewModel::openFile(int index) {
@@ -187,7 +194,7 @@ void SendTabViewModel::openFile(int index) {
 }
 
 void SendTabViewModel::refreshDiscoveryOnStart() {
-    startDetached(this, m_container.refreshDiscovery(), logName,
+    startDetached(this, refreshDiscovery(m_services.nearby, m_services.transfer), logName,
                   QStringLiteral("Looking for devices on start"));
 }
 
@@ -197,7 +204,7 @@ void SendTabViewModel::pickFiles() {
 
 QCoro::Task<> SendTabViewModel::runPickFiles() {
     const FilePicker picker = m_picker;  // this object may go while the dialog is open
-    co_await pickAnyFiles(m_container, m_dialogs, picker);
+    co_await pickAnyFiles(m_services.selectedFiles, m_dialogs, picker);
 }
 
 QCoro::Task<> SendTabViewModel::runPhoneFacility(QCoro::Task<> work) {
@@ -212,22 +219,24 @@ QCoro::Task<> SendTabViewModel::runPhoneFacility(QCoro::Task<> work) {
 }
 
 void SendTabViewModel::pickGallery(bool videos) {
-    startDetached(this, runPhoneFacility(pickGalleryAssets(m_container, *m_imagePicker, videos)),
-                  logName, QStringLiteral("Adding files from the gallery"));
+    startDetached(
+        this, runPhoneFacility(pickGalleryAssets(m_services.selectedFiles, *m_imagePicker, videos)),
+        logName, QStringLiteral("Adding files from the gallery"));
 }
 
 void SendTabViewModel::takePhoto() {
-    startDetached(this, runPhoneFacility(quendrel::takePhoto(m_container, *m_imagePicker)), logName,
-                  QStringLiteral("Taking a photo"));
+    startDetached(this,
+                  runPhoneFacility(quendrel::takePhoto(m_services.selectedFiles, *m_imagePicker)),
+                  logName, QStringLiteral("Taking a photo"));
 }
 
 void SendTabViewModel::setOverwriteExisting(bool value) {
-    startDetached(this, m_container.settingsProvider().setOverwriteExisting(value), logName,
+    startDetached(this, m_services.settings.setOverwriteExisting(value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 
 void SendTabViewModel::setUploadInfo(bool value) {
-    startDetached(this, m_container.settingsProvider().setUploadInfo(value), logName,
+    startDetached(this, m_services.settings.setUploadInfo(value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 

@@ -17,8 +17,12 @@ class QQmlEngine;
 namespace quendrel {
 
 class DialogService;
+class AddFilesAction;
 class ImagePicker;
-class StateContainer;
+class NearbyDevicesNotifier;
+class SelectedFilesNotifier;
+class SettingsNotifier;
+class TransferHooks;
 class TranslationProvider;
 
 // What the Send tab's files area shows and does: the selected files, the strip's sizes, the
@@ -40,8 +44,17 @@ class SendTabViewModel : public QObject {
     Q_PROPERTY(bool uploadInfo READ uploadInfo NOTIFY uploadOptionsChanged)
 
 public:
-    SendTabViewModel(StateContainer& container, DialogService& dialogs,
-                     TranslationProvider& translations, QObject* parent = nullptr);
+    struct Services {
+        SelectedFilesNotifier& selectedFiles;
+        SettingsNotifier& settings;
+        NearbyDevicesNotifier& nearby;
+        TransferHooks& transfer;
+        // Offered while this tab exists.
+        AddFilesAction& addFiles;
+    };
+
+    SendTabViewModel(Services services, DialogService& dialogs, TranslationProvider& translations,
+                     QObject* parent = nullptr);
     ~SendTabViewModel() override;
     // The instance provided for `engine` (EngineSingleton).
     static SendTabViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
@@ -105,7 +118,7 @@ private:
     void syncFiles();
     QCoro::Task<> runPhoneFacility(QCoro::Task<> work);
 
-    StateContainer& m_container;
+    const Services m_services;
     DialogService& m_dialogs;
     TranslationProvider& m_translations;
     SelectedFilesModel m_files;

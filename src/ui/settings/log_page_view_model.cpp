@@ -16,7 +16,6 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/store/persistence_service.h"
 #include "core/util/detached.h"
@@ -66,13 +65,13 @@ LogPageEnvironment LogPageEnvironment::current(DeviceInformation& deviceInformat
     };
 }
 
-LogPageViewModel::LogPageViewModel(StateContainer& container, DialogService& dialogs,
+LogPageViewModel::LogPageViewModel(Services services, DialogService& dialogs,
                                    LogPageEnvironment environment, QObject* parent)
     : QObject(parent),
-      m_container(container),
+      m_services(services),
       m_dialogs(dialogs),
       m_environment(std::move(environment)) {
-    connect(&container.logsProvider(), &LogsNotifier::changed, this, &LogPageViewModel::logChanged);
+    connect(&services.logs, &LogsNotifier::changed, this, &LogPageViewModel::logChanged);
     // The rows follow what they show; the page reads them as they are.
     connect(this, &LogPageViewModel::logChanged, this, &LogPageViewModel::fillLogLines);
     connect(this, &LogPageViewModel::infoChanged, this, &LogPageViewModel::fillInfoRows);
@@ -84,8 +83,8 @@ LogPageViewModel::LogPageViewModel(StateContainer& container, DialogService& dia
         startDetached(this, refreshPlatformInfo(), loggerName,
                       QStringLiteral("Reading the device information"));
     };
-    connect(&container.settingsProvider(), &HolderBase::changed, this, rebuild);
-    connect(&container.networkStateProvider(), &HolderBase::changed, this, rebuild);
+    connect(&services.settings, &HolderBase::changed, this, rebuild);
+    connect(&services.networkState, &HolderBase::changed, this, rebuild);
     startDetached(this, refreshPlatformInfo(), loggerName,
                   QStringLiteral("Reading the device information"));
 }
@@ -108,14 +107,14 @@ QString LogPageViewModel::resetLabel() const {
 
 void LogPageViewModel::fillLogLines() {
     QList<QStringList> lines;
-    for (const LogEntry& entry : m_container.logsProvider().value()) {
+    for (const LogEntry& entry : m_services.logs.value()) {
         lines << QStringList{logLinePrefix(entry.timestamp), entry.log};
     }
     m_logLines.setRows(std::move(lines));
 }
 
 bool LogPageViewModel::logEmpty() const {
-    return m_container.logsProvider().value().isEmpty();
+    return m_services.logs.value().isEmpty();
 }
 
 QString LogPageViewModel::windowMetrics() const {
@@ -132,15 +131,15 @@ QString LogPageViewModel::displaysValue(const std::optional<QList<DisplayInfo>>&
 
 QList<InfoBlock> LogPageViewModel::infoBlocks() const {
     const Translations& t = currentTranslations();
-    const SettingsState& settings = m_container.settingsProvider().value();
+    const SettingsState& settings = m_services.settings.value();
     return {
         {t.devices().deviceNameLabel(), settings.deviceName},
-        {t.systemInfo().ipLabel(), ipText(m_container.networkStateProvider().value().localIps)},
+        {t.systemInfo().ipLabel(), ipText(m_services.networkState.value().localIps)},
         {t.networkSettings().portLabel(), QString::number(settings.port)},
         {t.systemInfo().os(),
          osText(m_environment.osName, m_environment.osVersion, m_environment.localeName)},
         {t.systemInfo().commandLine(),
-         commandLineText(m_environment.executablePath, m_container.appArgumentsProvider())},
+         commandLineText(m_environment.executablePath, m_services.appArguments)},
         {t.systemInfo().systemInfo(), deviceInformationText(m_deviceInformation)},
         {t.systemInfo().displays(), displaysValue(m_displays, false)},
         {t.settings().settings(), settingsText(settings)},
@@ -209,13 +208,13 @@ void LogPageViewModel::copyLog() {
 }
 
 QCoro::Task<> LogPageViewModel::copyLogToClipboard() {
-    putOnClipboard(logText(m_container.logsProvider().value()));
+    putOnClipboard(logText(m_services.logs.value()));
     showCopied();
     co_return;
 }
 
 void LogPageViewModel::clearLog() {
-    m_container.logsProvider().clearLogs();
+    m_services.logs.clearLogs();
 }
 
 void LogPageViewModel::copyInfo() {
@@ -232,7 +231,7 @@ QCoro::Task<> LogPageViewModel::copyInfoToClipboard() {
     if (!self || !readings) co_return;
     blocks[5].value = deviceInformationText(readings->information);
     blocks[6].value = displaysValue(readings->displays, true);
-    blocks[7].value = settingsText(m_container.settingsProvider().value());
+    blocks[7].value = settingsText(m_services.settings.value());
     putOnClipboard(infoText(blocks));
     showCopied();
 }
@@ -249,12 +248,12 @@ QCoro::Task<> LogPageViewModel::runResetAppData() {
     auto asking = m_dialogs.confirm(title, text);
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || !m_mounted || answer != true) co_return;
-    StateContainer& container = m_container;
+    const Services services = m_services;
     DialogService& dialogs = m_dialogs;
     // Nothing may still be written into the folder while it goes.
-    auto stopping = container.serverProvider().stopServer();
+    auto stopping = services.server.stopServer();
     co_await std::move(stopping);
-    PersistenceService& persistence = container.persistenceProvider();
+    PersistenceService& persistence = services.persistence;
     const QString defaultFolder = persistence.defaultUploadPath();
     const QString folder = persistence.store()
                                .getString(QLatin1String(setting::uploadPath.key))
@@ -267,13 +266,13 @@ QCoro::Task<> LogPageViewModel::runResetAppData() {
                          .arg(folder));
     }
     // The Inbox lists nothing of what went with the folder.
-    auto forgetting = container.receiveHistoryProvider().clearEntries();
+    auto forgetting = services.history.clearEntries();
     co_await std::move(forgetting);
     auto clearing = persistence.clear();
     co_await std::move(clearing);
     // The device stays reachable with the settings it runs on until the next start.
     try {
-        auto starting = container.serverProvider().startServerFromSettings();
+        auto starting = services.server.startServerFromSettings();
         co_await std::move(starting);
     } catch (const std::exception& e) {
         if (self && self->m_mounted && dialogs.navigatorMounted()) {
@@ -281,13 +280,13 @@ QCoro::Task<> LogPageViewModel::runResetAppData() {
         }
         co_return;
     }
-    auto announcing = container.transferHooks().refreshAndAnnounce();
+    auto announcing = services.transfer.refreshAndAnnounce();
     co_await std::move(announcing);
 }
 
-QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,
+QCoro::Task<> showLogPage(QmlDialogService& dialogs, LogPageViewModel::Services services,
                           LogPageEnvironment environment) {
-    LogPageViewModel vm(container, dialogs, std::move(environment));
+    LogPageViewModel vm(services, dialogs, std::move(environment));
     auto showing = dialogs.logPage(&vm);
     co_await std::move(showing);
 }

@@ -17,7 +17,13 @@
 namespace quendrel {
 
 class DialogService;
-class StateContainer;
+class LogsNotifier;
+class NetworkStateNotifier;
+class PersistenceService;
+class ReceiveHistoryNotifier;
+class ServerNotifier;
+class SettingsNotifier;
+class TransferHooks;
 
 // What the log page reads of the system besides the state holders.
 struct LogPageEnvironment {
@@ -53,8 +59,20 @@ class LogPageViewModel : public QObject {
     Q_PROPERTY(quendrel::TextRowsModel* infoRows READ infoRows CONSTANT)
 
 public:
-    LogPageViewModel(StateContainer& container, DialogService& dialogs,
-                     LogPageEnvironment environment, QObject* parent = nullptr);
+    struct Services {
+        LogsNotifier& logs;
+        SettingsNotifier& settings;
+        NetworkStateNotifier& networkState;
+        ServerNotifier& server;
+        ReceiveHistoryNotifier& history;
+        TransferHooks& transfer;
+        // The reset clears the whole store, beyond what the settings hold.
+        PersistenceService& persistence;
+        const QStringList& appArguments;
+    };
+
+    LogPageViewModel(Services services, DialogService& dialogs, LogPageEnvironment environment,
+                     QObject* parent = nullptr);
 
     QString title() const;
     QString emptyText() const;
@@ -103,7 +121,7 @@ private:
     void fillLogLines();
     void fillInfoRows();
 
-    StateContainer& m_container;
+    const Services m_services;
     DialogService& m_dialogs;
     LogPageEnvironment m_environment;
     std::optional<DeviceInformationFields> m_deviceInformation;
@@ -119,7 +137,7 @@ private:
 // Opens the log page over the window on a page model of its own and completes once it is
 // closed.
 class QmlDialogService;
-QCoro::Task<> showLogPage(QmlDialogService& dialogs, StateContainer& container,
+QCoro::Task<> showLogPage(QmlDialogService& dialogs, LogPageViewModel::Services services,
                           LogPageEnvironment environment);
 
 }  // namespace quendrel

@@ -10,7 +10,6 @@
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
-#include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
 #include "core/store/persistence_service.h"
 #include "core/util/detached.h"
@@ -39,19 +38,17 @@ QCoro::Task<> runHook(std::function<QCoro::Task<>()> hook) {
 
 }  // namespace
 
-SettingsPageViewModel::SettingsPageViewModel(StateContainer& container, DialogService& dialogs,
+SettingsPageViewModel::SettingsPageViewModel(Services services, DialogService& dialogs,
                                              SettingsPageHooks hooks,
                                              const TranslationProvider* translations,
                                              QObject* parent)
     : QObject(parent),
-      m_container(container),
+      m_services(services),
       m_dialogs(dialogs),
       m_hooks(std::move(hooks)),
       m_desktop(isDesktop()) {
-    connect(&container.settingsProvider(), &HolderBase::changed, this,
-            &SettingsPageViewModel::valuesChanged);
-    connect(&container.serverProvider(), &HolderBase::changed, this,
-            &SettingsPageViewModel::valuesChanged);
+    connect(&services.settings, &HolderBase::changed, this, &SettingsPageViewModel::valuesChanged);
+    connect(&services.server, &HolderBase::changed, this, &SettingsPageViewModel::valuesChanged);
     if (translations) {
         connect(translations, &TranslationProvider::changed, this, [this] {
             emit textsChanged();
@@ -62,7 +59,7 @@ SettingsPageViewModel::SettingsPageViewModel(StateContainer& container, DialogSe
 }
 
 const SettingsState& SettingsPageViewModel::settings() const {
-    return m_container.settingsProvider().value();
+    return m_services.settings.value();
 }
 
 bool SettingsPageViewModel::mirrorTrayIcon() const {
@@ -136,8 +133,8 @@ void SettingsPageViewModel::startStore(QCoro::Task<> task, const char* what) {
 SettingSwitch* SettingsPageViewModel::makeSwitch(const Setting<bool>& setting,
                                                  SettingSwitch::Title title,
                                                  SettingSwitch::Store store) {
-    auto* row = new SettingSwitch(setting, m_container.settingsProvider(), std::move(title),
-                                  std::move(store), this);
+    auto* row =
+        new SettingSwitch(setting, m_services.settings, std::move(title), std::move(store), this);
     connect(this, &SettingsPageViewModel::textsChanged, row, &SettingSwitch::changed);
     return row;
 }
@@ -175,7 +172,7 @@ QCoro::Task<> SettingsPageViewModel::changeAutostart(bool value) {
     const QPointer<SettingsPageViewModel> self(this);
     DialogService& dialogs = m_dialogs;
     const auto apply = m_hooks.applyAutoStart;
-    auto storing = m_container.settingsProvider().setAutostart(value);
+    auto storing = m_services.settings.setAutostart(value);
     co_await std::move(storing);
     if (!apply) co_return;
     auto applying = apply(value);
@@ -187,7 +184,7 @@ QCoro::Task<> SettingsPageViewModel::changeAutostart(bool value) {
 }
 
 QCoro::Task<> SettingsPageViewModel::changePassword() {
-    SettingsNotifier& settings = m_container.settingsProvider();
+    SettingsNotifier& settings = m_services.settings;
     const QString hint = currentTranslations().password().leaveBlankForUnlocked();
     auto asking = m_dialogs.pin(hint, false, false);
     const std::optional<QString> answer = co_await std::move(asking);
@@ -201,8 +198,8 @@ QCoro::Task<> SettingsPageViewModel::changePassword() {
 QCoro::Task<> SettingsPageViewModel::changeDeviceName() {
     const QPointer<SettingsPageViewModel> self(this);
     // The page may be gone once the dialog answers; what comes after reaches only these.
-    StateContainer& container = m_container;
-    SettingsNotifier& settings = container.settingsProvider();
+    const Services services = m_services;
+    SettingsNotifier& settings = services.settings;
     const QString current = settings.value().deviceName;
     const QString title = deviceNameTitle();
     auto asking = m_dialogs.textInput(title, current);
@@ -210,7 +207,7 @@ QCoro::Task<> SettingsPageViewModel::changeDeviceName() {
     if (!answer) co_return;
     const QString alias = answer->trimmed();
     if (alias.isEmpty()) co_return;
-    const bool running = container.serverProvider().value().has_value();
+    const bool running = services.server.value().has_value();
     // An unchanged name of a running server has nothing to tell the peers.
     if (alias == current && running) co_return;
     auto storing = settings.setAlias(alias);
@@ -238,7 +235,7 @@ QCoro::Task<> SettingsPageViewModel::changePortAndDiscovery() {
     const QPointer<SettingsPageViewModel> self(this);
     const auto dialog = m_hooks.networkSettings;
     if (!dialog) co_return;
-    StateContainer& container = m_container;
+    NearbyDevicesNotifier& nearby = m_services.nearby;
     const NetworkSettingsArgs args = networkSettingsArgs(settings());
     auto asking = dialog(args);
     const std::optional<int> port = co_await std::move(asking);
@@ -250,8 +247,8 @@ QCoro::Task<> SettingsPageViewModel::changePortAndDiscovery() {
         co_await std::move(restarting);
     }
     // The listener picks up the group and port stored by the dialog.
-    QTimer::singleShot(discoveryRestartDelayMs, &container, [&container] {
-        startDetached(&container, restartDiscoveryOf(container.nearbyDevicesProvider()), loggerName,
+    QTimer::singleShot(discoveryRestartDelayMs, &nearby, [&nearby] {
+        startDetached(&nearby, restartDiscoveryOf(nearby), loggerName,
                       QStringLiteral("Restarting discovery"));
     });
 }
@@ -259,13 +256,13 @@ QCoro::Task<> SettingsPageViewModel::changePortAndDiscovery() {
 QCoro::Task<> SettingsPageViewModel::restartServerWithSettings(std::optional<QString> alias,
                                                                std::optional<int> port) {
     const QPointer<SettingsPageViewModel> self(this);
-    StateContainer& container = m_container;
+    const Services services = m_services;
     DialogService& dialogs = m_dialogs;
-    SettingsNotifier& settings = container.settingsProvider();
+    SettingsNotifier& settings = services.settings;
     const QString useAlias = alias.value_or(settings.value().deviceName);
     const int usePort = port.value_or(settings.value().port);
     try {
-        ServerNotifier& server = container.serverProvider();
+        ServerNotifier& server = services.server;
         auto stopping = server.stopServer();
         co_await std::move(stopping);
         auto starting = server.startServer(useAlias, usePort);
@@ -278,8 +275,8 @@ QCoro::Task<> SettingsPageViewModel::restartServerWithSettings(std::optional<QSt
             co_await std::move(storingPort);
             if (self && self->m_shown) emit self->valuesChanged();
         }
-        container.nearbyDevicesProvider().clearNearbyDevices();
-        startDetached(&container, container.transferHooks().scanNetwork(true), loggerName,
+        services.nearby.clearNearbyDevices();
+        startDetached(&services.nearby, services.transfer.scanNetwork(true), loggerName,
                       QStringLiteral("Scanning after the server restart"));
     } catch (const std::exception& e) {
         if (self && self->m_shown) dialogs.showErrorSnackBar(serverFailureText(e));
@@ -301,7 +298,7 @@ QCoro::Task<> SettingsPageViewModel::onThemeModeChosen(std::optional<ThemeMode> 
     const QPointer<SettingsPageViewModel> self(this);
     const auto applyStyle = m_hooks.applySystemUiStyle;
     if (mode) {
-        auto storing = m_container.settingsProvider().setThemeMode(*mode);
+        auto storing = m_services.settings.setThemeMode(*mode);
         co_await std::move(storing);
     }
     // The chrome reads the brightness of the theme now in force, which takes a moment to

@@ -20,7 +20,10 @@
 namespace quendrel {
 
 class DialogService;
-class StateContainer;
+class NearbyDevicesNotifier;
+class ServerNotifier;
+class SettingsNotifier;
+class TransferHooks;
 class TranslationProvider;
 
 // The settings page of one opening: every entry's title and value, read live from the settings
@@ -71,9 +74,15 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(quendrel::SettingSwitch* blockUnpaired MEMBER m_blockUnpaired CONSTANT)
 
 public:
+    struct Services {
+        SettingsNotifier& settings;
+        ServerNotifier& server;
+        NearbyDevicesNotifier& nearby;
+        TransferHooks& transfer;
+    };
+
     // `translations`, when given, refreshes the texts when the locale changes.
-    SettingsPageViewModel(StateContainer& container, DialogService& dialogs,
-                          SettingsPageHooks hooks,
+    SettingsPageViewModel(Services services, DialogService& dialogs, SettingsPageHooks hooks,
                           const TranslationProvider* translations = nullptr,
                           QObject* parent = nullptr);
 
@@ -159,7 +168,7 @@ private:
     SettingSwitch* makeSwitch(const Setting<bool>& setting, SettingSwitch::Title title,
                               SettingSwitch::Store store = {});
 
-    StateContainer& m_container;
+    const Services m_services;
     DialogService& m_dialogs;
     SettingsPageHooks m_hooks;
     bool m_desktop;

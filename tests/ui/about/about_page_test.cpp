@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/platform/platform.h"
 #include "core/util/blocking_wait.h"
 #include "core/util/detached.h"
@@ -77,7 +78,7 @@ TEST(AboutPage, TheIconFileFollowsThePixelRatio) {
     };
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
-    HomeViewModel home(*fx.container, dialogs);
+    HomeViewModel home(homeServices(*fx.container), dialogs);
     int pushes = 0;
     home.setAboutPageOpener([&pushes]() -> QCoro::Task<> {
         ++pushes;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/send_notifier.h"
 #include "core/util/detached.h"
 #include "support/event_loop.h"
@@ -36,8 +37,8 @@ struct LifecycleFixture {
     LocaleSettings locale{localeState};
     WindowGeometryService geometry{*fx.persistence, [] { return QList<QSizeF>{{1920, 1080}}; }};
     QStringList holds;
-    AppLifecycle lifecycle{*fx.container, geometry, std::make_unique<RecordingInhibitor>(holds),
-                           locale};
+    AppLifecycle lifecycle{lifecycleServices(*fx.container), geometry,
+                           std::make_unique<RecordingInhibitor>(holds), locale};
 };
 
 TEST(AppLifecycle, WithoutATrayTheWindowShowsEvenWhenStartedHidden) {
@@ -62,8 +63,9 @@ TEST(AppLifecycle, LeavingGivesUpEverySendBeforeTheExitIsAnnounced) {
             announcementsWhenGivenUp = f.fx.nearbyDevices().exitAnnouncements;
     });
     // What the quit runs before it leaves the event loop, which a test cannot do.
-    startDetached(f.fx.container.get(), leaveTheNetwork(*f.fx.container), QStringLiteral("Test"),
-                  QStringLiteral("Quitting"));
+    startDetached(f.fx.container.get(),
+                  leaveTheNetwork(sends, f.fx.container->nearbyDevicesProvider()),
+                  QStringLiteral("Test"), QStringLiteral("Quitting"));
     ASSERT_TRUE(testing::waitUntil([&] { return f.fx.nearbyDevices().exitAnnouncements == 1; }));
     EXPECT_EQ(announcementsWhenGivenUp, std::optional<int>(0));
     EXPECT_TRUE(token->isCancelled());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/records/handles.h"
 #include "core/state/favorites_notifier.h"
 #include "core/util/blocking_wait.h"
@@ -59,7 +60,7 @@ public:
         fx.server->setState([this](const std::optional<ServerState>&) {
             return ServerState{.port = 53317, .pairResponseHandler = channel};
         });
-        const PairingActions real = PairingActions::of(*fx.container);
+        const PairingActions real = pairingActions(*fx.container);
         std::function<QCoro::Task<>(FavoriteDevice)> store = real.store;
         if (storeFails) store = failingStore;
         w.service().setPairingActions(PairingActions{
@@ -299,7 +300,7 @@ TEST(PairingRequestPage, aPageThatClosesAfterTheNextRequestCameDeclinesOnlyItsOw
             return ServerState{.port = 53317, .pairResponseHandler = channel};
         });
     };
-    w.service().setPairingActions(PairingActions::of(*fx.container));
+    w.service().setPairingActions(pairingActions(*fx.container));
     auto first = std::make_shared<AnswerChannel>();
     waitFor(first);
     QCoro::Task<> firstPage = w.service().pairingRequest(phone());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/util/blocking_wait.h"
 #include "support/event_loop.h"
@@ -23,7 +24,7 @@ TEST(HomeViewModel, ASlowAnswerFindsTheViewModelGoneAndDoesNothing) {
         testing::Gate answered;
         dialogs.holdAnswersAt(&answered);
         dialogs.answerSingleAction(false);
-        auto home = std::make_unique<HomeViewModel>(*fx.container, dialogs);
+        auto home = std::make_unique<HomeViewModel>(homeServices(*fx.container), dialogs);
 
         home->showServerFailure();
         ASSERT_EQ(dialogs.count(Kind::singleActionSheet), 1);
@@ -46,7 +47,7 @@ TEST(HomeViewModel, TheUnreadCountFollowsEveryChangeOfTheHistory) {
             history.addEntry("P", QString::fromUtf8(name), 1, FileType::other, std::nullopt));
     };
     add("before.txt");  // already there when the view model comes
-    HomeViewModel home(*fx.container, dialogs);
+    HomeViewModel home(homeServices(*fx.container), dialogs);
     int told = 0;
     QObject::connect(&home, &HomeViewModel::unreadCountChanged, [&] { ++told; });
 

@@ -119,7 +119,9 @@ protected:
 
     InboxActionContext context() {
         InboxActionContext c;
-        c.container = container;
+        c.settings = &container->settingsProvider();
+        c.history = &container->receiveHistoryProvider();
+        c.gallery = &container->gallery();
         c.dialogs = &dialogs;
         c.shareSheet = &shareSheet;
         c.tabShown = [this] { return shown; };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/state/state_container.h"
@@ -53,7 +54,7 @@ protected:
 
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
-    InboxTabViewModel vm{*fx.container, dialogs};
+    InboxTabViewModel vm{inboxServices(*fx.container), dialogs};
 
     ReceiveHistoryNotifier& history() { return fx.container->receiveHistoryProvider(); }
     // The history's changes reach the rows once per frame.
@@ -84,7 +85,7 @@ protected:
         return -1;
     }
     void expectAsRebuilt(const std::optional<QString>& chosen, const char* name) {
-        InboxTabViewModel fresh{*fx.container, dialogs};
+        InboxTabViewModel fresh{inboxServices(*fx.container), dialogs};
         if (chosen) fresh.selectSenderGroup(groupOf(fresh, chosen));
         EXPECT_EQ(vm.groups(), fresh.groups()) << name;
         EXPECT_EQ(vm.selectedGroupIndex(), fresh.selectedGroupIndex()) << name;
@@ -192,7 +193,7 @@ TEST_F(InboxHistoryViewModelTest, ArrivalsReplacementsAndDeletionsShowWhatARebui
         {"a name of a deleted sender again", {{"d.txt", "u1", "Laptop"}}},
     };
     pair(QStringLiteral("p1"), QStringLiteral("Phone"));
-    HomeViewModel home(*fx.container, dialogs);
+    HomeViewModel home(homeServices(*fx.container), dialogs);
     for (const std::optional<QString>& chosen :
          {std::optional<QString>(), std::optional<QString>("u2")}) {
         blockingWait(history().clearEntries());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/progress_notifier.h"
 #include "core/state/server_notifier.h"
@@ -36,7 +37,7 @@ class ReceiveCardViewModelTest : public ::testing::Test {
 protected:
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
-    InboxTabViewModel vm{*fx.container, dialogs};
+    InboxTabViewModel vm{inboxServices(*fx.container), dialogs};
 
     void open(const QString& id, SessionStatus status, std::initializer_list<ReceivingFile> files) {
         ReceiveSessionState session{.sessionId = id,

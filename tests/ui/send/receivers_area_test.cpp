@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/progress_notifier.h"
 #include "core/state/send_notifier.h"
 #include "core/state/settings_notifier.h"
@@ -29,7 +30,7 @@ SendSessionState sessionTo(const Device& target) {
 // state shows them.
 TEST(ReceiversTiles, ChangesWithinAFrameEndAsARebuildShowsThem) {
     testing::ContainerFixture fx;
-    ReceiversViewModel receivers{*fx.container};
+    ReceiversViewModel receivers{receiversServices(*fx.container)};
     SendNotifier& sessions = fx.container->sendSessionsProvider();
     ProgressNotifier& progress = fx.container->progressProvider();
     const Device laptop = nearbyDevice("10.0.0.2", "Laptop", DeviceType::linux);
@@ -66,7 +67,7 @@ TEST(ReceiversTiles, ChangesWithinAFrameEndAsARebuildShowsThem) {
     for (const Step& step : steps) {
         step.apply();
         ASSERT_TRUE(waitUntil([&] { return !receivers.changesPending(); })) << step.name;
-        ReceiversViewModel fresh{*fx.container};
+        ReceiversViewModel fresh{receiversServices(*fx.container)};
         EXPECT_EQ(receivers.visibleDevices()->rows(), fresh.visibleDevices()->rows()) << step.name;
         EXPECT_EQ(receivers.hiddenDevices()->rows(), fresh.hiddenDevices()->rows()) << step.name;
         EXPECT_EQ(receivers.showPlaceholder(), fresh.showPlaceholder()) << step.name;

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "app/view_model_services.h"
 #include "core/state/nearby_devices_notifier.h"
 #include "i18n/translation_provider.h"
 #include "support/event_loop.h"
@@ -35,10 +36,10 @@ struct ReceiversHarness {
     AppShell shell{[] {}};
     QmlDialogService dialogs;
     FakeDialogService questions;
-    HomeViewModel home{*fx.container, questions};
-    ReceiversViewModel receivers{*fx.container, [this] { return dialogs.helpPage(); },
-                                 &translations};
-    ScanController scan{*fx.container};
+    HomeViewModel home{homeServices(*fx.container), questions};
+    ReceiversViewModel receivers{receiversServices(*fx.container),
+                                 [this] { return dialogs.helpPage(); }, &translations};
+    ScanController scan{fx.container->nearbyDevicesProvider(), fx.container->transferHooks()};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 

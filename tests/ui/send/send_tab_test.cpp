@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/platform/lifecycle_suppression.h"
 #include "core/platform/platform.h"
 #include "core/state/nearby_devices_notifier.h"
@@ -80,7 +81,7 @@ struct WeightReset {
         testing::ContainerFixture fx;
         FakeDialogService dialogs;
         TranslationProvider translations;
-        SendTabViewModel(*fx.container, dialogs, translations).storeSplitWeight(0);
+        SendTabViewModel(sendTabServices(*fx.container), dialogs, translations).storeSplitWeight(0);
     }
 };
 
@@ -364,7 +365,7 @@ TEST(PickAnyFiles, AddsTheNewFilesInTheDialogsOrder) {
         suppressedWhileOpen = lifecycleEventsSuppressed();
         co_return std::optional<QList<PickedFile>>(chosen);
     };
-    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, picker));
+    blockingWait(pickAnyFiles(h.fx.container->selectedFilesProvider(), h.dialogs, picker));
     EXPECT_EQ(selectedNames(h), (QStringList{"a.txt", "c.txt", "b.txt"}));
     EXPECT_TRUE(suppressedWhileOpen);
     EXPECT_FALSE(lifecycleEventsSuppressed());
@@ -375,7 +376,7 @@ TEST(PickAnyFiles, CancelAddsAndSaysNothing) {
     Files files;
     HomeHarness h(QSize(1000, 800));
     select(h, {files.text("a.txt")});
-    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, &noFiles));
+    blockingWait(pickAnyFiles(h.fx.container->selectedFilesProvider(), h.dialogs, &noFiles));
     EXPECT_EQ(selectedNames(h), QStringList{"a.txt"});
     EXPECT_EQ(h.dialogs.calls().size(), 0u);
     EXPECT_FALSE(lifecycleEventsSuppressed());
@@ -389,7 +390,7 @@ TEST(PickAnyFiles, AFailureSaysSoAndLeavesTheSelection) {
         throw std::runtime_error("portal gone");
         co_return std::nullopt;
     };
-    blockingWait(pickAnyFiles(*h.fx.container, h.dialogs, failing));
+    blockingWait(pickAnyFiles(h.fx.container->selectedFilesProvider(), h.dialogs, failing));
     EXPECT_FALSE(lifecycleEventsSuppressed());
     ASSERT_EQ(h.dialogs.count(Kind::errorSnackBar), 1);
     EXPECT_EQ(h.dialogs.calls().back().title, "No file access permission");
@@ -581,7 +582,7 @@ TEST(AddFilesSheet, TheTabGivesUpTheActionWhenItGoes) {
     FakeDialogService dialogs;
     TranslationProvider translations;
     {
-        SendTabViewModel tab(*fx.container, dialogs, translations);
+        SendTabViewModel tab(sendTabServices(*fx.container), dialogs, translations);
         EXPECT_TRUE(fx.container->addFilesAction());
     }
     EXPECT_FALSE(fx.container->addFilesAction());
@@ -609,7 +610,7 @@ TEST(Thumbnails, DecodedAtThePreviewWidthAndCached) {
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
     TranslationProvider translations;
-    SendTabViewModel model(*fx.container, dialogs, translations);
+    SendTabViewModel model(sendTabServices(*fx.container), dialogs, translations);
     struct Case {
         double ratio;
         QSize size;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/platform/platform.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
@@ -34,7 +35,8 @@ protected:
     void SetUp() override { LocaleSettings::instance().applyLocale(AppLocale::en); }
 
     std::unique_ptr<SettingsPageViewModel> makeVm(SettingsPageHooks hooks = {}) {
-        return std::make_unique<SettingsPageViewModel>(*f.container, dialogs, std::move(hooks));
+        return std::make_unique<SettingsPageViewModel>(settingsPageServices(*f.container), dialogs,
+                                                       std::move(hooks));
     }
 
     SettingsFixture f;
@@ -500,7 +502,8 @@ TEST_P(FirstStartPromptTest, OffersTheLanguageDialogOnceOnDesktopsInMachineTrans
     EXPECT_EQ(due, c.asked);
     // Offered at most once per process, and the flag is left alone when it is not offered.
     EXPECT_EQ(PersistenceService::isFirstStart(), c.firstStart && !c.asked);
-    EXPECT_FALSE(SettingsPageViewModel(*f.container, dialogs, {}).pageStarted());
+    EXPECT_FALSE(
+        SettingsPageViewModel(settingsPageServices(*f.container), dialogs, {}).pageStarted());
 
     vm->firstFrameShown();
     if (c.asked) {

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "app/view_model_services.h"
 #include "core/util/detached.h"
 #include "i18n/translation_provider.h"
 #include "settings_fixture.h"
@@ -47,8 +48,8 @@ public:
 
     // Pushes the settings page, as the home shell does, and waits until it is on screen.
     QObject* openPage(SettingsPageHooks extra = {}) {
-        m_vm = new SettingsPageViewModel(*m_fixture.container, m_service, hooks(std::move(extra)),
-                                         &m_translations, &m_service);
+        m_vm = new SettingsPageViewModel(settingsPageServices(*m_fixture.container), m_service,
+                                         hooks(std::move(extra)), &m_translations, &m_service);
         startDetached(m_vm, showPage(m_service, m_vm), QStringLiteral("Test"),
                       QStringLiteral("Showing the settings page"));
         QObject* view = openedView();

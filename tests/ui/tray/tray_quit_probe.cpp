@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/view_model_services.h"
 #include "support/state_fixture.h"
 #include "ui/app/app_lifecycle.h"
 #include "ui/app/power_inhibitor.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     when(
         &QSystemTrayIcon::isSystemTrayAvailable,
         [&] {
-            lifecycle = std::make_unique<AppLifecycle>(*fx.container, geometry,
+            lifecycle = std::make_unique<AppLifecycle>(lifecycleServices(*fx.container), geometry,
                                                        std::make_unique<NoInhibitor>());
             lifecycle->attachWindow(&window, true);
             if (window.isVisible()) QCoreApplication::exit(windowShown);

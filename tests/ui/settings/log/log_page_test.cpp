@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/view_model_services.h"
 #include "core/state/logs_notifier.h"
 #include "core/state/network_state_notifier.h"
 #include "core/state/receive_history_notifier.h"
@@ -52,7 +53,8 @@ struct LogScreen {
                                        .osVersion = "Debian GNU/Linux 12 (bookworm)",
                                        .localeName = "en_US",
                                        .executablePath = executable};
-        vm = std::make_unique<LogPageViewModel>(*h.fx.container, h.tabDialogs, environment);
+        vm = std::make_unique<LogPageViewModel>(logPageServices(*h.fx.container), h.tabDialogs,
+                                                environment);
         startDetached(vm.get(), showPage(h.tabDialogs, vm.get()), "Test", "Showing the log page");
         page = openedView("logPage");
     }
@@ -420,7 +422,7 @@ TEST(LogPage, AClosedPageShowsNoSnackBarAfterCopyingAndDoesNotResetOnALateYes) {
     testing::ContainerFixture fx;
     FakeDialogService dialogs;
     testing::FakeDeviceInformation information;
-    LogPageViewModel vm(*fx.container, dialogs,
+    LogPageViewModel vm(logPageServices(*fx.container), dialogs,
                         LogPageEnvironment{.deviceInformation = &information});
     fx.container->logsProvider().addLog("Server started");
     vm.markClosed();

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
+#include "app/view_model_services.h"
 #include "core/state/logs_notifier.h"
 #include "core/state/network_state_notifier.h"
 #include "core/util/blocking_wait.h"
@@ -79,7 +80,7 @@ void logShots(const QString& folder, bool dark) {
     testing::FakeDisplayService displays;
     displays.answer = QList<DisplayInfo>{testing::sampleDisplay()};
     LogPageViewModel vm(
-        *h.fx.container, h.tabDialogs,
+        logPageServices(*h.fx.container), h.tabDialogs,
         LogPageEnvironment{.deviceInformation = &information,
                            .displays = &displays,
                            .osName = QStringLiteral("Linux"),
