@@ -16,7 +16,10 @@ class PointerHover : public QObject {
 public:
     using QObject::QObject;
 
-    // Tells `item` the pointer left it, unless the pointer is over it now.
+    // Tells `item` the pointer left it, unless the pointer is over it now. "Now" is where the
+    // item's window last saw the pointer, the place it hands its hover out from on each frame:
+    // decided by any other position, a row still under the pointer would be told it left and
+    // then be hovered again a frame later, its ripple restarting.
     Q_INVOKABLE void dropIfAway(QQuickItem* item) const;
 };
 

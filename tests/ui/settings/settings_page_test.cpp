@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QStyleHints>
 
 #include "core/platform/platform.h"
@@ -432,6 +433,66 @@ TEST_F(SettingsPageTest, ARowLooksAsBeforeOnceItsDialogCloses) {
                 EXPECT_TRUE(waitUntil([&] { return look() == atRest; }))
                     << "the row still looks highlighted";
             }
+        }
+    LocaleSettings::instance().applyLocale(AppLocale::en);
+}
+
+// A row the pointer rests on keeps its hover, without a flicker, while the keys open and close
+// another row's dialog, also when the window saw the pointer come in at a place the
+// application's last cursor position does not show (a second pointer, as under a real display
+// server).
+TEST_F(SettingsPageTest, ARowUnderThePointerStaysHoveredThroughAnotherRowsDialog) {
+    enum class Close { escape, cancel };
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar})
+        for (const Close close : {Close::escape, Close::cancel}) {
+            LocaleSettings::instance().applyLocale(locale);
+            SCOPED_TRACE("locale " + std::to_string(int(locale)) + " close " +
+                         std::to_string(int(close)));
+            SettingsWindow w;
+            ASSERT_TRUE(w.ok());
+            PersistenceService::setFirstStart(false);
+            ASSERT_TRUE(w.openPage());
+            QQuickItem* rested = w.item("passwordEntry");
+            QQuickItem* opener = w.item("themeEntry");
+            ASSERT_TRUE(rested && opener);
+            QTest::mouseMove(w.window(), QPoint(980, 740));
+            // The window learns of the pointer by its coming in, as a display server tells it.
+            const QPointF at = rested->mapToScene(QPointF(rested->width() / 2, 10));
+            QEnterEvent enter(at, at, w.window()->mapToGlobal(at));
+            QCoreApplication::sendEvent(w.window(), &enter);
+            ASSERT_TRUE(waitUntil([&] { return rested->property("hovered").toBool(); }));
+            QSignalSpy flickers(rested, SIGNAL(hoveredChanged()));
+
+            const auto reachByKeys = [&](QQuickItem* target) {
+                for (int i = 0; i < 40 && w.window()->activeFocusItem() != target; ++i)
+                    QTest::keyClick(w.window(), Qt::Key_Tab);
+                return w.window()->activeFocusItem() == target;
+            };
+            ASSERT_TRUE(reachByKeys(opener));
+            QTest::keyClick(w.window(), Qt::Key_Space);
+            QPointer<QObject> dialog = w.openedView();
+            ASSERT_TRUE(dialog);
+            ASSERT_NE(dialog->objectName(), QStringLiteral("settingsPage"));
+            if (close == Close::escape) {
+                QTest::keyClick(w.window(), Qt::Key_Escape);
+            } else {
+                ASSERT_TRUE(reachByKeys(w.item("cancelButton")));
+                QTest::keyClick(w.window(), Qt::Key_Space);
+            }
+            ASSERT_TRUE(
+                waitUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+            ASSERT_TRUE(waitUntil([&] { return w.window()->activeFocusItem() == opener; }));
+            // A few frames: the window hands its hover out again on each, so a dropped hover
+            // would be back by then.
+            QSignalSpy frames(w.window(), &QQuickWindow::frameSwapped);
+            ASSERT_TRUE(waitUntil([&] {
+                w.window()->update();
+                return frames.count() >= 5;
+            }));
+            EXPECT_TRUE(rested->property("hovered").toBool());
+            EXPECT_EQ(flickers.count(), 0) << "the row lost its hover and got it back";
+            EXPECT_FALSE(opener->property("hovered").toBool());
         }
     LocaleSettings::instance().applyLocale(AppLocale::en);
 }
