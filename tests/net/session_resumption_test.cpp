@@ -246,6 +246,33 @@ TEST_F(SessionResumptionTest, NoTicketLetsAnotherClientInAsThePairedDevice) {
     }
 }
 
+// A TLS 1.3 ticket resumes once: the same ticket shown again, as one who
+// copied it off the wire would, makes a full handshake under the
+// certificate shown then. A TLS 1.2 session id resumes as often as its
+// client likes within its lifetime.
+TEST_F(SessionResumptionTest, ATls13TicketResumesOnceOnly) {
+    const auto server = startServer();
+    struct Case {
+        const Protocol& protocol;
+        bool resumedAgain;
+    };
+    const Case cases[] = {{protocols[0], true}, {protocols[1], false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol.name);
+        const Visit first = visitFromThread(*server, c.protocol.version, &pairedIdentity());
+        ASSERT_TRUE(first.answered);
+        const Visit once =
+            visitFromThread(*server, c.protocol.version, &pairedIdentity(), first.session);
+        EXPECT_TRUE(once.resumed);
+        const Visit again =
+            visitFromThread(*server, c.protocol.version, &strangerIdentity(), first.session);
+        ASSERT_TRUE(again.answered);
+        EXPECT_EQ(again.resumed, c.resumedAgain);
+        EXPECT_EQ(again.body,
+                  fingerprintOf(c.resumedAgain ? pairedIdentity() : strangerIdentity()));
+    }
+}
+
 // The server's writes are whole answers: none waits for the peer's
 // acknowledgement of the one before (Nagle's algorithm), which with a
 // delayed acknowledgement costs a connection per request 40 ms.
