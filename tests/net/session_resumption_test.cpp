@@ -215,8 +215,9 @@ TEST_F(SessionResumptionTest, AResumedSessionKeepsTheIdentityItBeganWith) {
 }
 
 // A ticket is worth nothing without the session's secret (an onlooker can
-// read a TLS 1.2 ticket on the wire), and a ticket sealed by another server
-// is not taken: that client gets a full handshake under its own certificate.
+// read a ticket or a session id on the wire), and a ticket another server
+// gave is not taken: that client gets a full handshake under its own
+// certificate.
 TEST_F(SessionResumptionTest, NoTicketLetsAnotherClientInAsThePairedDevice) {
     const auto server = startServer();
     const auto other = startServer();
@@ -237,7 +238,7 @@ TEST_F(SessionResumptionTest, NoTicketLetsAnotherClientInAsThePairedDevice) {
         EXPECT_NE(onlooker.body, fingerprintOf(pairedIdentity()));
         EXPECT_FALSE(onlooker.answered && onlooker.resumed);
 
-        // The paired device's own session, shown to a server that did not seal it.
+        // The paired device's own session, shown to a server that did not give it.
         const Visit elsewhere =
             visitFromThread(*other, protocol.version, &strangerIdentity(), paired.session);
         ASSERT_TRUE(elsewhere.answered);
