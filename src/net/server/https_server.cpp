@@ -141,6 +141,7 @@ void HttpsServer::bind(const QHostAddress& address, quint16 port) {
     m_tls = config;
 
     auto* listener = new TlsListener(this);
+    listener->setListenBacklogSize(m_limits.listenBacklog);
     connect(listener, &TlsListener::accepted, this, &HttpsServer::accept);
     if (!listener->listen(address, port)) {
         const bool inUse = listener->serverError() == QAbstractSocket::AddressInUseError;
