@@ -12,6 +12,9 @@
 # Then a paired peer that opens a new connection for each request (curl with
 # "Connection: close") uploads 1,000 files of 1 KiB, against the same peer
 # keeping its connection (target: all arrive, at least at half the rate).
+# Beside each rate it prints the program's CPU time per file, and the same
+# curl run against nginx shows what the client's own work per connection
+# leaves of the rate whatever the server does.
 #
 #   bench/under_attack.sh BUILD_DIR
 #
@@ -28,6 +31,7 @@ fi
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/support/curl_peer.sh"
+source "$here/nginx_dav.sh"
 
 program=${PROGRAM:-$build/src/app/quendrel}
 seed=$build/tests/support/tools/store_seed
@@ -36,9 +40,11 @@ size=${SIZE:-$((1024 * 1024 * 1024))}
 work=$(mktemp -d)
 pid=""
 flood=""
+pids=()
 cleanup() {
     [ -n "$flood" ] && kill "$flood" 2>/dev/null || true
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+    [ ${#pids[@]} -gt 0 ] && kill "${pids[@]}" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -383,7 +389,8 @@ for fid, token in answer["files"].items():
     print(f'upload-file = "{folder}/{fid}"')
     print('output = "/dev/null"')
 PY
-    local start end phases
+    local start end phases cpu
+    cpu=$(cpu_ticks)
     start=$(date +%s.%N)
     if [ "$client" = python ]; then
         phases=$(python3 "$work/peer.py" "$work/answer.json" "$port" "$work/small" "$mode" \
@@ -394,6 +401,7 @@ PY
             >"$work/codes" 2>/dev/null || true
     fi
     end=$(date +%s.%N)
+    cpu=$(($(cpu_ticks) - cpu))
     local arrived
     arrived=$(find "$inbox/$mode" -type f 2>/dev/null | wc -l)
     curl "${tls[@]}" -X POST -o /dev/null \
@@ -407,22 +415,60 @@ import statistics, sys
 rows = [line.split()[1:] for line in open(sys.argv[1]) if len(line.split()) == 5]
 print(" ".join("%.2f" % (1000 * statistics.median(float(r[i]) for r in rows)) for i in range(4)))
 ' "$work/codes")
-    echo "$arrived $(echo "$end - $start" | bc) $phases"
+    echo "$arrived $(echo "$end - $start" | bc) $(cpu_ms_per_file "$cpu" "$arrived") $phases"
+}
+# The program's CPU time so far, in clock ticks, and that many ticks as
+# milliseconds per file.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$pid/stat"
+}
+cpu_ms_per_file() {
+    [ "$2" -gt 0 ] || { echo -; return; }
+    printf '%.2f' "$(echo "$1 * 1000 / $(getconf CLK_TCK) / $2" | bc -l)"
+}
+# The same curl uploads into nginx: "files_per_s" keeping the connection or
+# opening one per request.
+nginx_uploads() {
+    local mode=$1 start end
+    {
+        [ "$mode" = close ] && echo 'header = "Connection: close"'
+        for i in $(seq "$small_files"); do
+            echo "url = \"https://127.0.0.1:$nginx_port/$mode$i\""
+            echo "upload-file = \"$work/small/f$i\""
+            echo 'output = "/dev/null"'
+        done
+    } >"$work/nginx.conf"
+    start=$(date +%s.%N)
+    curl "${tls[@]}" -K "$work/nginx.conf" 2>/dev/null || true
+    end=$(date +%s.%N)
+    local arrived
+    arrived=$(find "$work/nginx/dav" -name "$mode*" -type f | wc -l)
+    rm -f "$work/nginx/dav/$mode"*
+    echo "$arrived / ($end - $start)" | bc -l
 }
 for client in curl python; do
     echo
-    printf '%-29s %9s %9s %9s   %s\n' "1 KiB files, $client" arrived seconds files/s \
-        "median ms: connect tls first-byte total"
+    printf '%-29s %9s %9s %9s %7s   %s\n' "1 KiB files, $client" arrived seconds files/s \
+        "CPU ms" "median ms: connect tls first-byte total"
     rates=()
     for mode in keep close; do
-        read -r arrived took connect secured first total < <(many_uploads "$mode" "$client")
+        read -r arrived took cpu connect secured first total < <(many_uploads "$mode" "$client")
         rate=$(echo "$arrived / $took" | bc -l)
         rates+=("$rate")
-        printf '%-29s %9s %9.2f %9.1f   %s %s %s %s\n' \
+        printf '%-29s %9s %9.2f %9.1f %7s   %s %s %s %s\n' \
             "$([ "$mode" = keep ] && echo "one connection" || echo "connection per request")" \
-            "$arrived/$small_files" "$took" "$rate" "$connect" "$secured" "$first" "$total"
+            "$arrived/$small_files" "$took" "$rate" "$cpu" "$connect" "$secured" "$first" "$total"
         sleep 2
     done
     printf 'per request / one connection: %.2f (target: at least 0.5)\n' \
         "$(echo "${rates[1]} / ${rates[0]}" | bc -l)"
 done
+# "CPU ms" above is the program's, per file.
+nginx_port=$((port + 1))
+start_nginx_dav "$work" "$nginx_port"
+keep=$(nginx_uploads keep)
+close=$(nginx_uploads close)
+echo
+printf 'curl into nginx, files/s: one connection %.1f, connection per request %.1f, ratio %.2f\n' \
+    "$keep" "$close" "$(echo "$close / $keep" | bc -l)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,9 +2,16 @@
 // their handshake and open, bodies, unsent answers, framing. Each test
 // plays the stranger from an address of its own in 127.0.0.0/8, so that
 // what it is refused says nothing of the others.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -213,6 +220,44 @@ TEST_F(ServerLimitsTest, SilentConnectionsFromManyAddressesTakeNoHandshakePlace)
     auto honest = client(QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(answersInfo(*honest));
     EXPECT_EQ(countClosed(stranger), 0);
+}
+
+// Connections the system completed while the loop was busy elsewhere wait
+// in its queue for the server; a flood that fills it would make the system
+// drop an honest client's first packet, and that client tries again only a
+// second later. Nothing is taken from the queue here: the loop does not run.
+TEST_F(ServerLimitsTest, AFullQueueOfUntakenConnectionsLeavesRoomForOneMore) {
+    start();
+    const auto connectFrom = [this](const char* from) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(server->port());
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
+        return fd;
+    };
+    // Completed by the system, or refused: never still trying.
+    const auto connected = [](int fd, int waitMs) {
+        pollfd polled{fd, POLLOUT, 0};
+        int error = -1;
+        socklen_t length = sizeof error;
+        return ::poll(&polled, 1, waitMs) == 1 &&
+               ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    };
+    std::vector<int> flood;
+    for (int i = 0; i < 400; ++i) {
+        const std::string from = "127.0.9." + std::to_string(1 + i % 200);
+        flood.push_back(connectFrom(from.c_str()));
+    }
+    const int honest = connectFrom("127.0.0.1");
+    EXPECT_TRUE(connected(honest, 10'000));
+    ::close(honest);
+    for (const int fd : flood) ::close(fd);
 }
 
 // When every waiting place is taken, a newcomer takes the place of a silent

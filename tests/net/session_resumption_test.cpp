@@ -215,8 +215,9 @@ TEST_F(SessionResumptionTest, AResumedSessionKeepsTheIdentityItBeganWith) {
 }
 
 // A ticket is worth nothing without the session's secret (an onlooker can
-// read a TLS 1.2 ticket on the wire), and a ticket sealed by another server
-// is not taken: that client gets a full handshake under its own certificate.
+// read a ticket or a session id on the wire), and a ticket another server
+// gave is not taken: that client gets a full handshake under its own
+// certificate.
 TEST_F(SessionResumptionTest, NoTicketLetsAnotherClientInAsThePairedDevice) {
     const auto server = startServer();
     const auto other = startServer();
@@ -237,12 +238,39 @@ TEST_F(SessionResumptionTest, NoTicketLetsAnotherClientInAsThePairedDevice) {
         EXPECT_NE(onlooker.body, fingerprintOf(pairedIdentity()));
         EXPECT_FALSE(onlooker.answered && onlooker.resumed);
 
-        // The paired device's own session, shown to a server that did not seal it.
+        // The paired device's own session, shown to a server that did not give it.
         const Visit elsewhere =
             visitFromThread(*other, protocol.version, &strangerIdentity(), paired.session);
         ASSERT_TRUE(elsewhere.answered);
         EXPECT_FALSE(elsewhere.resumed);
         EXPECT_EQ(elsewhere.body, fingerprintOf(strangerIdentity()));
+    }
+}
+
+// A TLS 1.3 ticket resumes once: the same ticket shown again, as one who
+// copied it off the wire would, makes a full handshake under the
+// certificate shown then. A TLS 1.2 session id resumes as often as its
+// client likes within its lifetime.
+TEST_F(SessionResumptionTest, ATls13TicketResumesOnceOnly) {
+    const auto server = startServer();
+    struct Case {
+        const Protocol& protocol;
+        bool resumedAgain;
+    };
+    const Case cases[] = {{protocols[0], true}, {protocols[1], false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol.name);
+        const Visit first = visitFromThread(*server, c.protocol.version, &pairedIdentity());
+        ASSERT_TRUE(first.answered);
+        const Visit once =
+            visitFromThread(*server, c.protocol.version, &pairedIdentity(), first.session);
+        EXPECT_TRUE(once.resumed);
+        const Visit again =
+            visitFromThread(*server, c.protocol.version, &strangerIdentity(), first.session);
+        ASSERT_TRUE(again.answered);
+        EXPECT_EQ(again.resumed, c.resumedAgain);
+        EXPECT_EQ(again.body,
+                  fingerprintOf(c.resumedAgain ? pairedIdentity() : strangerIdentity()));
     }
 }
 

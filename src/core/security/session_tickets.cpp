@@ -1,19 +1,12 @@
 #include "core/security/session_tickets.h"
 
-#include <algorithm>
-#include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSslSocket>
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 namespace quendrel {
@@ -26,51 +19,75 @@ using Shared = std::shared_ptr<SessionTickets>;
 // OpenSSL makes passes through the constructor of each piece of extra data
 // registered for SSL objects, on the thread that makes it: the SSL object
 // of a server socket is made inside startServerEncryption(), and while that
-// runs, this names the keys it is to use.
+// runs, this names the sessions it is to use.
 thread_local const Shared* t_starting = nullptr;
 
-// The keys of each SSL object that was made with some, until it is freed.
-// They are kept here and not in the object's extra data, because Qt writes
-// into the slot after its own, which may be the one registered here.
+// The sessions of each SSL object that was made with some, until it is
+// freed. They are kept here and not in the object's extra data, because Qt
+// writes into the slot after its own, which may be the one registered here.
 struct Attached {
     std::mutex mutex;
-    std::unordered_map<const SSL*, Shared> keys;
+    std::unordered_map<const SSL*, Shared> sessions;
 };
 Attached& attached() {
     static Attached* const all = new Attached;
     return *all;
 }
 
-Shared keysOf(const SSL* ssl) {
+Shared sessionsOf(const SSL* ssl) {
     Attached& all = attached();
     const std::lock_guard lock(all.mutex);
-    const auto it = all.keys.find(ssl);
-    return it == all.keys.end() ? nullptr : it->second;
+    const auto it = all.sessions.find(ssl);
+    return it == all.sessions.end() ? nullptr : it->second;
 }
 
-int ticketKeys(SSL* ssl, unsigned char* name, unsigned char* iv, EVP_CIPHER_CTX* cipher,
-               EVP_MAC_CTX* mac, int encrypt);
+// OpenSSL hands over each new session of the server, with a reference that
+// is ours when this answers 1.
+int keepSession(SSL* ssl, SSL_SESSION* session) {
+    const Shared sessions = sessionsOf(ssl);
+    if (!sessions) return 0;
+    sessions->keep(session);
+    return 1;
+}
+
+// OpenSSL asks for the session a client names; it checks the session's
+// identity context and age itself, and the client's proof of its secret.
+SSL_SESSION* findSession(SSL* ssl, const unsigned char* id, int length, int* copy) {
+    // The reference take() gives is the caller's.
+    *copy = 0;
+    const Shared sessions = sessionsOf(ssl);
+    if (!sessions || length <= 0) return nullptr;
+    return sessions->take(id, unsigned(length));
+}
 
 void attach(void* parent, void*, CRYPTO_EX_DATA*, int, long, void*) {
     if (!t_starting) return;
     auto* ssl = static_cast<SSL*>(parent);
-    const SessionTickets& tickets = **t_starting;
+    const SessionTickets& sessions = **t_starting;
+    // Qt makes a context for each socket: what is set on it here concerns
+    // this socket only.
     SSL_CTX* context = SSL_get_SSL_CTX(ssl);
-    SSL_CTX_set_tlsext_ticket_key_evp_cb(context, ticketKeys);
-    // A session older than one rotation is not resumed, whatever key sealed it.
-    SSL_CTX_set_timeout(context, long(tickets.rotation().count()));
-    const QByteArray& server = tickets.serverContext();
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
+    SSL_CTX_sess_set_new_cb(context, keepSession);
+    SSL_CTX_sess_set_get_cb(context, findSession);
+    // A session older than its lifetime is not resumed.
+    SSL_CTX_set_timeout(context, long(sessions.lifetime().count()));
+    // Tickets that only name a session kept here (TLS 1.3), session ids
+    // (TLS 1.2); one ticket per handshake, which is what a client uses.
+    SSL_set_options(ssl, SSL_OP_NO_TICKET);
+    SSL_set_num_tickets(ssl, 1);
+    const QByteArray& server = sessions.serverContext();
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(server.constData()),
                                unsigned(server.size()));
     Attached& all = attached();
     const std::lock_guard lock(all.mutex);
-    all.keys[ssl] = *t_starting;
+    all.sessions[ssl] = *t_starting;
 }
 
 void detach(void* parent, void*, CRYPTO_EX_DATA*, int, long, void*) {
     Attached& all = attached();
     const std::lock_guard lock(all.mutex);
-    all.keys.erase(static_cast<const SSL*>(parent));
+    all.sessions.erase(static_cast<const SSL*>(parent));
 }
 
 void registerHooks() {
@@ -78,99 +95,83 @@ void registerHooks() {
     std::call_once(once, [] { SSL_get_ex_new_index(0, nullptr, attach, nullptr, detach); });
 }
 
-bool useKey(const SessionTickets::Key& key, unsigned char* iv, EVP_CIPHER_CTX* cipher,
-            EVP_MAC_CTX* mac, bool encrypt) {
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(
-            OSSL_MAC_PARAM_KEY, const_cast<unsigned char*>(key.mac.data()), key.mac.size()),
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA256"), 0),
-        OSSL_PARAM_construct_end(),
-    };
-    if (EVP_MAC_CTX_set_params(mac, params) != 1) return false;
-    return encrypt
-               ? EVP_EncryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key.cipher.data(), iv) == 1
-               : EVP_DecryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key.cipher.data(), iv) == 1;
-}
-
-// OpenSSL asks this for the key of every ticket it seals (`encrypt`) or
-// opens. Opening: 0 makes it a full handshake, 2 takes the ticket and
-// sends a fresh one.
-int ticketKeys(SSL* ssl, unsigned char* name, unsigned char* iv, EVP_CIPHER_CTX* cipher,
-               EVP_MAC_CTX* mac, int encrypt) {
-    const Shared keys = keysOf(ssl);
-    if (!keys) return 0;
-    SessionTickets& tickets = *keys;
-    if (encrypt) {
-        // No ticket goes out without a key.
-        const SessionTickets::Key* key = tickets.current();
-        if (!key || RAND_bytes(iv, EVP_CIPHER_get_iv_length(EVP_aes_256_cbc())) != 1 ||
-            !useKey(*key, iv, cipher, mac, true))
-            return 0;
-        std::memcpy(name, key->name.data(), key->name.size());
-        return 1;
-    }
-    const SessionTickets::Key* key = tickets.find(name);
-    if (!key || !useKey(*key, iv, cipher, mac, false)) return 0;
-    // A client uses a TLS 1.3 ticket once only: the next connection needs a
-    // fresh one, under the current key.
-    return 2;
-}
-
 }  // namespace
 
 SessionTickets::SessionTickets(const QByteArray& serverCertificateDer,
-                               std::chrono::seconds rotation, Clock clock)
+                               std::chrono::seconds lifetime, Clock clock, std::size_t capacity)
     : m_serverContext(QCryptographicHash::hash(serverCertificateDer, QCryptographicHash::Sha256)
                           .left(SSL_MAX_SID_CTX_LENGTH)),
-      m_rotation(rotation),
-      m_clock(std::move(clock)) {
+      m_lifetime(lifetime),
+      m_clock(std::move(clock)),
+      m_capacity(capacity) {
     if (!m_clock) {
         m_clock = [timer = std::make_shared<QElapsedTimer>()] {
             if (!timer->isValid()) timer->start();
             return timer->elapsed();
         };
     }
-    // Two keys at most: the found ones stay where they are while a new one comes.
-    m_keys.reserve(3);
     registerHooks();
 }
 
 SessionTickets::~SessionTickets() {
-    for (Key& key : m_keys) OPENSSL_cleanse(&key, sizeof key);
+    // Freeing a session wipes its secret.
+    for (auto& [id, kept] : m_sessions) SSL_SESSION_free(kept.session);
 }
 
-void SessionTickets::rotate(qint64 now) {
-    const qint64 rotationMs = qint64(m_rotation.count()) * 1000;
-    // A key seals tickets for one rotation and opens them for one more.
-    std::erase_if(m_keys, [&](Key& key) {
-        const bool over = now - key.madeAt >= 2 * rotationMs;
-        if (over) OPENSSL_cleanse(&key, sizeof key);
-        return over;
-    });
-    if (!m_keys.empty() && now - m_keys.back().madeAt < rotationMs) return;
-    Key key;
-    key.madeAt = now;
-    if (RAND_bytes(key.name.data(), int(key.name.size())) != 1 ||
-        RAND_bytes(key.cipher.data(), int(key.cipher.size())) != 1 ||
-        RAND_bytes(key.mac.data(), int(key.mac.size())) != 1) {
-        // Without a fresh key no ticket is sealed or opened: full handshakes.
-        m_keys.clear();
+void SessionTickets::erase(std::unordered_map<std::string, Kept>::iterator it) {
+    SSL_SESSION_free(it->second.session);
+    m_sessions.erase(it);
+}
+
+void SessionTickets::forgetOld(qint64 now) {
+    const qint64 lifetimeMs = qint64(m_lifetime.count()) * 1000;
+    while (!m_order.empty()) {
+        const auto& [id, order] = m_order.front();
+        const auto it = m_sessions.find(id);
+        const bool current = it != m_sessions.end() && it->second.order == order;
+        if (current && m_sessions.size() <= m_capacity && now - it->second.keptAt < lifetimeMs)
+            break;
+        if (current) erase(it);
+        m_order.pop_front();
+    }
+}
+
+void SessionTickets::keep(SSL_SESSION* session) {
+    unsigned length = 0;
+    const unsigned char* id = SSL_SESSION_get_id(session, &length);
+    if (length == 0) {
+        SSL_SESSION_free(session);
         return;
     }
-    m_keys.push_back(key);
-    OPENSSL_cleanse(&key, sizeof key);
+    const std::lock_guard lock(m_mutex);
+    const qint64 now = m_clock();
+    std::string key(reinterpret_cast<const char*>(id), length);
+    const auto found = m_sessions.find(key);
+    if (found != m_sessions.end()) erase(found);
+    const quint64 order = m_nextOrder++;
+    m_sessions.emplace(key, Kept{session, now, order});
+    m_order.emplace_back(std::move(key), order);
+    forgetOld(now);
 }
 
-const SessionTickets::Key* SessionTickets::current() {
-    rotate(m_clock());
-    return m_keys.empty() ? nullptr : &m_keys.back();
+SSL_SESSION* SessionTickets::take(const unsigned char* id, unsigned length) {
+    const std::lock_guard lock(m_mutex);
+    forgetOld(m_clock());
+    const auto it = m_sessions.find(std::string(reinterpret_cast<const char*>(id), length));
+    if (it == m_sessions.end()) return nullptr;
+    SSL_SESSION* session = it->second.session;
+    if (SSL_SESSION_get_protocol_version(session) >= TLS1_3_VERSION) {
+        // Its reference goes to the caller.
+        m_sessions.erase(it);
+        return session;
+    }
+    SSL_SESSION_up_ref(session);
+    return session;
 }
 
-const SessionTickets::Key* SessionTickets::find(const unsigned char* name) {
-    rotate(m_clock());
-    for (const Key& key : m_keys)
-        if (std::memcmp(key.name.data(), name, key.name.size()) == 0) return &key;
-    return nullptr;
+std::size_t SessionTickets::size() const {
+    const std::lock_guard lock(m_mutex);
+    return m_sessions.size();
 }
 
 void startServerEncryption(QSslSocket& socket, const std::shared_ptr<SessionTickets>& tickets) {

@@ -64,6 +64,12 @@ struct ConnectionLimits {
     // Each holds a descriptor and nothing else.
     int maxWaiting = 128;
     int maxWaitingPerAddress = 16;
+    // Connections the system completes and keeps for the server to take.
+    // A flood that reconnects as soon as it is closed keeps hundreds in
+    // the queue between two turns of the loop; when the queue is full the
+    // system drops an honest client's opening packet, and the client tries
+    // again only a second later. Each holds a little of the kernel's memory.
+    int listenBacklog = 1024;
     // Handshakes one address that is no paired device may begin per second,
     // after a first burst: every handshake costs the one event loop real
     // work. Beyond it the connection waits; a paired device has no such rate.

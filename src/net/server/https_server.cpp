@@ -50,8 +50,8 @@ void keepBufferBlocksInTheHeap() {
 constexpr int rateRetryMs = 10;
 // Refusals are summed up in one line at most this often.
 constexpr int refusalSummaryMs = 60'000;
-// How long one key seals session tickets; a ticket lives as long.
-constexpr std::chrono::seconds ticketRotation{30 * 60};
+// How long after its full handshake a TLS session may be resumed.
+constexpr std::chrono::seconds sessionLifetime{30 * 60};
 
 }  // namespace
 
@@ -132,7 +132,8 @@ void HttpsServer::bind(const QHostAddress& address, quint16 port) {
                           e.what());
     }
     config.setProtocol(QSsl::TlsV1_2OrLater);
-    m_tickets = std::make_shared<SessionTickets>(config.localCertificate().toDer(), ticketRotation);
+    m_tickets =
+        std::make_shared<SessionTickets>(config.localCertificate().toDer(), sessionLifetime);
     // Devices present self-signed certificates: ask for one, require none,
     // trust no authority.
     config.setPeerVerifyMode(QSslSocket::QueryPeer);
@@ -140,6 +141,7 @@ void HttpsServer::bind(const QHostAddress& address, quint16 port) {
     m_tls = config;
 
     auto* listener = new TlsListener(this);
+    listener->setListenBacklogSize(m_limits.listenBacklog);
     connect(listener, &TlsListener::accepted, this, &HttpsServer::accept);
     if (!listener->listen(address, port)) {
         const bool inUse = listener->serverError() == QAbstractSocket::AddressInUseError;

@@ -22,8 +22,8 @@ class ServerHandshake : public QObject {
     Q_OBJECT
 public:
     // Takes over the socket, connected and not yet encrypting, and starts.
-    // A client that shows a ticket sealed under `tickets` resumes its
-    // session; every session may be resumed so.
+    // A client that shows a ticket naming a session kept in `tickets`
+    // resumes it; every new session is kept there.
     ServerHandshake(QSslSocket* socket, const QSslConfiguration& config,
                     std::chrono::milliseconds timeout,
                     const std::shared_ptr<SessionTickets>& tickets, QObject* parent = nullptr);
