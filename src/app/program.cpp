@@ -47,6 +47,7 @@
 #include "ui/home/home_view_model.h"
 #include "ui/inbox/clipboard_share_sheet.h"
 #include "ui/inbox/inbox_tab_view_model.h"
+#include "ui/inbox/receive_presenter.h"
 #include "ui/pairing/pairing_actions.h"
 #include "ui/send/receivers_view_model.h"
 #include "ui/send/scan_controller.h"
@@ -73,8 +74,8 @@ DeviceInfo rawDeviceInfo() {
 
 ContainerOverrides programOverrides(PersistenceService& persistence, DialogService& dialogs,
                                     WindowControl& window, ImageCache& images,
-                                    const QStringList& arguments,
-                                    const TransferNetworkOptions& network) {
+                                    const QStringList& arguments, TransferNetworkOptions network,
+                                    ReceiveReports& receiveReports) {
     ContainerOverrides overrides;
     overrides.persistence = &persistence;
     overrides.dialogs = &dialogs;
@@ -83,6 +84,7 @@ ContainerOverrides programOverrides(PersistenceService& persistence, DialogServi
     overrides.dynamicColors = getDynamicColors();
     overrides.window = &window;
     overrides.imageCache = &images;
+    network.receiveReports = &receiveReports;
     installTransferNetwork(overrides, network);
     return overrides;
 }
@@ -148,6 +150,7 @@ struct Program::Parts {
     // brings the window to the front.
     QmlDialogService dialogs;
     WindowRelay windowRelay;
+    ReceivePresenter receivePresenter{dialogs, windowRelay};
     std::shared_ptr<ThumbnailCache> thumbnails = std::make_shared<ThumbnailCache>();
     StateContainer container;
     // Every change of the local addresses, the first reading included, restarts discovery.
@@ -219,8 +222,8 @@ struct Program::Parts {
 
     Parts(PersistenceService& persistence, const QStringList& arguments,
           const TransferNetworkOptions& network)
-        : container(
-              programOverrides(persistence, dialogs, windowRelay, *thumbnails, arguments, network)),
+        : container(programOverrides(persistence, dialogs, windowRelay, *thumbnails, arguments,
+                                     network, receivePresenter)),
           geometry(persistence, &WindowGeometryService::screenSizes,
                    QGuiApplication::platformName() != QLatin1String("wayland")),
           lifecycle(lifecycleServices(container), geometry,

@@ -15,7 +15,9 @@ namespace quendrel {
 
 void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOptions options) {
     overrides.makeServer = [options](StateContainer& container) {
-        return makeHttpsServer(container, HttpsServerOptions{.bindAddress = options.bindAddress});
+        return makeHttpsServer(container,
+                               HttpsServerOptions{.bindAddress = options.bindAddress,
+                                                  .receiveReports = options.receiveReports});
     };
     overrides.makeNearbyDevices = [options](StateContainer& container) {
         return std::make_unique<NetworkNearbyDevices>(

@@ -16,6 +16,7 @@
 #include "net/discovery/multicast_socket.h"
 #include "net/discovery/network_scanner.h"
 #include "net/discovery/retry_pauses.h"
+#include "net/receive/receive_reports.h"
 
 namespace quendrel {
 
@@ -32,6 +33,8 @@ struct TransferNetworkOptions {
     MulticastSocketOptions multicast;
     RetryPauses retry;
     LateLoopWatch::Options lateLoop;
+    // Who tells the person how a receive session went; none tells nobody.
+    ReceiveReports* receiveReports = nullptr;
 };
 
 // Makes the container's server, nearby-devices registry, send sessions and

@@ -88,38 +88,34 @@ INSTANTIATE_TEST_SUITE_P(Names, NumberedFileNameTest,
                          });
 
 TEST_F(FileSaverTest, FreePathIsTheNameItselfInAnEmptyFolder) {
-    const QString path = blockingWait(findFreePath(inbox, QStringLiteral("report.pdf")));
+    const QString path = findFreePath(inbox, QStringLiteral("report.pdf"));
     EXPECT_EQ(path, inInbox(QStringLiteral("report.pdf")));
 }
 
 TEST_F(FileSaverTest, FreePathSkipsTheNamesThatArePresent) {
     writeFile(inInbox(QStringLiteral("report.pdf")), "a");
     writeFile(inInbox(QStringLiteral("report-2.pdf")), "b");
-    const QString path =
-        blockingWait(resolveDestinationPath(QStringLiteral("report.pdf"), false, inbox));
+    const QString path = resolveDestinationPath(QStringLiteral("report.pdf"), false, inbox);
     EXPECT_EQ(path, inInbox(QStringLiteral("report-3.pdf")));
     EXPECT_EQ(readAll(inInbox(QStringLiteral("report.pdf"))), "a");
 }
 
 TEST_F(FileSaverTest, FreePathGoesOnPastARepeatedCandidate) {
     writeFile(inInbox(QStringLiteral("a-1-2.txt")), "a");
-    EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a-1-2.txt"))),
+    EXPECT_EQ(findFreePath(inbox, QStringLiteral("a-1-2.txt")),
               inInbox(QStringLiteral("a-1-3.txt")));
 }
 
 TEST_F(FileSaverTest, TwoClaimsOfOneNameGetDifferentPaths) {
-    const QString first =
-        blockingWait(resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox));
-    const QString second =
-        blockingWait(resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox));
+    const QString first = resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox);
+    const QString second = resolveDestinationPath(QStringLiteral("photo.jpg"), false, inbox);
     EXPECT_EQ(first, inInbox(QStringLiteral("photo.jpg")));
     EXPECT_EQ(second, inInbox(QStringLiteral("photo-2.jpg")));
 }
 
 TEST_F(FileSaverTest, FreePathCreatesItsFolder) {
     const QString folder = dir.filePath(QStringLiteral("new/deeper"));
-    EXPECT_EQ(blockingWait(findFreePath(folder, QStringLiteral("x.txt"))),
-              folder + QStringLiteral("/x.txt"));
+    EXPECT_EQ(findFreePath(folder, QStringLiteral("x.txt")), folder + QStringLiteral("/x.txt"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
@@ -136,8 +132,7 @@ class ReceivedNameTest : public FileSaverTest,
 
 TEST_P(ReceivedNameTest, LandsInsideTheReceiveFolder) {
     const auto& [c, overwrite] = GetParam();
-    const QString path =
-        blockingWait(resolveDestinationPath(QString::fromUtf8(c.name), overwrite, inbox));
+    const QString path = resolveDestinationPath(QString::fromUtf8(c.name), overwrite, inbox);
     EXPECT_EQ(path, inInbox(QString::fromUtf8(c.expected)));
     EXPECT_TRUE(QFileInfo(QFileInfo(path).path()).isDir());
 }
@@ -175,7 +170,7 @@ TEST_P(SafeNameTest, NameIsMadeSafe) {
     EXPECT_EQ(safeOfferedName(c.offered).toStdString(), c.written.toStdString());
     // Claimed first: once the file is there, the free name would be another.
     for (bool overwrite : {false, true}) {
-        const QString path = blockingWait(resolveDestinationPath(c.offered, overwrite, inbox));
+        const QString path = resolveDestinationPath(c.offered, overwrite, inbox);
         EXPECT_EQ(path.toStdString(), inInbox(c.written).toStdString());
         if (!overwrite) releaseClaim(path);
     }
@@ -226,7 +221,7 @@ TEST_F(FileSaverTest, NumberedLongNamesKeepTheirCounterAndExtension) {
     EXPECT_TRUE(numberedFileName(".env" + QString(260, u'x'), 2).endsWith("-2"));
 
     writeFile(inInbox(name), "old");
-    const QString path = blockingWait(findFreePath(inbox, name));
+    const QString path = findFreePath(inbox, name);
     EXPECT_EQ(path, inInbox(second));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
@@ -238,11 +233,9 @@ TEST_F(FileSaverTest, SymlinkedSubFolderOutsideIsRefused) {
     ASSERT_TRUE(QDir().mkpath(outside));
     ASSERT_TRUE(QFile::link(outside, inInbox(QStringLiteral("link"))));
     for (bool overwrite : {true, false}) {
-        EXPECT_THROW(
-            blockingWait(resolveDestinationPath(QStringLiteral("link/x.txt"), overwrite, inbox)),
-            FileSaverError);
-        EXPECT_THROW(blockingWait(resolveDestinationPath(QStringLiteral("link/deeper/x.txt"),
-                                                         overwrite, inbox)),
+        EXPECT_THROW(resolveDestinationPath(QStringLiteral("link/x.txt"), overwrite, inbox),
+                     FileSaverError);
+        EXPECT_THROW(resolveDestinationPath(QStringLiteral("link/deeper/x.txt"), overwrite, inbox),
                      FileSaverError);
     }
     EXPECT_TRUE(entries(outside).isEmpty());
@@ -251,14 +244,13 @@ TEST_F(FileSaverTest, SymlinkedSubFolderOutsideIsRefused) {
 TEST_F(FileSaverTest, SymlinkedSubFolderInsideIsFollowed) {
     ASSERT_TRUE(QDir().mkpath(inInbox(QStringLiteral("real"))));
     ASSERT_TRUE(QFile::link(inInbox(QStringLiteral("real")), inInbox(QStringLiteral("alias"))));
-    EXPECT_EQ(blockingWait(resolveDestinationPath(QStringLiteral("alias/x.txt"), true, inbox)),
+    EXPECT_EQ(resolveDestinationPath(QStringLiteral("alias/x.txt"), true, inbox),
               inInbox(QStringLiteral("alias/x.txt")));
 }
 
 TEST_F(FileSaverTest, FileWhereASubFolderShouldBeFails) {
     writeFile(inInbox(QStringLiteral("sub")), "a");
-    EXPECT_THROW(blockingWait(resolveDestinationPath(QStringLiteral("sub/x.txt"), true, inbox)),
-                 FileSaverError);
+    EXPECT_THROW(resolveDestinationPath(QStringLiteral("sub/x.txt"), true, inbox), FileSaverError);
 }
 
 // --- writing ---------------------------------------------------------------
@@ -337,7 +329,7 @@ TEST_F(FileSaverTest, OverwriteReplacesASymlinkInsteadOfItsTarget) {
 }
 
 TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
-    const QString path = blockingWait(findFreePath(inbox, QStringLiteral("a.txt")));
+    const QString path = findFreePath(inbox, QStringLiteral("a.txt"));
     FileWriteJob job(path, {}, Destination::claimed);
     job.write("ours");
     writeFile(path, "theirs");  // another program, while the bytes came
@@ -347,8 +339,7 @@ TEST_F(FileSaverTest, ClaimedNameTakenMeanwhileMovesTheFileToTheNextFreeName) {
     EXPECT_EQ(readAll(job.path()), "ours");
     EXPECT_EQ(entries(inbox), (QStringList{QStringLiteral("a-2.txt"), QStringLiteral("a.txt")}));
     // Both names were let go again: the next claim skips the files themselves only.
-    EXPECT_EQ(blockingWait(findFreePath(inbox, QStringLiteral("a.txt"))),
-              inInbox(QStringLiteral("a-3.txt")));
+    EXPECT_EQ(findFreePath(inbox, QStringLiteral("a.txt")), inInbox(QStringLiteral("a-3.txt")));
 }
 
 // --- leftovers of writes cut short ----------------------------------------
@@ -514,16 +505,14 @@ TEST_P(StoppedJobTest, OriginalBeingOverwrittenStaysIntact) {
 }
 
 TEST_P(StoppedJobTest, ClaimedNameIsReleased) {
-    const QString path =
-        blockingWait(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox));
+    const QString path = resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox);
     {
         FileWriteJob job(path, {}, Destination::claimed);
         job.write("partial");
         if (GetParam()) job.abort(QStringLiteral("connection lost"));
     }
     EXPECT_TRUE(entries(inInbox(QStringLiteral("sub"))).isEmpty());
-    EXPECT_EQ(blockingWait(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox)),
-              path);
+    EXPECT_EQ(resolveDestinationPath(QStringLiteral("sub/a.txt"), false, inbox), path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedJobTest, ::testing::Bool(), [](const auto& info) {

@@ -173,7 +173,7 @@ protected:
 
     void start(ConnectionLimits limits = {}) {
         server = std::make_unique<HttpsServer>(router, serverIdentity(), limits);
-        blockingWait(server->listen(QHostAddress::LocalHost, 0));
+        server->listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(server->port(), 0);
         pieces.server = server.get();
     }
@@ -593,10 +593,10 @@ INSTANTIATE_TEST_SUITE_P(Stops, HttpsServerStopTest, ::testing::Values(Stop::clo
 
 TEST(HttpsServerStartTest, ReportsATakenPort) {
     HttpsServer first(Router{}, serverIdentity());
-    blockingWait(first.listen(QHostAddress::LocalHost, 0));
+    first.listen(QHostAddress::LocalHost, 0);
     HttpsServer second(Router{}, serverIdentity());
     try {
-        blockingWait(second.listen(QHostAddress::LocalHost, first.port()));
+        second.listen(QHostAddress::LocalHost, first.port());
         FAIL() << "listened on a taken port";
     } catch (const ServerError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -609,7 +609,7 @@ TEST(HttpsServerStartTest, ReportsAnUnusableIdentity) {
     StoredSecurityContext broken = serverIdentity();
     broken.privateKey = QStringLiteral("bm90IGEga2V5");
     HttpsServer server(Router{}, broken);
-    EXPECT_THROW(blockingWait(server.listen(QHostAddress::LocalHost, 0)), ServerError);
+    EXPECT_THROW(server.listen(QHostAddress::LocalHost, 0), ServerError);
     EXPECT_EQ(server.port(), 0);
 }
 

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/image_cache.h"
-#include "core/platform/window_control.h"
 #include "core/records/record_json.h"
 #include "core/security/security_context.h"
 #include "core/state/favorites_notifier.h"
@@ -26,8 +25,8 @@
 #include "core/util/blocking_wait.h"
 #include "fake_http_request.h"
 #include "net/receive/receive_session.h"
+#include "recorded_reports.h"
 #include "support/event_loop.h"
-#include "support/fake_dialog_service.h"
 #include "support/store_fixture.h"
 
 // A receive session built from the holders it uses and nothing else: no server, no sockets,
@@ -41,12 +40,6 @@ using testing::PacedHttpRequest;
 const QString senderIp = QStringLiteral("10.0.0.5");
 const QString senderFingerprint = QStringLiteral("fp-alpha");
 const QString pairId = QStringLiteral("id-Alpha");
-
-struct HiddenWindow : WindowControl {
-    int shows = 0;
-    bool isVisible() const override { return false; }
-    void showWindow() override { ++shows; }
-};
 
 struct Offered {
     QString id;
@@ -112,8 +105,7 @@ public:
     ProgressNotifier progress;
     LogsNotifier logs;
     ServerNotifier server{settings, progress};
-    HiddenWindow window;
-    FakeDialogService dialogs;
+    testing::RecordedReports reports;
     std::vector<std::pair<Device, QString>> notices;
     // Every value the open session had: a finished one is closed right after its answer.
     std::vector<ReceiveSessionState> seen;
@@ -129,8 +121,7 @@ public:
                   .progress = progress,
                   .history = history,
                   .logs = logs,
-                  .window = window,
-                  .dialogs = &dialogs,
+                  .reports = &reports,
               },
               [this](const Device& sender, const QString& id) { notices.emplace_back(sender, id); },
               stallLimit) {
@@ -238,8 +229,9 @@ TEST(ReceiveSessionAlone, AnOfferIsWrittenListedAndEndedWithItsLastFile) {
     // Closed after the answer: its progress goes, the person is told.
     ASSERT_TRUE(testing::waitUntil([&] { return !bench.open(); }));
     EXPECT_TRUE(bench.progress.sessionProgress(id).isEmpty());
-    EXPECT_EQ(bench.window.shows, 1);
-    EXPECT_EQ(bench.dialogs.calls().back().title, "Alpha: Uploaded 2 files");
+    EXPECT_EQ(bench.reports.ended,
+              (std::vector<ReceiveOutcome>{
+                  {.kind = ReceiveOutcome::Kind::received, .senderName = "Alpha", .received = 2}}));
     EXPECT_EQ(bench.logLines(),
               (QStringList{
                   "[TCP] Received /PRE-UPLOAD from 10.0.0.5",
@@ -360,7 +352,7 @@ TEST(ReceiveSessionAlone, AnUploadThatFailsACheckLeavesItsFileQueued) {
     const HttpAnswer again = bench.upload(opened, "f1", "x");
     EXPECT_EQ(again.status, 403);
     EXPECT_EQ(message(again), "Invalid token");
-    bench.session.closeReceiveSession();
+    bench.session.closeOpenSession();
     const HttpAnswer late = bench.upload(opened, "f1", "x");
     EXPECT_EQ(late.status, 409);
     EXPECT_EQ(message(late), "No session");
@@ -379,7 +371,7 @@ TEST(ReceiveSessionAlone, TheReceiverCancelsMidFileAndNothingOfItStays) {
         testing::waitUntil([&] { return request->waiting() && !tree(bench.inbox).isEmpty(); }));
     ASSERT_EQ(bench.open()->files.find("f1")->status, FileStatus::sending);
 
-    bench.session.cancelReceiveSession();
+    bench.session.cancelOpenSession();
     EXPECT_FALSE(bench.open().has_value());
     EXPECT_TRUE(bench.progress.sessionProgress(id).isEmpty());
     ASSERT_EQ(bench.notices.size(), 1u);
@@ -405,7 +397,7 @@ TEST(ReceiveSessionAlone, ACancelWhileTheLastFileIsListedEndsTheSessionOnlyOnce)
     // Answered, but not listed yet: the person cancels in that moment.
     ASSERT_TRUE(bench.open().has_value());
     ASSERT_EQ(bench.open()->status, SessionStatus::sending);
-    bench.session.cancelReceiveSession();
+    bench.session.cancelOpenSession();
     EXPECT_FALSE(bench.open().has_value());
 
     // The file that arrived is still listed; the cancelled session is not ended a second time.
@@ -413,10 +405,7 @@ TEST(ReceiveSessionAlone, ACancelWhileTheLastFileIsListedEndsTheSessionOnlyOnce)
     EXPECT_EQ(bench.historyNames(), QStringList{"a.txt"});
     testing::spin(50);
     EXPECT_FALSE(bench.open().has_value());
-    for (const auto& call : bench.dialogs.calls()) {
-        EXPECT_FALSE(call.title.contains(QStringLiteral("Uploaded"))) << call.title.toStdString();
-    }
-    EXPECT_EQ(bench.window.shows, 0);
+    EXPECT_TRUE(bench.reports.ended.empty());
     EXPECT_TRUE(bench.progress.sessionProgress(id).isEmpty());
 }
 
@@ -444,7 +433,9 @@ TEST(ReceiveSessionAlone, OnlyTheSenderOfTheRunningSessionCancelsIt) {
     EXPECT_EQ(bench.open()->status, SessionStatus::canceledBySender);
     EXPECT_TRUE(bench.open()->endTime.has_value());
     ASSERT_TRUE(testing::waitUntil([&] { return !bench.open(); }));
-    EXPECT_EQ(bench.dialogs.calls().back().title, "Alpha: Upload canceled");
+    EXPECT_EQ(bench.reports.ended,
+              (std::vector<ReceiveOutcome>{
+                  {.kind = ReceiveOutcome::Kind::canceledBySender, .senderName = "Alpha"}}));
     EXPECT_TRUE(bench.notices.empty());
 }
 
@@ -475,9 +466,8 @@ TEST(ReceiveSessionAlone, ASilentSenderLosesItsSessionAndItsPartialFile) {
         logs.contains("[TCP] Nothing arrived from Alpha, 10.0.0.5 for 0.3 s: ending the session"))
         << logs.join('\n').toStdString();
     EXPECT_TRUE(logs.contains("[TCP] Failed to save file b.bin: The sender stopped sending"));
-    EXPECT_EQ(bench.dialogs.calls().back().kind, FakeDialogService::Kind::errorSnackBar);
-    EXPECT_EQ(bench.dialogs.calls().back().title,
-              "Alpha: 2 files failed (the sender stopped sending)");
+    EXPECT_EQ(bench.reports.ended, (std::vector<ReceiveOutcome>{testing::failedWith(
+                                       "Alpha", 2, ReceiveFailure::senderStopped)}));
     EXPECT_TRUE(bench.historyNames().isEmpty());
 
     // The next offer gets in.

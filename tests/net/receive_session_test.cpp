@@ -118,9 +118,8 @@ TEST_F(ReceiveTest, AnOfferOpensASessionWithATokenPerFile) {
     EXPECT_EQ(fx.logs(), (QStringList{"[TCP] Received /PRE-UPLOAD from 127.0.0.1",
                                       "[TCP] Confirming upload from Alpha, 127.0.0.1 of a.txt, "
                                       "sub/b.txt"}));
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return fx.dialogs.count(FakeDialogService::Kind::infoSnackBar) == 1; }));
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Upload started");
+    ASSERT_TRUE(testing::waitUntil([&] { return fx.reports.opened.size() == 1; }));
+    EXPECT_EQ(fx.reports.opened.back(), "Alpha");
 }
 
 TEST_F(ReceiveTest, TheToastNamesTheDeviceAsThePersonCallsIt) {
@@ -130,9 +129,8 @@ TEST_F(ReceiveTest, TheToastNamesTheDeviceAsThePersonCallsIt) {
     accepted({{"f1", "a.txt", 3}});
     EXPECT_EQ(fx.session()->sender.alias, "Kitchen");
     EXPECT_TRUE(fx.logs().last().startsWith("[TCP] Confirming upload from Alpha,"));
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return fx.dialogs.count(FakeDialogService::Kind::infoSnackBar) == 1; }));
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Kitchen: Upload started");
+    ASSERT_TRUE(testing::waitUntil([&] { return fx.reports.opened.size() == 1; }));
+    EXPECT_EQ(fx.reports.opened.back(), "Kitchen");
 }
 
 TEST_F(ReceiveTest, AnOpenSessionBlocksTheNextOfferUnread) {
@@ -332,7 +330,7 @@ TEST_F(ReceiveTest, WrongPinsLockTheSenderOutForAWhile) {
     EXPECT_EQ(offer(files, pinHash).status, 429);
     now += PinAttempts::firstLockoutMs;
     EXPECT_EQ(offer(files, pinHash).status, 200);
-    fx.receiveSession().closeReceiveSession();
+    fx.receiveSession().closeOpenSession();
     // The right answer forgets the wrong ones.
     EXPECT_EQ(offer(files, wrong).status, 423);
     EXPECT_EQ(offer(files, pinHash).status, 200);
@@ -485,8 +483,9 @@ TEST_F(ReceiveTest, AnUploadOfAnotherLengthThanOfferedFails) {
         EXPECT_TRUE(tree(fx.inbox).isEmpty());
         EXPECT_TRUE(historyNames().isEmpty());
         ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
-        EXPECT_EQ(fx.dialogs.calls().back().title,
-                  "Alpha: 1 file failed (the file that arrived is not the size that was offered)");
+        ASSERT_FALSE(fx.reports.ended.empty());
+        EXPECT_EQ(fx.reports.ended.back(),
+                  testing::failedWith("Alpha", 1, ReceiveFailure::sizeMismatch));
     }
 }
 
@@ -524,7 +523,6 @@ TEST_F(ReceiveTest, AnUploadNeedsItsLength) {
 // --- writing ------------------------------------------------------------------
 
 TEST_F(ReceiveTest, TheLastFileEndsTheSessionAfterItsAnswer) {
-    fx.window.visible = false;
     const Json session = accepted({{"f1", "a.txt", 5}, {"f2", "sub/b.txt", 0}});
     const QString id = QString::fromStdString(session["sessionId"]);
     fx.clearLogs();
@@ -552,8 +550,9 @@ TEST_F(ReceiveTest, TheLastFileEndsTheSessionAfterItsAnswer) {
 
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
     EXPECT_TRUE(fx.container->progressProvider().sessionProgress(id).isEmpty());
-    EXPECT_EQ(fx.window.shows, 1);
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Uploaded 2 files");
+    EXPECT_EQ(fx.reports.ended,
+              (std::vector<ReceiveOutcome>{
+                  {.kind = ReceiveOutcome::Kind::received, .senderName = "Alpha", .received = 2}}));
 }
 
 TEST_F(ReceiveTest, FilesInAnyOrderEndTheSessionWithTheLastOne) {
@@ -599,9 +598,9 @@ TEST_F(ReceiveTest, AFailedFileEndsTheSessionWithErrorsAndIsNotListed) {
     EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
     EXPECT_EQ(historyNames(), QStringList{"a.txt"});
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
-    // What failed is never announced as uploaded.
-    EXPECT_EQ(fx.dialogs.calls().back().kind, FakeDialogService::Kind::errorSnackBar);
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: 1 file failed (the sender stopped sending)");
+    // What failed is never reported as received.
+    EXPECT_EQ(fx.reports.ended, (std::vector<ReceiveOutcome>{testing::failedWith(
+                                    "Alpha", 1, ReceiveFailure::senderStopped, 1)}));
 }
 
 // The message at the end of a session whose files failed says how many and why.
@@ -610,7 +609,7 @@ struct FailedSession {
     std::function<void(ReceiverFixture&)> prepare;
     // What it returns stays open until the end of the test.
     std::function<std::optional<PendingReply>(ReceiverFixture&, const Json& session)> upload;
-    const char* message;
+    ReceiveOutcome outcome;
 };
 
 class FailedSessionTest : public ::testing::TestWithParam<FailedSession> {};
@@ -630,12 +629,7 @@ TEST_P(FailedSessionTest, TellsHowManyFilesFailedAndWhy) {
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
     ASSERT_TRUE(fx.lastSession().has_value());
     EXPECT_EQ(fx.lastSession()->status, SessionStatus::finishedWithErrors);
-    const auto& calls = fx.dialogs.calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().kind, FakeDialogService::Kind::errorSnackBar);
-    EXPECT_EQ(calls.back().title, QString::fromUtf8(c.message));
-    for (const auto& call : calls)
-        EXPECT_FALSE(call.title.contains("Uploaded")) << call.title.toStdString();
+    EXPECT_EQ(fx.reports.ended, std::vector<ReceiveOutcome>{c.outcome});
 }
 
 Call uploadOf(const Json& session, const char* fileId, QByteArray bytes) {
@@ -662,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_TRUE(QDir(fx.inbox).removeRecursively());
                           writeFile(fx.inbox, "x");
                       },
-                      sendBoth, "Alpha: 2 files failed (the receive folder cannot be written)"},
+                      sendBoth, testing::failedWith("Alpha", 2, ReceiveFailure::folderNotWritable)},
         FailedSession{"SenderCutOffAfterOneFile", nullptr,
                       [](ReceiverFixture& fx, const Json& session) -> std::optional<PendingReply> {
                           EXPECT_EQ(fx.send(uploadOf(session, "f1", QByteArray(100, 'x'))).status,
@@ -672,7 +666,114 @@ INSTANTIATE_TEST_SUITE_P(
                           cut.cutOff = true;
                           return fx.start(cut);
                       },
-                      "Alpha: 1 file failed (the sender stopped sending)"}),
+                      testing::failedWith("Alpha", 1, ReceiveFailure::senderStopped, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- one end for every session ------------------------------------------------------
+
+// A way a session ends: by its sender, its silence, or the person in the Inbox, who reaches it
+// through the server holder.
+struct SessionEnd {
+    const char* name;
+    std::chrono::milliseconds stallLimit;
+    // What it returns stays open until the end of the test.
+    std::function<std::optional<PendingReply>(ReceiverFixture&, const Json& session)> end;
+    // How the person is told of it, if at all.
+    std::optional<ReceiveOutcome> told;
+    size_t cancelNotices = 0;
+};
+
+class SessionEndTest : public ::testing::TestWithParam<SessionEnd> {};
+
+TEST_P(SessionEndTest, LeavesNothingOfTheSessionBehind) {
+    const SessionEnd& c = GetParam();
+    ReceiverFixture fx{c.stallLimit};
+    fx.pair(peerA);
+    const auto offerOf = [&](std::vector<Offer> files) {
+        return fx.send({.route = "pre-upload",
+                        .body = jsonBody(preUploadBody(ReceiverFixture::pairIdOf(peerA), files)),
+                        .as = &peerA});
+    };
+    const Reply offered = offerOf({{"f1", "a.txt", 1}, {"f2", "b.txt", 1}});
+    ASSERT_EQ(offered.status, 200) << offered.body.toStdString();
+    const Json session = offered.json();
+    const QString id = QString::fromStdString(session["sessionId"]);
+    const std::optional<PendingReply> open = c.end(fx, session);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    EXPECT_TRUE(fx.container->progressProvider().sessionProgress(id).isEmpty());
+    if (c.told) {
+        ASSERT_TRUE(testing::waitUntil([&] { return !fx.reports.ended.empty(); }));
+        EXPECT_EQ(fx.reports.ended, std::vector<ReceiveOutcome>{*c.told});
+    }
+    EXPECT_EQ(fx.recorded.cancelNotices.size(), c.cancelNotices);
+    const Reply late = fx.send(uploadOf(session, "f2", "x"));
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.message(), "No session");
+
+    // The next offer opens at once and ends on its own, told once; the ended session's owner
+    // touches it no more.
+    const Reply next = offerOf({{"g1", "c.txt", 1}});
+    ASSERT_EQ(next.status, 200) << next.body.toStdString();
+    if (c.stallLimit != receiveStallLimit) return;
+    EXPECT_EQ(fx.send(uploadOf(next.json(), "g1", "x")).status, 200);
+    ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return fx.reports.ended.size() == (c.told ? 2u : 1u); }));
+    EXPECT_EQ(fx.reports.ended.back(),
+              (ReceiveOutcome{
+                  .kind = ReceiveOutcome::Kind::received, .senderName = "Alpha", .received = 1}));
+    EXPECT_EQ(fx.recorded.cancelNotices.size(), c.cancelNotices);
+}
+
+// An upload of the session that waits for the rest of its body.
+std::optional<PendingReply> uploadUnderWay(ReceiverFixture& fx, const Json& session) {
+    Call call = uploadOf(session, "f1", "x");
+    call.sendFirst = 0;
+    PendingReply pending = fx.start(call);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
+    return pending;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SessionEndTest,
+    ::testing::Values(
+        SessionEnd{
+            "LastFileDone", receiveStallLimit,
+            [](ReceiverFixture& fx, const Json& session) -> std::optional<PendingReply> {
+                EXPECT_EQ(fx.send(uploadOf(session, "f1", "x")).status, 200);
+                EXPECT_EQ(fx.send(uploadOf(session, "f2", "x")).status, 200);
+                return std::nullopt;
+            },
+            ReceiveOutcome{
+                .kind = ReceiveOutcome::Kind::received, .senderName = "Alpha", .received = 2}},
+        SessionEnd{
+            "CanceledBySender", receiveStallLimit,
+            [](ReceiverFixture& fx, const Json& session) -> std::optional<PendingReply> {
+                std::optional<PendingReply> pending = uploadUnderWay(fx, session);
+                const QString id = QString::fromStdString(session["sessionId"]);
+                EXPECT_EQ(fx.send({.route = "cancel", .query = {{"sessionId", id}}}).status, 200);
+                return pending;
+            },
+            ReceiveOutcome{.kind = ReceiveOutcome::Kind::canceledBySender, .senderName = "Alpha"}},
+        SessionEnd{
+            "SenderSilent", std::chrono::milliseconds(600),
+            [](ReceiverFixture& fx, const Json& session) { return uploadUnderWay(fx, session); },
+            testing::failedWith("Alpha", 2, ReceiveFailure::senderStopped)},
+        SessionEnd{"ClosedInTheInbox", receiveStallLimit,
+                   [](ReceiverFixture& fx, const Json& session) {
+                       std::optional<PendingReply> pending = uploadUnderWay(fx, session);
+                       fx.container->serverProvider().closeReceiveSession();
+                       return pending;
+                   },
+                   std::nullopt},
+        SessionEnd{"CanceledInTheInbox", receiveStallLimit,
+                   [](ReceiverFixture& fx, const Json& session) {
+                       std::optional<PendingReply> pending = uploadUnderWay(fx, session);
+                       fx.container->serverProvider().cancelReceiveSession();
+                       return pending;
+                   },
+                   std::nullopt, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ACutOffUploadLeavesNoFile) {
@@ -863,7 +964,7 @@ TEST_F(ReceiveTest, ProgressIsTheShareOfTheOfferedSize) {
 TEST_F(ReceiveTest, TheReceiverCancelsAndTellsTheSender) {
     const Json session = accepted({{"f1", "a.txt", 1}});
     const QString id = QString::fromStdString(session["sessionId"]);
-    fx.receiveSession().cancelReceiveSession();
+    fx.receiveSession().cancelOpenSession();
     EXPECT_FALSE(fx.session().has_value());
     ASSERT_EQ(fx.recorded.cancelNotices.size(), 1u);
     EXPECT_EQ(fx.recorded.cancelNotices.front().first.ip, "127.0.0.1");
@@ -900,7 +1001,7 @@ TEST_F(ReceiveTest, ASenderThatNeverHearsOfTheCancelLeavesNoFileBehind) {
     PendingReply pending = fx.start(call);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return fx.session()->files.find("f1")->status == FileStatus::sending; }));
-    fx.receiveSession().cancelReceiveSession();
+    fx.receiveSession().cancelOpenSession();
     pending.sendRest();
     const Reply reply = pending.get();
     EXPECT_EQ(reply.status, 500);
@@ -948,9 +1049,8 @@ TEST_F(StalledSenderTest, AnOfferNobodyUploadsEndsAndLetsTheNextSenderIn) {
         << logs.join('\n').toStdString();
     EXPECT_TRUE(logs.contains("[TCP] Failed to save file a.txt: The sender stopped sending"));
     EXPECT_TRUE(logs.contains("[TCP] Failed to save file b.txt: The sender stopped sending"));
-    EXPECT_EQ(stalled.dialogs.calls().back().kind, FakeDialogService::Kind::errorSnackBar);
-    EXPECT_EQ(stalled.dialogs.calls().back().title,
-              "Alpha: 2 files failed (the sender stopped sending)");
+    EXPECT_EQ(stalled.reports.ended, (std::vector<ReceiveOutcome>{testing::failedWith(
+                                         "Alpha", 2, ReceiveFailure::senderStopped)}));
 
     EXPECT_EQ(offerFrom(peerB, {{"g1", "c.txt", 1}}).status, 200);
 }
@@ -973,8 +1073,8 @@ TEST_F(StalledSenderTest, AnUploadThatFallsSilentLosesItsPartialFileAtOnce) {
     EXPECT_EQ(stalled.lastSession()->files.find("f1")->status, FileStatus::failed);
     EXPECT_TRUE(
         stalled.logs().contains("[TCP] Failed to save file a.bin: The sender stopped sending"));
-    EXPECT_EQ(stalled.dialogs.calls().back().title,
-              "Alpha: 1 file failed (the sender stopped sending)");
+    EXPECT_EQ(stalled.reports.ended, (std::vector<ReceiveOutcome>{testing::failedWith(
+                                         "Alpha", 1, ReceiveFailure::senderStopped)}));
     EXPECT_TRUE(stalled.container->receiveHistoryProvider().value().isEmpty());
 }
 

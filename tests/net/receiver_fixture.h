@@ -30,6 +30,7 @@
 #include "net/server/https_server_notifier.h"
 #include "net/server/route_handlers.h"
 #include "net/server_wiring.h"
+#include "recorded_reports.h"
 #include "support/event_loop.h"
 #include "support/fake_dialog_service.h"
 #include "support/raw_https_client.h"
@@ -197,6 +198,7 @@ public:
     CountingWindow window;
     FakeDialogService dialogs;
     RecordedHooks recorded;
+    RecordedReports reports;
     HttpsServerNotifier* notifier = nullptr;  // owned by the container
     std::unique_ptr<StateContainer> container;
     QString inbox;
@@ -216,6 +218,7 @@ public:
                 c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
                                       .hooks = recorded.hooks(),
                                       .notifyCancel = recorded.notice(),
+                                      .receiveReports = &reports,
                                       .sessionStallLimit = stallLimit});
             notifier = made.get();
             return made;

@@ -229,8 +229,9 @@ TEST(CancelRoute, TheSenderEndsItsSessionAfterTheAnswer) {
 
     ASSERT_TRUE(testing::waitUntil([&] { return !fx.session(); }));
     EXPECT_TRUE(fx.container->progressProvider().sessionProgress("s1").isEmpty());
-    ASSERT_EQ(fx.dialogs.count(FakeDialogService::Kind::infoSnackBar), 1);
-    EXPECT_EQ(fx.dialogs.calls().back().title, "Alpha: Upload canceled");
+    EXPECT_EQ(fx.reports.ended,
+              (std::vector<ReceiveOutcome>{
+                  {.kind = ReceiveOutcome::Kind::canceledBySender, .senderName = "Alpha"}}));
 }
 
 TEST(CancelRoute, OnlyTheSendersOwnRunningSessionMayBeCancelled) {

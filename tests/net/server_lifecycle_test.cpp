@@ -369,7 +369,7 @@ TEST(ReceiverCancel, TheSenderIsToldOverTheShortClient) {
         return answerOk();
     });
     HttpsServer sender(std::move(router), peerA.identity());
-    blockingWait(sender.listen(QHostAddress::LocalHost, 0));
+    sender.listen(QHostAddress::LocalHost, 0);
 
     // A receiver whose cancel notice is the real one.
     testing::StoreFixture store;

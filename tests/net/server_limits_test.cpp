@@ -100,7 +100,7 @@ protected:
 
     void start(ConnectionLimits limits = {}) {
         server = std::make_unique<HttpsServer>(router, serverIdentity(), limits);
-        blockingWait(server->listen(QHostAddress::LocalHost, 0));
+        server->listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(server->port(), 0);
     }
 

@@ -133,7 +133,7 @@ protected:
 
     std::unique_ptr<HttpsServer> startServer() {
         auto made = std::make_unique<HttpsServer>(router, serverIdentity());
-        blockingWait(made->listen(QHostAddress::LocalHost, 0));
+        made->listen(QHostAddress::LocalHost, 0);
         made->setPairedCheck([this](const QString& fingerprint) {
             checked.push_back(fingerprint);
             return fingerprint == pairedIdentity().certificateHash;
@@ -281,7 +281,7 @@ TEST(ServerSockets, AcceptedConnectionsSendWithoutDelay) {
     Router router;
     router.add("GET", QStringLiteral("/whoami"), whoAmI);
     HttpsServer server(router, serverIdentity());
-    blockingWait(server.listen(QHostAddress::LocalHost, 0));
+    server.listen(QHostAddress::LocalHost, 0);
     testing::RawHttpsClient client;
     ASSERT_TRUE(client.connectTo(server.port()));
     const quint16 clientPort = client.socket().localPort();

@@ -49,6 +49,22 @@ std::function<void(bool accepted)> ServerNotifier::pairRequestResponder() const 
 }
 
 void ServerNotifier::closeReceiveSession() {
+    if (m_receiveExit) {
+        m_receiveExit->closeOpenSession();
+        return;
+    }
+    dropHeldSession();
+}
+
+void ServerNotifier::cancelReceiveSession() {
+    if (m_receiveExit) {
+        m_receiveExit->cancelOpenSession();
+        return;
+    }
+    dropHeldSession();
+}
+
+void ServerNotifier::dropHeldSession() {
     const std::optional<ServerState>& state = value();
     if (!state || !state->session) return;
     const QString sessionId = state->session->sessionId;
@@ -58,10 +74,6 @@ void ServerNotifier::closeReceiveSession() {
         return next;
     });
     m_progress.removeSessionProgress(sessionId);
-}
-
-void ServerNotifier::cancelReceiveSession() {
-    closeReceiveSession();
 }
 
 std::optional<ServerState> ServerNotifier::setState(const Update& update) {

@@ -24,6 +24,17 @@ struct ServerStartFailure {
     bool operator==(const ServerStartFailure&) const = default;
 };
 
+// The object that owns the open receive session and ends it: the holder hands the person's
+// close and cancel to it, so that a session ends in one place whoever ends it.
+class ReceiveSessionExit {
+public:
+    virtual ~ReceiveSessionExit() = default;
+    // Ends the open receive session at once.
+    virtual void closeOpenSession() = 0;
+    // The receiver stops the upload: the sender is told, the session closed.
+    virtual void cancelOpenSession() = 0;
+};
+
 // The holder of the running HTTPS server (none while it is stopped). The
 // network layer derives the real server from it; this base binds nothing,
 // so the core and the interface run and are tested without a network.
@@ -52,7 +63,10 @@ public:
     void closeReceiveSession();
     // The receiver stops the upload in progress (the sender is told when
     // there is a network).
-    virtual void cancelReceiveSession();
+    void cancelReceiveSession();
+    // Who ends the open session from now on; without one (no network) the held session is
+    // dropped. Set once the parts are made, before any session opens.
+    void setReceiveSessionExit(ReceiveSessionExit* exit) { m_receiveExit = exit; }
 
     // Every change of the running server's state goes through here; the
     // result becomes the held value and is returned.
@@ -77,7 +91,10 @@ protected:
     ProgressNotifier& m_progress;
 
 private:
+    void dropHeldSession();
+
     std::optional<ServerStartFailure> m_startFailure;
+    ReceiveSessionExit* m_receiveExit = nullptr;
 };
 
 }  // namespace quendrel

@@ -324,20 +324,20 @@ QString claimFreePath(const QString& folder, const QString& name, const QSet<QSt
 
 }  // namespace
 
-QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder,
-                                            QStringList* created) {
+QString resolveDestinationPath(const QString& desiredName, bool overwrite, const QString& folder,
+                               QStringList* created) {
     QStringList parts = safeNameParts(desiredName);
     const QString fileName = parts.takeLast();
     QStringList made;
     const QString fileFolder = createSubFolders(folder, parts, made);
     if (created) *created += made;
-    if (overwrite) co_return joinPath(fileFolder, fileName);
-    co_return claimFreePath(fileFolder, fileName);
+    if (overwrite) return joinPath(fileFolder, fileName);
+    return claimFreePath(fileFolder, fileName);
 }
 
-QCoro::Task<QString> findFreePath(QString folder, QString name, QSet<QString> taken) {
+QString findFreePath(const QString& folder, const QString& name, const QSet<QString>& taken) {
     createFolder(folder, true);
-    co_return claimFreePath(folder, name, taken);
+    return claimFreePath(folder, name, taken);
 }
 
 void releaseClaim(const QString& path) {

@@ -88,8 +88,8 @@ QStringList existingOfferedNames(const QString& folder, const QStringList& offer
 // are added to `created` (when given), outermost first: those of a file that
 // then fails are to be removed (removeCreatedFolders). When it fails itself
 // it removes the ones it made.
-QCoro::Task<QString> resolveDestinationPath(QString desiredName, bool overwrite, QString folder,
-                                            QStringList* created = nullptr);
+QString resolveDestinationPath(const QString& desiredName, bool overwrite, const QString& folder,
+                               QStringList* created = nullptr);
 // Removes the folders, innermost first, that are empty: a folder that
 // another file was written into meanwhile stays.
 void removeCreatedFolders(const QStringList& created);
@@ -101,7 +101,7 @@ void removeCreatedFolders(const QStringList& created);
 // is meant for a FileWriteJob with Destination::claimed, which releases it
 // when it ends (releaseClaim releases one that no job took over). The paths in
 // `taken` count as not free either.
-QCoro::Task<QString> findFreePath(QString folder, QString name, QSet<QString> taken = {});
+QString findFreePath(const QString& folder, const QString& name, const QSet<QString>& taken = {});
 void releaseClaim(const QString& path);
 
 // "photo-7.JPG", 2 → "photo-2.jpg": counts from the name without its own

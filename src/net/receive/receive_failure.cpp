@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "i18n/locale_settings.h"
-
 namespace quendrel {
 
 ReceiveFailure receiveFailureOfErrno(int errorNumber) {
@@ -25,25 +23,6 @@ ReceiveFailure receiveFailureOfErrno(int errorNumber) {
     }
 }
 
-QString describeReceiveFailure(ReceiveFailure failure) {
-    const TranslationsReceiveFailures& texts = currentTranslations().receiveFailures();
-    switch (failure) {
-        case ReceiveFailure::folderNotWritable:
-            return texts.folderNotWritable();
-        case ReceiveFailure::diskFull:
-            return texts.diskFull();
-        case ReceiveFailure::nameTooLong:
-            return texts.nameTooLong();
-        case ReceiveFailure::senderStopped:
-            return texts.senderStopped();
-        case ReceiveFailure::sizeMismatch:
-            return texts.sizeMismatch();
-        case ReceiveFailure::notSaved:
-            break;
-    }
-    return texts.notSaved();
-}
-
 std::optional<SessionFailures> sessionFailures(const ReceiveSessionState& session) {
     std::optional<SessionFailures> failures;
     for (const auto& entry : session.files) {
@@ -54,13 +33,6 @@ std::optional<SessionFailures> sessionFailures(const ReceiveSessionState& sessio
         ++failures->count;
     }
     return failures;
-}
-
-QString describeSessionFailures(const QString& senderName, const SessionFailures& failures) {
-    return currentTranslations().uploadNotices().peerFilesFailed(
-        {.name = senderName,
-         .n = failures.count,
-         .reason = describeReceiveFailure(failures.cause)});
 }
 
 }  // namespace quendrel

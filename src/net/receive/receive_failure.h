@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <QString>
-
 #include "core/records/enums.h"
 #include "core/records/session_records.h"
 
@@ -11,9 +9,6 @@ namespace quendrel {
 
 // The kind of failure a file system error number stands for.
 ReceiveFailure receiveFailureOfErrno(int errorNumber);
-
-// The reason as the current locale says it.
-QString describeReceiveFailure(ReceiveFailure failure);
 
 // The failed files of a receive session: how many, and why the first of them failed.
 struct SessionFailures {
@@ -24,8 +19,5 @@ struct SessionFailures {
 
 // Nothing when no file of the session failed.
 std::optional<SessionFailures> sessionFailures(const ReceiveSessionState& session);
-
-// "‹name›: ‹n› files failed (‹reason›)", as the current locale says it.
-QString describeSessionFailures(const QString& senderName, const SessionFailures& failures);
 
 }  // namespace quendrel

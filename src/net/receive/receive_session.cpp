@@ -6,22 +6,14 @@
 #include <stdexcept>
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotimer.h>
 
 #include "core/log/logger.h"
-#include "core/platform/dialog_service.h"
-#include "core/platform/platform.h"
-#include "core/platform/window_control.h"
 #include "core/records/record_json.h"
 #include "core/state/logs_notifier.h"
 #include "core/state/progress_notifier.h"
@@ -30,7 +22,6 @@
 #include "core/state/settings_notifier.h"
 #include "core/util/detached.h"
 #include "core/util/uuid.h"
-#include "i18n/locale_settings.h"
 #include "net/receive/file_saver.h"
 #include "net/receive/offer_body.h"
 #include "net/receive/offer_work.h"
@@ -43,30 +34,6 @@ namespace quendrel {
 namespace {
 
 const Logger serverLog{QStringLiteral("Server")};
-
-// A session of this many files took tens of MiB in small pieces; once it
-// ended the allocator keeps them, scattered among live ones, for good.
-constexpr qsizetype largeSessionFiles = 10'000;
-
-// Returns the free pages of every heap to the system (the offer was read on
-// a worker thread, whose heap is another), in a few milliseconds.
-void giveFreedMemoryBack() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-// Frees the files of a large session that ended, and then gives their memory back, on a
-// worker thread: 200,000 records are millions of small blocks, a stretch of a few hundred
-// milliseconds to free. A copy elsewhere that still holds them frees them where it goes.
-void freeOffLoop(OrderedMap<ReceivingFile> files) {
-    auto dropping = [files = std::move(files)]() mutable {
-        files = {};
-        giveFreedMemoryBack();
-    };
-    // Nobody waits for it.
-    const QFuture<void> freeing = QtConcurrent::run(std::move(dropping));
-}
 
 // A session's files and the answer that hands out their tokens.
 struct OpenedFiles {
@@ -122,8 +89,6 @@ ReceiveFailure failureOf(const std::exception& error) {
     return ReceiveFailure::notSaved;
 }
 
-const char* const senderStoppedText = "The sender stopped sending";
-
 }  // namespace
 
 ReceiveSession::ReceiveSession(Services services, CancelNotice notifyCancel,
@@ -132,8 +97,7 @@ ReceiveSession::ReceiveSession(Services services, CancelNotice notifyCancel,
       m_services(services),
       m_notifyCancel(std::move(notifyCancel)),
       m_checks(services.favorites, services.settings),
-      m_stall(stallLimit) {
-    connect(&m_stall, &StallWatch::due, this, &ReceiveSession::checkStall);
+      m_stallLimit(stallLimit) {
     m_unpairedMinute.setSingleShot(true);
     m_unpairedMinute.setInterval(60'000);
     connect(&m_unpairedMinute, &QTimer::timeout, this, &ReceiveSession::logUnpairedOffers);
@@ -236,15 +200,14 @@ QCoro::Task<HttpAnswer> ReceiveSession::openSession(PreUploadRequestDto offer,
         if (next) next->session = std::move(session);
         return next;
     });
-    m_runningUploads.clear();
-    m_sessionDestinations.clear();
-    m_stall.start();
+    startTransfer(sessionId)->watchSender();
 
     addLog(
         QStringLiteral("[TCP] Confirming upload from %1, %2 of %3").arg(paired.alias, ip, names));
-    const QString toast =
-        currentTranslations().uploadNotices().peerUploadStarted(paired.displayName());
-    QTimer::singleShot(0, this, [this, toast] { showToast(toast); });
+    // Told after the answer went out.
+    QTimer::singleShot(0, this, [this, name = paired.displayName()] {
+        if (m_services.reports) m_services.reports->sessionOpened(name);
+    });
     co_return std::move(opened.answer);
 }
 
@@ -258,15 +221,17 @@ QCoro::Task<HttpAnswer> ReceiveSession::handleUpload(std::shared_ptr<HttpRequest
     const Upload upload = std::get<Upload>(std::move(checked));
 
     markStarted(upload, request);
-    const std::optional<WrittenFile> written = co_await writeUpload(request, upload);
-    if (!alive || !written) co_return serverGone();
-    forgetRunning(upload.fileId, request);
-    if (!stillSending(upload.sessionId)) {
-        co_return co_await dropCancelled(request, upload, *written);
+    const WrittenFile written = co_await writeUpload(request, upload);
+    if (!alive) co_return serverGone();
+    if (ReceiveTransfer* transfer = transferOf(upload.sessionId)) {
+        transfer->uploadEnded(upload.fileId, request);
     }
-    recordOutcome(upload, *written);
+    if (!stillSending(upload.sessionId)) {
+        co_return co_await dropCancelled(request, upload, written);
+    }
+    recordOutcome(upload, written);
     HttpAnswer answer = uploadAnswer(upload);
-    startDetached(this, listAndEnd(upload, *written), QStringLiteral("Server"),
+    startDetached(this, listAndEnd(upload, written), QStringLiteral("Server"),
                   QStringLiteral("listing a received file"));
     co_return answer;
 }
@@ -324,11 +289,12 @@ void ReceiveSession::markStarted(const Upload& upload,
         file->token.reset();
         if (!s.startTime) s.startTime = nowMs();
     });
-    m_stall.noteActivity();
-    m_runningUploads.insert(upload.fileId, request);
+    if (ReceiveTransfer* transfer = transferOf(upload.sessionId)) {
+        transfer->uploadStarted(upload.fileId, request);
+    }
 }
 
-QCoro::Task<std::optional<ReceiveSession::WrittenFile>> ReceiveSession::writeUpload(
+QCoro::Task<ReceiveSession::WrittenFile> ReceiveSession::writeUpload(
     std::shared_ptr<HttpRequest> request, Upload upload) {
     const QPointer<ReceiveSession> alive(this);
     WrittenFile written;
@@ -342,23 +308,20 @@ QCoro::Task<std::optional<ReceiveSession::WrittenFile>> ReceiveSession::writeUpl
                                      .arg(upload.offered.size),
                                  ReceiveFailure::sizeMismatch);
         }
-        written.destination = co_await resolveDestinationPath(
-            upload.desiredName, upload.overwrite, upload.folder, &written.createdFolders);
-        if (alive && kind == Destination::replace &&
-            alive->m_sessionDestinations.contains(written.destination)) {
+        written.destination = resolveDestinationPath(upload.desiredName, upload.overwrite,
+                                                     upload.folder, &written.createdFolders);
+        ReceiveTransfer* transfer = transferOf(upload.sessionId);
+        if (kind == Destination::replace && transfer &&
+            transfer->paths().contains(written.destination)) {
             // Overwriting is for the files that were there before the session: a second file of
             // the same name in it lands under a free name instead of replacing the first.
             const qsizetype slash = written.destination.lastIndexOf(u'/');
-            auto freeing = findFreePath(written.destination.left(slash),
-                                        written.destination.mid(slash + 1), m_sessionDestinations);
-            written.destination = co_await std::move(freeing);
+            written.destination =
+                findFreePath(written.destination.left(slash), written.destination.mid(slash + 1),
+                             transfer->paths());
             kind = Destination::claimed;
         }
-        if (!alive) {
-            if (kind == Destination::claimed) releaseClaim(written.destination);
-            co_return std::nullopt;
-        }
-        m_sessionDestinations.insert(written.destination);
+        if (transfer) transfer->tookPath(written.destination);
         addLog(QStringLiteral("[TCP] Saving %1 to %2")
                    .arg(upload.offered.fileName, written.destination));
         const QString id = upload.sessionId;
@@ -374,21 +337,15 @@ QCoro::Task<std::optional<ReceiveSession::WrittenFile>> ReceiveSession::writeUpl
         };
         written.destination = co_await saveStreamToFile(written.destination, onProgress, chunks,
                                                         kind, upload.offered.size);
-        if (alive) alive->m_sessionDestinations.insert(written.destination);
+        if (ReceiveTransfer* after = alive ? alive->transferOf(id) : nullptr) {
+            after->tookPath(written.destination);
+        }
     } catch (const std::exception& e) {
         written.failure = QString::fromUtf8(e.what());
         written.cause = failureOf(e);
     }
     if (written.failure) removeCreatedFolders(written.createdFolders);
     co_return written;
-}
-
-void ReceiveSession::forgetRunning(const QString& fileId,
-                                   const std::shared_ptr<HttpRequest>& request) {
-    if (const auto running = m_runningUploads.constFind(fileId);
-        running != m_runningUploads.cend() && running->lock() == request) {
-        m_runningUploads.erase(running);
-    }
 }
 
 QCoro::Task<HttpAnswer> ReceiveSession::dropCancelled(std::shared_ptr<HttpRequest> request,
@@ -442,10 +399,10 @@ QCoro::Task<> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
     const QPointer<ReceiveSession> alive(this);
     const ReceiveSessionState* afterWrite = heldSession();
     if (!afterWrite || afterWrite->sessionId != upload.sessionId) co_return;
-    // The session as it was before the entry was awaited decides whether it ends here; only
-    // the last file's end needs all of it.
-    std::optional<ReceiveSessionState> ended;
-    if (afterWrite->status == SessionStatus::sending && allDone(*afterWrite)) ended = *afterWrite;
+    // The session as it was before the entry was awaited decides whether it ends here.
+    ReceiveTransfer* transfer = transferOf(upload.sessionId);
+    const bool last =
+        transfer && afterWrite->status == SessionStatus::sending && transfer->allDone(*afterWrite);
     // A file that was not written is not listed as received.
     if (!written.failure) {
         const std::optional<QString> alias = upload.senderAlias;
@@ -466,20 +423,14 @@ QCoro::Task<> ReceiveSession::listAndEnd(Upload upload, WrittenFile written) {
         }
         if (!alive) co_return;
     }
-    if (ended) {
-        // A session cancelled or closed while its last file was being listed had its end then.
-        const ReceiveSessionState* now = heldSession();
-        if (!now || now->sessionId != upload.sessionId || now->status != SessionStatus::sending) {
-            co_return;
-        }
-        const bool anyFailed = std::any_of(
-            ended->files.begin(), ended->files.end(),
-            [](const auto& entry) { return entry.second.status == FileStatus::failed; });
-        updateSession(upload.sessionId, [&](ReceiveSessionState& s) {
-            s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
-            s.endTime = nowMs();
-        });
-        finishSessionLater(*ended);
+    if (!last) co_return;
+    // A session cancelled or closed while its last file was being listed had its end then.
+    const ReceiveSessionState* now = heldSession();
+    if (!now || now->sessionId != upload.sessionId || now->status != SessionStatus::sending) {
+        co_return;
+    }
+    if (ReceiveTransfer* owner = transferOf(upload.sessionId)) {
+        owner->finish(ReceiveTransfer::End::lastFileDone);
     }
 }
 
@@ -498,7 +449,9 @@ QCoro::Task<std::optional<QByteArray>> ReceiveSession::readUploadChunk(
     if (!stillSending(sessionId)) throw std::runtime_error("Upload cancelled");
     const QPointer<ReceiveSession> alive(this);
     std::optional<QByteArray> chunk = co_await request->readChunk();
-    if (alive && chunk) alive->m_stall.noteActivity();
+    if (ReceiveTransfer* transfer = alive && chunk ? alive->transferOf(sessionId) : nullptr) {
+        transfer->noteActivity();
+    }
     co_return chunk;
 }
 
@@ -513,139 +466,28 @@ std::optional<HttpAnswer> ReceiveSession::cancelBySender(const HttpRequest& requ
         session->status != SessionStatus::sending) {
         return jsonResponse(403, QStringLiteral("No permission"));
     }
-    const QString id = session->sessionId;
-    const QString toast =
-        currentTranslations().uploadNotices().peerUploadCanceled(session->sender.alias);
-    updateSession(id, [](ReceiveSessionState& s) {
-        s.status = SessionStatus::canceledBySender;
-        s.endTime = nowMs();
-    });
-    QTimer::singleShot(0, this, [this, id, toast] {
-        closeSession(id);
-        showToast(toast);
-    });
+    heldTransfer()->finish(ReceiveTransfer::End::canceledBySender);
     return jsonResponse(200);
 }
 
-void ReceiveSession::closeReceiveSession() {
-    if (const ReceiveSessionState* session = heldSession()) {
-        const QString id = session->sessionId;
-        closeSession(id);
+void ReceiveSession::closeOpenSession() {
+    if (ReceiveTransfer* transfer = heldTransfer()) {
+        transfer->finish(ReceiveTransfer::End::closedByReceiver);
     }
 }
 
-void ReceiveSession::cancelReceiveSession() {
-    const ReceiveSessionState* session = heldSession();
-    if (!session) return;
-    const Device sender = session->sender;
-    const QString id = session->sessionId;
+void ReceiveSession::cancelOpenSession() {
+    ReceiveTransfer* transfer = heldTransfer();
+    if (!transfer) return;
+    const Device sender = heldSession()->sender;
     if (m_notifyCancel) {
         try {
-            m_notifyCancel(sender, id);
+            m_notifyCancel(sender, transfer->sessionId());
         } catch (const std::exception& e) {
             serverLog.fine(QStringLiteral("Could not tell the sender: %1").arg(e.what()));
         }
     }
-    closeSession(id);
-}
-
-void ReceiveSession::closeSession(const QString& sessionId) {
-    const ReceiveSessionState* session = heldSession();
-    if (!session || session->sessionId != sessionId) return;
-    std::optional<OrderedMap<ReceivingFile>> large;
-    if (session->files.size() >= largeSessionFiles) large = session->files;
-    m_services.server.setState([&](const std::optional<ServerState>& current) {
-        std::optional<ServerState> next = current;
-        if (next) next->session.reset();
-        return next;
-    });
-    m_stall.stop();
-    m_runningUploads.clear();
-    m_services.progress.removeSessionProgress(sessionId);
-    if (large) freeOffLoop(std::move(*large));
-}
-
-void ReceiveSession::finishSessionLater(const ReceiveSessionState& ended) {
-    const int finished =
-        static_cast<int>(std::count_if(ended.files.begin(), ended.files.end(), [](const auto& e) {
-            return e.second.status == FileStatus::finished;
-        }));
-    const QString alias = ended.sender.alias;
-    // A file that failed is never counted as uploaded: the message is then about the failures.
-    const std::optional<SessionFailures> failures = sessionFailures(ended);
-    const bool anyFailed = failures.has_value();
-    const QString message = anyFailed ? describeSessionFailures(alias, *failures)
-                                      : currentTranslations().uploadNotices().peerUploadedFiles(
-                                            {.name = alias, .n = finished});
-    const QString sessionId = ended.sessionId;
-    QTimer::singleShot(0, this, [this, sessionId, message, anyFailed] {
-        closeSession(sessionId);
-        if (isDesktop()) bringWindowToFront(m_services.window);
-        if (anyFailed) {
-            showError(message);
-        } else {
-            showToast(message);
-        }
-    });
-}
-
-// A done file stays done, so the files before the first one that was not done at the last look
-// need no second look: each file's end costs one step, not a walk over the session.
-bool ReceiveSession::allDone(const ReceiveSessionState& session) {
-    if (m_doneScan.sessionId != session.sessionId) m_doneScan = {session.sessionId, 0};
-    qsizetype& done = m_doneScan.files;
-    while (done < session.files.size() && isDone(session.files.entryAt(done).second.status)) {
-        ++done;
-    }
-    return done == session.files.size();
-}
-
-void ReceiveSession::checkStall() {
-    const ReceiveSessionState* session = heldSession();
-    if (!session || session->status != SessionStatus::sending) return;
-    if (!m_stall.expired()) return;
-    // A copy: ending the session changes the one held.
-    endStalledSession(ReceiveSessionState(*session));
-}
-
-void ReceiveSession::endStalledSession(const ReceiveSessionState& session) {
-    const QString id = session.sessionId;
-    const QString reason = QString::fromLatin1(senderStoppedText);
-    addLog(QStringLiteral("[TCP] Nothing arrived from %1, %2 for %3 s: ending the session")
-               .arg(session.sender.alias, session.sender.ip,
-                    QString::number(m_stall.limit().count() / 1000.0)));
-    QStringList unfinished;
-    for (const auto& [key, file] : session.files) {
-        if (!isDone(file.status)) unfinished.append(key);
-    }
-    updateSession(id, [&](ReceiveSessionState& s) {
-        for (const QString& key : unfinished) {
-            if (ReceivingFile* file = s.files.find(key)) {
-                file->status = FileStatus::failed;
-                file->errorMessage = reason;
-                file->failure = ReceiveFailure::senderStopped;
-            }
-        }
-        s.status = SessionStatus::finishedWithErrors;
-        s.endTime = nowMs();
-    });
-    for (const QString& key : unfinished) {
-        publishProgress(id, key, 1.0);
-        // A file being written says so itself once its body gives up.
-        if (!m_runningUploads.contains(key)) {
-            addLog(QStringLiteral("[TCP] Failed to save file %1: %2")
-                       .arg(session.files.find(key)->file.fileName, reason));
-        }
-    }
-    // Their partial files go now, not when the connection gives up.
-    for (const std::weak_ptr<HttpRequest>& running : std::exchange(m_runningUploads, {})) {
-        if (const std::shared_ptr<HttpRequest> request = running.lock()) {
-            request->abandonBody(reason);
-        }
-    }
-    if (const ReceiveSessionState* ended = heldSession()) {
-        if (ended->sessionId == id) finishSessionLater(*ended);
-    }
+    transfer->finish(ReceiveTransfer::End::closedByReceiver);
 }
 
 // --- the session's state -------------------------------------------------------
@@ -660,6 +502,32 @@ const ReceiveSessionState* ReceiveSession::heldSession() const {
     return m_services.server.openSession();
 }
 
+ReceiveTransfer* ReceiveSession::transferOf(const QString& sessionId) const {
+    const ReceiveSessionState* session = heldSession();
+    if (!m_transfer || !session || session->sessionId != sessionId) return nullptr;
+    return m_transfer->sessionId() == sessionId ? m_transfer.data() : nullptr;
+}
+
+ReceiveTransfer* ReceiveSession::heldTransfer() {
+    const ReceiveSessionState* session = heldSession();
+    if (!session) return nullptr;
+    if (ReceiveTransfer* owner = transferOf(session->sessionId)) return owner;
+    // A session put in the holder by another hand (the server's state restored) has no owner
+    // yet: it gets one, so that it too ends through it.
+    return startTransfer(session->sessionId);
+}
+
+ReceiveTransfer* ReceiveSession::startTransfer(const QString& sessionId) {
+    // A transfer whose session went with its server never ended: nothing of it waits.
+    if (m_transfer && !m_transfer->ending()) delete m_transfer.data();
+    m_transfer = new ReceiveTransfer({.server = m_services.server,
+                                      .progress = m_services.progress,
+                                      .logs = m_services.logs,
+                                      .reports = m_services.reports},
+                                     sessionId, m_stallLimit, this);
+    return m_transfer;
+}
+
 void ReceiveSession::updateSession(const QString& sessionId,
                                    const std::function<void(ReceiveSessionState&)>& change) {
     m_services.server.changeSession(sessionId, change);
@@ -667,25 +535,13 @@ void ReceiveSession::updateSession(const QString& sessionId,
 
 void ReceiveSession::publishProgress(const QString& sessionId, const QString& fileId,
                                      double fraction) {
-    // A closed session's progress is gone for good; writing it again would
-    // bring back an entry that nobody removes.
-    const ReceiveSessionState* session = heldSession();
-    if (!session || session->sessionId != sessionId) return;
-    m_services.progress.setProgress(sessionId, fileId, fraction);
+    if (ReceiveTransfer* transfer = transferOf(sessionId)) {
+        transfer->publishProgress(fileId, fraction);
+    }
 }
 
 void ReceiveSession::addLog(const QString& text) const {
     m_services.logs.addLog(text);
-}
-
-void ReceiveSession::showToast(const QString& text) const {
-    DialogService* dialogs = m_services.dialogs;
-    if (dialogs && dialogs->navigatorMounted()) dialogs->showInfoSnackBar(text);
-}
-
-void ReceiveSession::showError(const QString& text) const {
-    DialogService* dialogs = m_services.dialogs;
-    if (dialogs && dialogs->navigatorMounted()) dialogs->showErrorSnackBar(text);
 }
 
 }  // namespace quendrel

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QSet>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -17,31 +17,29 @@
 
 #include "core/records/device.h"
 #include "core/records/session_records.h"
+#include "core/state/server_notifier.h"
 #include "net/receive/offer_checks.h"
 #include "net/receive/receive_failure.h"
+#include "net/receive/receive_reports.h"
+#include "net/receive/receive_transfer.h"
 #include "net/receive/stall_limit.h"
-#include "net/receive/stall_watch.h"
 #include "net/server/http_request.h"
 
 namespace quendrel {
 
-class DialogService;
 class FavoritesNotifier;
 class LogsNotifier;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
 class ServerNotifier;
 class SettingsNotifier;
-class WindowControl;
 
-// The one receive session a server may have open: it checks offers, hands
-// out a token per file, writes the uploads, publishes their progress, and
-// ends the session when its last file is done, when the sender or this
-// device cancels, or when the sender falls silent. The session itself is
-// kept in the server holder's value, which changes only through here and
-// the holder. A handler suspended in an await finds out through a guard
-// whether this object still lives before it touches anything of it again.
-class ReceiveSession : public QObject {
+// The receiving routes of a server: it checks offers, opens the one session a server may
+// have open (a ReceiveTransfer, which ends it), hands out a token per file, writes the
+// uploads and publishes their progress. The session itself is kept in the server holder's
+// value. The holder's close and cancel come here. A handler suspended in an await finds out
+// through a guard whether this object still lives before it touches anything of it again.
+class ReceiveSession : public QObject, public ReceiveSessionExit {
     Q_OBJECT
 public:
     // An offer takes about 300 bytes a file: room for a gallery's "select
@@ -63,9 +61,8 @@ public:
         ProgressNotifier& progress;
         ReceiveHistoryNotifier& history;
         LogsNotifier& logs;
-        WindowControl& window;
         // Null: nobody to tell how the session went.
-        DialogService* dialogs = nullptr;
+        ReceiveReports* reports = nullptr;
     };
 
     ReceiveSession(Services services, CancelNotice notifyCancel,
@@ -78,9 +75,9 @@ public:
     std::optional<HttpAnswer> cancelBySender(const HttpRequest& request);
 
     // Ends the open receive session at once and forgets its progress.
-    void closeReceiveSession();
+    void closeOpenSession() override;
     // The receiver stops the upload: the sender is told, the session closed.
-    void cancelReceiveSession();
+    void cancelOpenSession() override;
 
     // The wrong PINs and passwords each sender gave.
     PinAttempts& pinAttempts() { return m_checks.pinAttempts(); }
@@ -118,10 +115,7 @@ private:
                                         std::shared_ptr<const bool> callerGone);
     std::variant<HttpAnswer, Upload> checkUpload(const HttpRequest& request) const;
     void markStarted(const Upload& upload, const std::shared_ptr<HttpRequest>& request);
-    // None when this object went while the destination was chosen.
-    QCoro::Task<std::optional<WrittenFile>> writeUpload(std::shared_ptr<HttpRequest> request,
-                                                        Upload upload);
-    void forgetRunning(const QString& fileId, const std::shared_ptr<HttpRequest>& request);
+    QCoro::Task<WrittenFile> writeUpload(std::shared_ptr<HttpRequest> request, Upload upload);
     // The answer to an upload whose session was cancelled or closed while its body came.
     QCoro::Task<HttpAnswer> dropCancelled(std::shared_ptr<HttpRequest> request, Upload upload,
                                           WrittenFile written);
@@ -139,36 +133,22 @@ private:
     // The open session, read in place: it is valid until the next change of the server's
     // state other than an in-place one (updateSession).
     const ReceiveSessionState* heldSession() const;
+    // The owner of the open session while it is the one with this id.
+    ReceiveTransfer* transferOf(const QString& sessionId) const;
+    // The owner of the open session, whoever put it there; null when none is open.
+    ReceiveTransfer* heldTransfer();
+    ReceiveTransfer* startTransfer(const QString& sessionId);
     // Changes the open session in place, only while it is the one with this id.
     void updateSession(const QString& sessionId,
                        const std::function<void(ReceiveSessionState&)>& change);
     void publishProgress(const QString& sessionId, const QString& fileId, double fraction);
-    void closeSession(const QString& sessionId);
-    // Closes the ended session after the answer and tells the person how it went.
-    void finishSessionLater(const ReceiveSessionState& ended);
-    // Whether every file of the session is done.
-    bool allDone(const ReceiveSessionState& session);
-    void checkStall();
-    void endStalledSession(const ReceiveSessionState& session);
     void addLog(const QString& text) const;
-    void showToast(const QString& text) const;
-    void showError(const QString& text) const;
 
     Services m_services;
     CancelNotice m_notifyCancel;
     OfferChecks m_checks;
-    StallWatch m_stall;
-    // Of the open session: the uploads whose bodies are being read, by file id.
-    QHash<QString, std::weak_ptr<HttpRequest>> m_runningUploads;
-    // Of the open session: the paths its files are written to or were, which none of its later
-    // files overwrites.
-    QSet<QString> m_sessionDestinations;
-    // How many files of the session, from its first, allDone found done.
-    struct DoneScan {
-        QString sessionId;
-        qsizetype files = 0;
-    };
-    DoneScan m_doneScan;
+    std::chrono::milliseconds m_stallLimit;
+    QPointer<ReceiveTransfer> m_transfer;
     // Offers from devices not paired since the last line about them, and the
     // minute in which no other such line is written.
     int m_unpairedOffers = 0;

@@ -112,9 +112,8 @@ HttpsServer::~HttpsServer() {
     qDeleteAll(findChildren<ServerHandshake*>(Qt::FindDirectChildrenOnly));
 }
 
-QCoro::Task<> HttpsServer::listen(QHostAddress address, quint16 port) {
+void HttpsServer::listen(const QHostAddress& address, quint16 port) {
     bind(address, port);
-    co_return;
 }
 
 void HttpsServer::bind(const QHostAddress& address, quint16 port) {

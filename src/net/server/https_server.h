@@ -63,7 +63,7 @@ public:
     ~HttpsServer() override;
 
     // Binds and listens; port 0 picks a free port. Throws ServerError.
-    QCoro::Task<> listen(QHostAddress address, quint16 port);
+    void listen(const QHostAddress& address, quint16 port);
     // The bound port; 0 while not listening.
     quint16 port() const;
 

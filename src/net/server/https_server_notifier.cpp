@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QPointer>
-
 #include "core/log/logger.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/settings_notifier.h"
@@ -29,9 +27,12 @@ HttpsServerNotifier::HttpsServerNotifier(const RouteServices& services,
       m_security(security),
       m_options(std::move(options)) {
     if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(security);
+    // Made now, so that the person's close and cancel reach the session's owner from the start.
+    routeHandlers();
 }
 
 HttpsServerNotifier::~HttpsServerNotifier() {
+    setReceiveSessionExit(nullptr);
     closeRunningServer();
     // Lets a waiting pairing request run to its end instead of waiting for ever.
     if (value() && value()->pairResponseHandler) value()->pairResponseHandler->send(false);
@@ -40,7 +41,9 @@ HttpsServerNotifier::~HttpsServerNotifier() {
 RouteHandlers& HttpsServerNotifier::routeHandlers() {
     if (!m_handlers) {
         m_handlers = new RouteHandlers(*this, m_services, m_options.hooks, m_options.notifyCancel,
-                                       m_options.sessionStallLimit, this);
+                                       m_options.receiveReports, m_options.sessionStallLimit, this);
+        // The person's close and cancel of the open session end it where it is owned.
+        setReceiveSessionExit(&m_handlers->receiveSession());
     }
     return *m_handlers;
 }
@@ -69,27 +72,17 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
             return device.pairId && device.fingerprint == fingerprint;
         });
     });
-    const QHostAddress address = m_options.bindAddress;
-    const quint16 requested = static_cast<quint16>(port);
-    const QPointer<HttpsServerNotifier> alive(this);
-    const quint64 stops = m_stops;
     try {
-        auto listening = server->listen(address, requested);
-        co_await std::move(listening);
+        server->listen(m_options.bindAddress, static_cast<quint16>(port));
     } catch (const ServerError& e) {
         // Another program, another user's too, may hold the port: the program then runs
         // without a server, and the log says why.
         serverLog.warning(QStringLiteral("The server could not start"),
                           QString::fromUtf8(e.what()));
-        if (alive) setStartFailure(e.failure());
+        setStartFailure(e.failure());
         throw;
     }
-    if (alive) setStartFailure(std::nullopt);
-    if (!alive || stops != m_stops || value()) {
-        // Stopped, destroyed or started by someone else while binding.
-        server->close();
-        co_return std::nullopt;
-    }
+    setStartFailure(std::nullopt);
     // Port 0 asks the system for a free one; the answers name the real one.
     identity->port = server->port();
     serverLog.info(QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(identity->port));
@@ -101,7 +94,6 @@ QCoro::Task<std::optional<ServerState>> HttpsServerNotifier::startServer(QString
 
 QCoro::Task<> HttpsServerNotifier::stopServer() {
     serverLog.info(QStringLiteral("Stopping server..."));
-    ++m_stops;
     const std::optional<ServerState> state = value();
     closeRunningServer();
     replace(std::nullopt);
@@ -109,10 +101,6 @@ QCoro::Task<> HttpsServerNotifier::stopServer() {
     if (state && state->pairResponseHandler) state->pairResponseHandler->send(false);
     serverLog.info(QStringLiteral("Server stopped."));
     co_return;
-}
-
-void HttpsServerNotifier::cancelReceiveSession() {
-    routeHandlers().receiveSession().cancelReceiveSession();
 }
 
 void HttpsServerNotifier::closeRunningServer() {

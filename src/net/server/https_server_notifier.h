@@ -23,6 +23,8 @@ struct HttpsServerOptions {
     // How a sender learns that this device cancelled its upload; by
     // default a request over the short client.
     ReceiveSession::CancelNotice notifyCancel;
+    // Who tells the person how a receive session went; none tells nobody.
+    ReceiveReports* receiveReports = nullptr;
     // What connections may hold; tests shorten the time limits.
     ConnectionLimits limits;
     // How long a receive session may go without a byte; tests shorten it.
@@ -45,7 +47,6 @@ public:
     // Cuts every connection: a pairing request that waits is declined and
     // uploads in progress fail.
     QCoro::Task<> stopServer() override;
-    void cancelReceiveSession() override;
 
     RouteHandlers& routeHandlers();
 
@@ -56,8 +57,6 @@ private:
     ValueHolder<StoredSecurityContext>& m_security;
     HttpsServerOptions m_options;
     RouteHandlers* m_handlers = nullptr;  // a child, made on first use
-    // Counts the stops, so that a start that was overtaken by one gives up.
-    quint64 m_stops = 0;
 };
 
 }  // namespace quendrel

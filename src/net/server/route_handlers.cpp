@@ -10,7 +10,8 @@ namespace quendrel {
 
 RouteHandlers::RouteHandlers(ServerNotifier& server, const RouteServices& services, PeerHooks hooks,
                              ReceiveSession::CancelNotice notifyCancel,
-                             std::chrono::milliseconds stallLimit, QObject* parent)
+                             ReceiveReports* receiveReports, std::chrono::milliseconds stallLimit,
+                             QObject* parent)
     : QObject(parent),
       m_discovery({.logs = services.logs,
                    .favorites = services.favorites,
@@ -29,8 +30,7 @@ RouteHandlers::RouteHandlers(ServerNotifier& server, const RouteServices& servic
                         .progress = services.progress,
                         .history = services.history,
                         .logs = services.logs,
-                        .window = services.window,
-                        .dialogs = services.dialogs},
+                        .reports = receiveReports},
                        std::move(notifyCancel), stallLimit),
       m_cancel(services.logs, m_receiveSession, std::move(hooks)),
       m_show(services.persistence, services.window) {}

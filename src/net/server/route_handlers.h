@@ -48,7 +48,7 @@ class RouteHandlers : public QObject {
     Q_OBJECT
 public:
     RouteHandlers(ServerNotifier& server, const RouteServices& services, PeerHooks hooks,
-                  ReceiveSession::CancelNotice notifyCancel,
+                  ReceiveSession::CancelNotice notifyCancel, ReceiveReports* receiveReports,
                   std::chrono::milliseconds stallLimit = receiveStallLimit,
                   QObject* parent = nullptr);
 

@@ -24,6 +24,7 @@
 #include "ui/common/formatting.h"
 #include "ui/inbox/history_subtitle.h"
 #include "ui/inbox/inbox_layout.h"
+#include "ui/inbox/receive_presenter.h"
 
 namespace quendrel {
 
