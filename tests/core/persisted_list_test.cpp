@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <random>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "core/records/record_json.h"
 #include "core/util/blocking_wait.h"
+#include "support/event_loop.h"
 #include "support/store_fixture.h"
 
 namespace quendrel {
@@ -186,6 +191,105 @@ TEST_F(PersistedListTest, AnUnreadableEntryIsSkippedButNeverLost) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].text, "{\"id\":\"broken\"}");
     EXPECT_TRUE(reread().isEmpty());
+}
+
+// Read a part at a time, as the window reads a long history, the history is the one read whole
+// whatever the parts' size: rows that share a position, unreadable rows and a last part that ends
+// on the last row included. The unreadable rows are still kept by the writes that follow.
+TEST_F(PersistedListTest, AHistoryReadInPartsIsTheOneReadWhole) {
+    struct Case {
+        const char* name;
+        int count;
+        qsizetype part;
+        bool oddRows;  // a row of another's position and an unreadable row
+        int parts;     // how many calls it takes
+    };
+    const Case cases[] = {
+        {"empty", 0, 4, false, 1},
+        {"one", 1, 4, false, 1},
+        {"a part short of the last", 7, 4, false, 2},
+        {"ends on a part's edge", 8, 4, false, 3},
+        {"parts of one", 5, 1, false, 6},
+        {"odd rows across the parts", 9, 2, true, 6},
+        {"odd rows in one part", 9, 100, true, 1},
+    };
+    const QByteArray broken = "{\"id\":\"broken\"}";
+    for (const Case& c : cases) {
+        StoreFixture store;
+        std::unique_ptr<PersistenceService> writer = store.open();
+        blockingWait(writer->setReceiveHistory(entries(0, c.count)));
+        if (c.oddRows) {
+            const auto stored = writer->store().readList("files");
+            const QByteArray sharing = QByteArray::fromStdString(toJsonText(entry(50)));
+            writer->store().editList(
+                "files", ListEdit{.insertedRows = {{stored[2].pos, sharing},
+                                                   {(stored[4].pos + stored[5].pos) / 2, broken}}});
+        }
+        const HistoryList whole = store.open()->getReceiveHistory();
+        ASSERT_EQ(whole.size(), c.count + (c.oddRows ? 1 : 0)) << c.name;
+
+        PersistenceOptions later = store.options();
+        later.historyOnFirstUse = true;
+        std::unique_ptr<PersistenceService> reader =
+            blockingWait(PersistenceService::initialize(later));
+        int parts = 1;
+        while (!reader->loadReceiveHistoryPart(c.part)) ++parts;
+        EXPECT_EQ(parts, c.parts) << c.name;
+        EXPECT_TRUE(reader->receiveHistoryLoaded()) << c.name;
+        EXPECT_EQ(reader->getReceiveHistory(), whole) << c.name;
+        EXPECT_TRUE(reader->loadReceiveHistoryPart(c.part)) << c.name;  // read once
+
+        HistoryList next = whole;
+        next.prepend(entry(99));
+        blockingWait(reader->setReceiveHistory(next));
+        EXPECT_EQ(store.open()->getReceiveHistory(), next) << c.name;
+        const auto rows = reader->store().readList("files");
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const ListRow& row) { return row.text == broken; }),
+                  c.oddRows ? 1 : 0)
+            << c.name;
+    }
+}
+
+// The entries a copy of the database file alone holds, without its write-ahead log; -1 while the
+// copy cannot be read (a page was being written as it was taken).
+int entriesInTheFileAlone(const QString& path, const QString& copy) {
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy)) return -1;
+    sqlite3* db = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(copy) + "?immutable=1";
+    int count = -1;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM list_rows WHERE key = 'files'", -1, &stmt,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            count = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// Each received file commits its entry into the store's write-ahead log. The log is copied into
+// the database file beside the commits as they fill it; once they pause the copy catches up, and
+// the next commit begins the log anew, its file cut back instead of keeping what it grew to.
+TEST_F(PersistedListTest, CommitsThatFillTheLogReachTheDatabaseFile) {
+    const QString log = fx.storePath() + "-wal";
+    const QString copy = fx.dir.filePath("copy.sqlite3");
+    const int count = 4000;  // about ten times the pages the log holds before it is copied
+    for (int n = 0; n < count; ++n) {
+        service->prependReceiveHistory(Shared<HistoryEntry>(entry(n)));
+    }
+    const qint64 grown = QFileInfo(log).size();
+    // The copy runs beside the commits: it is looked for, not expected at once.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return entriesInTheFileAlone(fx.storePath(), copy) == count; }, 60'000));
+    service->prependReceiveHistory(Shared<HistoryEntry>(entry(count)));
+    EXPECT_LE(QFileInfo(log).size(), 4 * 1024 * 1024 + 64 * 1024) << "grown to " << grown;
+    EXPECT_EQ(reread().size(), count + 1);
 }
 
 TEST_F(PersistedListTest, FavoritesKeepTheUsersOrder) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,6 +73,12 @@ public:
     void readList(
         const QString& key,
         const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const;
+    // At most `count` rows of a list that follow the row at (`afterPos`, `afterId`) in its order
+    // (from the first row when none is given), handed to `each` as readList does: a long list
+    // read a part at a time, with nothing held open between the parts. Gives how many were read.
+    qsizetype readListPart(
+        const QString& key, std::optional<std::pair<qint64, qint64>> after, qsizetype count,
+        const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const;
     // Gives back the pages the database keeps in memory from earlier reads (a long list read
     // once fills its cache); they are read again when needed.
     void releaseMemory();
@@ -106,6 +115,10 @@ private:
     // kept until the store closes.
     sqlite3_stmt* prepare(const char* sql) const;
     [[noreturn]] void fail(const QString& what) const;
+    // Called by SQLite after each commit with the pages its write-ahead log holds.
+    static int committed(void* store, sqlite3* db, const char* name, int pages);
+    // Copies the log into the database file on a thread of its own, unless a copy runs already.
+    void startCheckpoint();
 
     class Transaction;
     // What a writeTogether has changed so far; none marks a removed entry.
@@ -125,6 +138,9 @@ private:
     qint64 m_commitCount = 0;
     Batch* m_batch = nullptr;
     mutable std::map<const char*, sqlite3_stmt*> m_statements;
+    // The checkpoint running or last run, and whether it still runs.
+    std::thread m_checkpoint;
+    std::atomic<bool> m_checkpointing = false;
 };
 
 }  // namespace quendrel
