@@ -1,15 +1,10 @@
 #include <algorithm>
 #include <random>
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "core/records/record_json.h"
 #include "core/util/blocking_wait.h"
-#include "support/event_loop.h"
 #include "support/store_fixture.h"
 
 namespace quendrel {
@@ -249,47 +244,6 @@ TEST_F(PersistedListTest, AHistoryReadInPartsIsTheOneReadWhole) {
                   c.oddRows ? 1 : 0)
             << c.name;
     }
-}
-
-// The entries a copy of the database file alone holds, without its write-ahead log; -1 while the
-// copy cannot be read (a page was being written as it was taken).
-int entriesInTheFileAlone(const QString& path, const QString& copy) {
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy)) return -1;
-    sqlite3* db = nullptr;
-    const QByteArray uri = "file:" + QFile::encodeName(copy) + "?immutable=1";
-    int count = -1;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM list_rows WHERE key = 'files'", -1, &stmt,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            count = sqlite3_column_int(stmt, 0);
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-}
-
-// Each received file commits its entry into the store's write-ahead log. The log is copied into
-// the database file beside the commits as they fill it; once they pause the copy catches up, and
-// the next commit begins the log anew, its file cut back instead of keeping what it grew to.
-TEST_F(PersistedListTest, CommitsThatFillTheLogReachTheDatabaseFile) {
-    const QString log = fx.storePath() + "-wal";
-    const QString copy = fx.dir.filePath("copy.sqlite3");
-    const int count = 4000;  // about ten times the pages the log holds before it is copied
-    for (int n = 0; n < count; ++n) {
-        service->prependReceiveHistory(Shared<HistoryEntry>(entry(n)));
-    }
-    const qint64 grown = QFileInfo(log).size();
-    // The copy runs beside the commits: it is looked for, not expected at once.
-    EXPECT_TRUE(testing::waitUntil(
-        [&] { return entriesInTheFileAlone(fx.storePath(), copy) == count; }, 60'000));
-    service->prependReceiveHistory(Shared<HistoryEntry>(entry(count)));
-    EXPECT_LE(QFileInfo(log).size(), 4 * 1024 * 1024 + 64 * 1024) << "grown to " << grown;
-    EXPECT_EQ(reread().size(), count + 1);
 }
 
 TEST_F(PersistedListTest, FavoritesKeepTheUsersOrder) {

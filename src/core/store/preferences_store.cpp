@@ -102,7 +102,6 @@ private:
 PreferencesStore::PreferencesStore(const QString& path) : m_path(path) {}
 
 PreferencesStore::~PreferencesStore() {
-    if (m_checkpoint.joinable()) m_checkpoint.join();
     for (const auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
     if (m_db) sqlite3_close_v2(m_db);
 }
@@ -142,60 +141,7 @@ void PreferencesStore::openDatabase() {
     // disk on every commit would cost each received file a disk flush for
     // its history entry, more than the file's own bytes take to write.
     exec("PRAGMA synchronous=NORMAL");
-    // Copying the log into the database file waits for the disk, from milliseconds to a good
-    // part of a second on a busy one; SQLite would do it inside the commit that filled the log,
-    // on the event loop, while a transfer writes an entry per file. It runs beside the commits
-    // instead (this replaces SQLite's own checkpoint after each commit).
-    sqlite3_wal_hook(m_db, &PreferencesStore::committed, this);
-    // A log that grew while a long transfer kept the copy from catching up is cut back to about
-    // SQLite's usual size when it is begun anew.
-    exec("PRAGMA journal_size_limit=4194304");
     exec(schema);
-}
-
-namespace {
-
-// SQLite's own measure: the log is copied once it holds this many pages.
-constexpr int checkpointPages = 1000;
-
-}  // namespace
-
-int PreferencesStore::committed(void* store, sqlite3*, const char*, int pages) {
-    if (pages >= checkpointPages) static_cast<PreferencesStore*>(store)->startCheckpoint();
-    return SQLITE_OK;
-}
-
-// On a connection of its own: in write-ahead mode, commits go on while the log is copied. What
-// they add meanwhile is copied next, until the copy has caught up; the next commit then begins
-// the log anew. A checkpoint that fails leaves the log as it is, every commit in it; the next
-// commit that finds it full asks again.
-void PreferencesStore::startCheckpoint() {
-    if (m_checkpointing.load()) return;
-    if (m_checkpoint.joinable()) m_checkpoint.join();
-    m_checkpointing = true;
-    m_checkpoint = std::thread([path = QFile::encodeName(m_path), this] {
-        sqlite3* db = nullptr;
-        // A connection finds the database in write-ahead mode only once it has read from it.
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) ==
-                SQLITE_OK) {
-            // Until it has caught up; a reader of an older state can hold the copy short of the
-            // end, and then the next commit asks again.
-            int logged = 0;
-            int copied = 0;
-            while (true) {
-                const int before = copied;
-                const int loggedBefore = logged;
-                if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged,
-                                              &copied) != SQLITE_OK ||
-                    copied >= logged || (copied == before && logged == loggedBefore)) {
-                    break;
-                }
-            }
-        }
-        sqlite3_close(db);
-        m_checkpointing = false;
-    });
 }
 
 void PreferencesStore::loadEntries() {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -115,10 +113,6 @@ private:
     // kept until the store closes.
     sqlite3_stmt* prepare(const char* sql) const;
     [[noreturn]] void fail(const QString& what) const;
-    // Called by SQLite after each commit with the pages its write-ahead log holds.
-    static int committed(void* store, sqlite3* db, const char* name, int pages);
-    // Copies the log into the database file on a thread of its own, unless a copy runs already.
-    void startCheckpoint();
 
     class Transaction;
     // What a writeTogether has changed so far; none marks a removed entry.
@@ -138,9 +132,6 @@ private:
     qint64 m_commitCount = 0;
     Batch* m_batch = nullptr;
     mutable std::map<const char*, sqlite3_stmt*> m_statements;
-    // The checkpoint running or last run, and whether it still runs.
-    std::thread m_checkpoint;
-    std::atomic<bool> m_checkpointing = false;
 };
 
 }  // namespace quendrel
