@@ -341,8 +341,9 @@ void Program::finishStartUp() {
     m_started = true;
     Parts& p = *m_parts;
     // Read only now when the store left it for later: a long history would keep the window from
-    // showing. The server starts after it; a file that came before would wait for it.
-    p.container.receiveHistoryProvider().loadStored();
+    // showing. It is read a part per turn of the loop, so that the window answers meanwhile; a
+    // file that arrives before it is read waits for it.
+    p.container.receiveHistoryProvider().loadStoredInParts();
     std::function<void()> afterFirstScan = [self = QPointer<Program>(this)] {
         if (self) self->syncAutoStartLater();
     };

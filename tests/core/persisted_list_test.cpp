@@ -188,6 +188,64 @@ TEST_F(PersistedListTest, AnUnreadableEntryIsSkippedButNeverLost) {
     EXPECT_TRUE(reread().isEmpty());
 }
 
+// Read a part at a time, as the window reads a long history, the history is the one read whole
+// whatever the parts' size: rows that share a position, unreadable rows and a last part that ends
+// on the last row included. The unreadable rows are still kept by the writes that follow.
+TEST_F(PersistedListTest, AHistoryReadInPartsIsTheOneReadWhole) {
+    struct Case {
+        const char* name;
+        int count;
+        qsizetype part;
+        bool oddRows;  // a row of another's position and an unreadable row
+        int parts;     // how many calls it takes
+    };
+    const Case cases[] = {
+        {"empty", 0, 4, false, 1},
+        {"one", 1, 4, false, 1},
+        {"a part short of the last", 7, 4, false, 2},
+        {"ends on a part's edge", 8, 4, false, 3},
+        {"parts of one", 5, 1, false, 6},
+        {"odd rows across the parts", 9, 2, true, 6},
+        {"odd rows in one part", 9, 100, true, 1},
+    };
+    const QByteArray broken = "{\"id\":\"broken\"}";
+    for (const Case& c : cases) {
+        StoreFixture store;
+        std::unique_ptr<PersistenceService> writer = store.open();
+        blockingWait(writer->setReceiveHistory(entries(0, c.count)));
+        if (c.oddRows) {
+            const auto stored = writer->store().readList("files");
+            const QByteArray sharing = QByteArray::fromStdString(toJsonText(entry(50)));
+            writer->store().editList(
+                "files", ListEdit{.insertedRows = {{stored[2].pos, sharing},
+                                                   {(stored[4].pos + stored[5].pos) / 2, broken}}});
+        }
+        const HistoryList whole = store.open()->getReceiveHistory();
+        ASSERT_EQ(whole.size(), c.count + (c.oddRows ? 1 : 0)) << c.name;
+
+        PersistenceOptions later = store.options();
+        later.historyOnFirstUse = true;
+        std::unique_ptr<PersistenceService> reader =
+            blockingWait(PersistenceService::initialize(later));
+        int parts = 1;
+        while (!reader->loadReceiveHistoryPart(c.part)) ++parts;
+        EXPECT_EQ(parts, c.parts) << c.name;
+        EXPECT_TRUE(reader->receiveHistoryLoaded()) << c.name;
+        EXPECT_EQ(reader->getReceiveHistory(), whole) << c.name;
+        EXPECT_TRUE(reader->loadReceiveHistoryPart(c.part)) << c.name;  // read once
+
+        HistoryList next = whole;
+        next.prepend(entry(99));
+        blockingWait(reader->setReceiveHistory(next));
+        EXPECT_EQ(store.open()->getReceiveHistory(), next) << c.name;
+        const auto rows = reader->store().readList("files");
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const ListRow& row) { return row.text == broken; }),
+                  c.oddRows ? 1 : 0)
+            << c.name;
+    }
+}
+
 TEST_F(PersistedListTest, FavoritesKeepTheUsersOrder) {
     QList<FavoriteDevice> devices;
     for (int i = 0; i < 5; ++i) {

@@ -327,6 +327,65 @@ TEST(ReceiveHistoryNotifier, FilesArrivingBeforeALateReadGoIntoTheWholeHistory) 
     EXPECT_EQ(changes, 4);
 }
 
+// The window reads the stored history a part per turn of the loop. Read so, with files arriving
+// before the read (names from the first and the last part, and a new one), the history ends as a
+// read at once leaves it, and the names read in every part are found for replacing.
+TEST(ReceiveHistoryNotifier, AHistoryReadInPartsEndsAsOneReadAtOnce) {
+    const int longOne = int(3 * ReceiveHistoryNotifier::rowsPerPart + 5);
+    for (const bool inParts : {false, true}) {
+        for (const int count : {0, 3, longOne}) {
+            const std::string name =
+                std::string(inParts ? "in parts, " : "at once, ") + std::to_string(count);
+            ContainerFixture fx;
+            HistoryList stored;
+            QStringList expected;
+            for (int i = 0; i < count; ++i) {
+                const QString file = QStringLiteral("f%1.txt").arg(i);
+                stored.append(HistoryEntry{.id = QStringLiteral("id-") + file,
+                                           .fileName = file,
+                                           .fileSize = 1,
+                                           .timestamp = QDateTime::currentDateTimeUtc(),
+                                           .fingerprint = QStringLiteral("fp"),
+                                           .alias = QStringLiteral("Phone")});
+                expected << file;
+            }
+            blockingWait(fx.persistence->setReceiveHistory(stored));
+            fx.container.reset();
+            PersistenceOptions later = fx.store.options();
+            later.historyOnFirstUse = true;
+            fx.persistence = blockingWait(PersistenceService::initialize(later));
+            fx.container = fx.make();
+            ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();
+
+            int changes = 0;
+            QObject::connect(&history, &HolderBase::changed, [&] { ++changes; });
+            std::vector<QCoro::Task<>> adding;
+            for (const QString& file : {QStringLiteral("f%1.txt").arg(count - 1),
+                                        QStringLiteral("new.txt"), QStringLiteral("f0.txt")}) {
+                adding.push_back(history.addEntry("Laptop", file, 2, FileType::text, "fp2"));
+                expected.removeAll(file);
+                expected.prepend(file);
+            }
+            if (inParts) {
+                history.loadStoredInParts();
+                ASSERT_TRUE(testing::waitUntil([&] { return history.loaded(); }, 60'000)) << name;
+            } else {
+                history.loadStored();
+            }
+            for (auto& task : adding) blockingWait(std::move(task));
+
+            QStringList names;
+            for (const auto& e : history.value()) names << e->fileName;
+            EXPECT_EQ(names, expected) << name;
+            EXPECT_EQ(changes, (count > 0 ? 1 : 0) + 3) << name;  // the read, then each file
+            EXPECT_EQ(fx.store.open()->getReceiveHistory(), history.value()) << name;
+            history.loadStoredInParts();  // read once: nothing changes
+            history.loadStored();
+            EXPECT_EQ(changes, (count > 0 ? 1 : 0) + 3) << name;
+        }
+    }
+}
+
 TEST(ReceiveHistoryNotifier, RemovingDeletesOnlyInsideTheReceiveFolder) {
     ContainerFixture fx;
     ReceiveHistoryNotifier& history = fx.container->receiveHistoryProvider();

@@ -8,6 +8,7 @@
 #include "core/platform/image_cache.h"
 #include "core/state/settings_notifier.h"
 #include "core/store/persistence_service.h"
+#include "core/util/loop_turns.h"
 #include "core/util/uuid.h"
 
 namespace quendrel {
@@ -29,8 +30,13 @@ ReceiveHistoryNotifier::ReceiveHistoryNotifier(PersistenceService& persistence,
 
 void ReceiveHistoryNotifier::loadStored() {
     if (!m_loadTurn) return;
+    delete m_partReader;
+    m_partReader = nullptr;
     m_lastChange = {};
     try {
+        // Names remembered from parts read before are counted again from the whole list.
+        m_names.clear();
+        m_namesRemembered = 0;
         replace(m_persistence.getReceiveHistory());
         for (const auto& e : value()) rememberName(e);
     } catch (const std::exception& e) {
@@ -39,6 +45,52 @@ void ReceiveHistoryNotifier::loadStored() {
                     QString::fromUtf8(e.what()));
     }
     // The changes that waited run now, from the whole list.
+    m_loadTurn.reset();
+}
+
+void ReceiveHistoryNotifier::loadStoredInParts() {
+    if (!m_loadTurn || m_partReader) return;
+    if (readParts()) {
+        takeStored();
+        return;
+    }
+    m_partReader = new QTimer(this);
+    m_partReader->setInterval(0);
+    connect(m_partReader, &QTimer::timeout, this, [this] {
+        if (!readParts()) return;
+        m_partReader->deleteLater();
+        m_partReader = nullptr;
+        takeStored();
+    });
+    m_partReader->start();
+}
+
+bool ReceiveHistoryNotifier::readParts() {
+    LoopTurns turns;
+    try {
+        bool done = false;
+        do {
+            done = m_persistence.loadReceiveHistoryPart(rowsPerPart);
+            // The names are remembered as the entries come, so that the last part has no pass
+            // over the whole list left.
+            const HistoryList& read = m_persistence.receiveHistoryReadSoFar();
+            for (; m_namesRemembered < read.size(); ++m_namesRemembered)
+                rememberName(read[m_namesRemembered]);
+        } while (!done && !turns.due());
+        return done;
+    } catch (const std::exception& e) {
+        Logger(QStringLiteral("History"))
+            .severe(QStringLiteral("The received-files history could not be read"),
+                    QString::fromUtf8(e.what()));
+        m_names.clear();
+        return true;
+    }
+}
+
+void ReceiveHistoryNotifier::takeStored() {
+    m_lastChange = {};
+    if (m_persistence.receiveHistoryLoaded()) replace(m_persistence.getReceiveHistory());
+    m_namesRemembered = 0;
     m_loadTurn.reset();
 }
 

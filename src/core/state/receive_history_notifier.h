@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -46,7 +47,12 @@ public:
 
     // Reads the stored history, when it was not yet: watchers then hear of the whole list.
     void loadStored();
+    // The same read a part at a time, the event loop running between the parts, so that a long
+    // history does not hold the window still; watchers hear of the whole list once it is read.
+    void loadStoredInParts();
     bool loaded() const { return !m_loadTurn; }
+    // How many entries each part of loadStoredInParts reads at most before it looks at the time.
+    static constexpr qsizetype rowsPerPart = 256;
 
     // A new entry goes first; entries of the same name are replaced.
     QCoro::Task<> addEntry(std::optional<QString> alias, QString fileName, qint64 fileSize,
@@ -75,6 +81,10 @@ private:
     void rememberName(const Shared<HistoryEntry>& entry);
     void forgetName(const Shared<HistoryEntry>& entry);
     void deleteReceivedFile(const QString& fileName) const;
+    // Reads parts of the stored history for a turn of the loop; true once it is read whole.
+    bool readParts();
+    // Takes the stored history as read; the changes that waited for it run next.
+    void takeStored();
 
     PersistenceService& m_persistence;
     SettingsNotifier& m_settings;
@@ -92,6 +102,9 @@ private:
     HistoryChange m_lastChange;
     // Held until the stored history is read, so that no change runs on the empty list before.
     std::optional<TaskQueue::Turn> m_loadTurn;
+    // While the history is read in parts: the entries whose names are remembered.
+    qsizetype m_namesRemembered = 0;
+    QTimer* m_partReader = nullptr;
 };
 
 }  // namespace quendrel

@@ -43,17 +43,22 @@ public:
         reset();
         std::vector<Problem> problems;
         m_store.readList(m_key, [&](qint64 id, qint64 pos, std::string_view text) {
-            try {
-                T record = fromJsonText<T>(text);
-                if (shape) shape(record);
-                m_records.push_back(E(std::move(record)));
-                m_rows.push_back(RowRef{id, pos});
-            } catch (const RecordReadError& e) {
-                m_unreadable.push_back(RowRef{id, pos});
-                problems.push_back(Problem{id, QString::fromUtf8(e.what())});
-            }
+            readRow(id, pos, text, shape, problems);
         });
         return problems;
+    }
+
+    // Reads the list a part at a time, as load() reads it whole: each call reads at most `count`
+    // rows after those read since the last reset() and adds the rows that could not be read to
+    // `problems`. True once the last row is read. Nothing may write the list between the parts.
+    bool loadPart(qsizetype count, std::vector<Problem>& problems,
+                  const std::function<void(T&)>& shape = {}) {
+        const qsizetype read = m_store.readListPart(
+            m_key, m_lastRead, count, [&](qint64 id, qint64 pos, std::string_view text) {
+                m_lastRead.emplace(pos, id);
+                readRow(id, pos, text, shape, problems);
+            });
+        return read < count;
     }
 
     const QList<E>& records() const { return m_records; }
@@ -120,6 +125,7 @@ public:
 
     // Forgets the cached rows after the store was cleared.
     void reset() {
+        m_lastRead.reset();
         m_rows.clear();
         m_unreadable.clear();
         m_records.clear();
@@ -127,6 +133,19 @@ public:
 
 private:
     static constexpr qint64 gap = qint64(1) << 20;
+
+    void readRow(qint64 id, qint64 pos, std::string_view text, const std::function<void(T&)>& shape,
+                 std::vector<Problem>& problems) {
+        try {
+            T record = fromJsonText<T>(text);
+            if (shape) shape(record);
+            m_records.push_back(E(std::move(record)));
+            m_rows.push_back(RowRef{id, pos});
+        } catch (const RecordReadError& e) {
+            m_unreadable.push_back(RowRef{id, pos});
+            problems.push_back(Problem{id, QString::fromUtf8(e.what())});
+        }
+    }
 
     struct RowRef {
         qint64 id;
@@ -361,6 +380,8 @@ private:
     std::deque<RowRef> m_rows;         // the readable rows, in the order of m_records
     std::vector<RowRef> m_unreadable;  // rows kept as they are, in stored order
     QList<E> m_records;
+    // The last row (its position and id) a part of the list was read up to.
+    std::optional<std::pair<qint64, qint64>> m_lastRead;
 };
 
 }  // namespace quendrel

@@ -97,12 +97,13 @@ PersistedList<Shared<HistoryEntry>>& PersistenceService::history() const {
     return m_history;
 }
 
-void PersistenceService::loadHistory() const {
-    // The senders' fingerprints and names repeat from entry to entry, and a long history would
-    // hold a copy of each per entry: each is held once. Sharing them as each row is read frees
-    // the copies before the next row's text is read into their place, so they leave no holes
-    // between the records that stay.
-    QHash<QString, QString> held;
+namespace {
+
+// The senders' fingerprints and names repeat from entry to entry, and a long history would hold a
+// copy of each per entry: each is held once. Sharing them as each row is read frees the copies
+// before the next row's text is read into their place, so they leave no holes between the records
+// that stay.
+std::function<void(HistoryEntry&)> shareTexts(QHash<QString, QString>& held) {
     const auto holdOnce = [&held](std::optional<QString>& text) {
         if (!text) return;
         const auto found = held.constFind(*text);
@@ -112,13 +113,36 @@ void PersistenceService::loadHistory() const {
             *text = *found;
         }
     };
-    reportUnreadable(historyKey, m_history.load([&](HistoryEntry& entry) {
+    return [holdOnce](HistoryEntry& entry) {
         holdOnce(entry.fingerprint);
         holdOnce(entry.alias);
-    }));
+    };
+}
+
+}  // namespace
+
+void PersistenceService::loadHistory() const {
+    m_historyReading.reset();
+    QHash<QString, QString> held;
+    reportUnreadable(historyKey, m_history.load(shareTexts(held)));
     m_historyLoaded = true;
     // The pages read on the way are of no further use.
     m_store->releaseMemory();
+}
+
+bool PersistenceService::loadReceiveHistoryPart(qsizetype rows) {
+    if (m_historyLoaded) return true;
+    if (!m_historyReading) {
+        m_history.reset();
+        m_historyReading.emplace();
+    }
+    HistoryReading& reading = *m_historyReading;
+    if (!m_history.loadPart(rows, reading.problems, shareTexts(reading.held))) return false;
+    reportUnreadable(historyKey, reading.problems);
+    m_historyReading.reset();
+    m_historyLoaded = true;
+    m_store->releaseMemory();
+    return true;
 }
 
 std::unique_ptr<PersistenceService> PersistenceService::open(const QString& path,

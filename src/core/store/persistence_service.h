@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
@@ -223,6 +224,12 @@ public:
     const HistoryList& getReceiveHistory() const { return history().records(); }
     // Whether the history was read from the database yet (it is read on first use).
     bool receiveHistoryLoaded() const { return m_historyLoaded; }
+    // Reads at most `rows` more entries of the stored history, for a reader that must not hold
+    // the event loop for the whole of a long one; true once it is read whole (at once when it
+    // was). Nothing may change the history between the parts.
+    bool loadReceiveHistoryPart(qsizetype rows);
+    // The entries read so far by loadReceiveHistoryPart, in order.
+    const HistoryList& receiveHistoryReadSoFar() const { return m_history.records(); }
     QCoro::Task<> setReceiveHistory(HistoryList value);
     // Puts `entry` first in the stored history, writing that one entry. Held
     // by nobody else, getReceiveHistory() grows in place.
@@ -270,6 +277,13 @@ private:
     // Read on first use, by readers too.
     mutable PersistedList<Shared<HistoryEntry>> m_history;
     mutable bool m_historyLoaded = false;
+    // While the history is read a part at a time: the texts shared so far and the rows that
+    // could not be read.
+    struct HistoryReading {
+        QHash<QString, QString> held;
+        std::vector<PersistedList<Shared<HistoryEntry>>::Problem> problems;
+    };
+    mutable std::optional<HistoryReading> m_historyReading;
 };
 
 }  // namespace quendrel

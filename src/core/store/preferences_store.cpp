@@ -249,6 +249,32 @@ void PreferencesStore::readList(
     if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
 }
 
+qsizetype PreferencesStore::readListPart(
+    const QString& key, std::optional<std::pair<qint64, qint64>> after, qsizetype count,
+    const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const {
+    Statement stmt{prepare(after ? "SELECT id, pos, text FROM list_rows WHERE key = ?1 AND "
+                                   "(pos, id) > (?2, ?3) ORDER BY pos, id LIMIT ?4"
+                                 : "SELECT id, pos, text FROM list_rows WHERE key = ?1 "
+                                   "ORDER BY pos, id LIMIT ?4")};
+    bindText(stmt, 1, key);
+    if (after) {
+        sqlite3_bind_int64(stmt, 2, after->first);
+        sqlite3_bind_int64(stmt, 3, after->second);
+    }
+    sqlite3_bind_int64(stmt, 4, count);
+    qsizetype read = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        each(
+            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
+        ++read;
+    }
+    if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
+    return read;
+}
+
 void PreferencesStore::releaseMemory() {
     sqlite3_db_release_memory(m_db);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,12 @@ public:
     // held twice (as text and as records); `text` is valid during the call only.
     void readList(
         const QString& key,
+        const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const;
+    // At most `count` rows of a list that follow the row at (`afterPos`, `afterId`) in its order
+    // (from the first row when none is given), handed to `each` as readList does: a long list
+    // read a part at a time, with nothing held open between the parts. Gives how many were read.
+    qsizetype readListPart(
+        const QString& key, std::optional<std::pair<qint64, qint64>> after, qsizetype count,
         const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const;
     // Gives back the pages the database keeps in memory from earlier reads (a long list read
     // once fills its cache); they are read again when needed.

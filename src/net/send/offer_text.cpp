@@ -2,6 +2,7 @@
 
 #include "core/records/record_json.h"
 #include "core/records/wire_messages.h"
+#include "core/util/loop_turns.h"
 #include "net/client/request_error.h"
 
 namespace quendrel {
@@ -49,6 +50,46 @@ QByteArray OfferText::write(const std::optional<QString>& passwordHash,
     }
     out += '}';
     return out;
+}
+
+namespace {
+
+struct Pieces {
+    QByteArray text;
+    qsizetype sent = 0;
+    LoopTurns turns;
+};
+
+// A coroutine of its own, holding the pieces by value: the stream's function may be gone while
+// a piece waits for the loop's turn.
+QCoro::Task<std::optional<QByteArray>> nextPiece(std::shared_ptr<Pieces> pieces) {
+    if (pieces->turns.due()) co_await pieces->turns.giveTurn();
+    if (pieces->sent >= pieces->text.size()) co_return std::nullopt;
+    QByteArray piece = pieces->text.mid(pieces->sent, OfferText::pieceBytes);
+    pieces->sent += piece.size();
+    co_return piece;
+}
+
+}  // namespace
+
+ByteStreamBody OfferText::body(const std::optional<QString>& passwordHash,
+                               std::optional<bool> overwriteFiles) const {
+    auto pieces = std::make_shared<Pieces>();
+    pieces->text = write(passwordHash, overwriteFiles);
+    const qint64 length = pieces->text.size();
+    return ByteStreamBody{
+        .nextChunk = [pieces] { return nextPiece(pieces); },
+        .length = length,
+        .rewind =
+            [pieces] {
+                pieces->sent = 0;
+                return true;
+            },
+    };
+}
+
+HttpHeaders OfferText::jsonHeaders() {
+    return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
 }
 
 }  // namespace quendrel

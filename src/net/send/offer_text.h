@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/records/file_dto.h"
+#include "net/client/client_request.h"
 
 namespace quendrel {
 
@@ -26,6 +27,14 @@ public:
     // The whole offer with the files added so far.
     QByteArray write(const std::optional<QString>& passwordHash,
                      std::optional<bool> overwriteFiles) const;
+    // The same text as a body that goes out a piece at a time, with the loop given its turn
+    // between the pieces: the offer of thousands of files, handed to the socket and encrypted in
+    // one go, held the window for tens of milliseconds. Sent as JSON with `jsonHeaders`.
+    ByteStreamBody body(const std::optional<QString>& passwordHash,
+                        std::optional<bool> overwriteFiles) const;
+    static HttpHeaders jsonHeaders();
+    // The size of the pieces.
+    static constexpr qsizetype pieceBytes = 64 * 1024;
 
 private:
     QString m_pairId;

@@ -226,7 +226,8 @@ QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
                 .method = "POST",
                 .url = buildUrl(m_target, ApiRoute::preUpload),
                 .peer = PeerCheck::pinnedTo(m_target.fingerprint),
-                .body = JsonText{m_offer.write(passwordHash, m_overwrite)},
+                .body = m_offer.body(passwordHash, m_overwrite),
+                .headers = OfferText::jsonHeaders(),
                 .cancelToken = m_token,
                 .connection = m_connection,
             });

@@ -4,6 +4,7 @@
 
 #include "core/records/record_json.h"
 #include "core/records/wire_messages.h"
+#include "core/util/blocking_wait.h"
 #include "net/send/offer_text.h"
 
 namespace quendrel {
@@ -71,6 +72,33 @@ TEST(OfferText, SentAgainItKeepsItsFilesAndTakesTheNewAnswers) {
     EXPECT_EQ(second, QByteArray(first)
                           .replace(R"("passswordHash":null)", R"("passswordHash":"hash")")
                           .replace(R"("overwriteFiles":null)", R"("overwriteFiles":false)"));
+}
+
+// Sent a piece at a time, the offer is the text written at once, whatever its length: shorter
+// than a piece, a piece and more, many pieces; and again from its start when rewound.
+TEST(OfferText, SentInPiecesItIsTheTextWrittenAtOnce) {
+    for (const int files : {0, 1, 400, 3000}) {
+        SCOPED_TRACE(files);
+        OfferText offer(QStringLiteral("p"));
+        for (int i = 0; i < files; ++i)
+            offer.addFile(
+                plainFile(QStringLiteral("id%1").arg(i), QStringLiteral("f%1.bin").arg(i)));
+        const QByteArray whole = offer.write(QStringLiteral("hash"), true);
+        ByteStreamBody body = offer.body(QStringLiteral("hash"), true);
+        EXPECT_EQ(body.length, whole.size());
+        for (int round = 0; round < 2; ++round) {
+            QByteArray sent;
+            int pieces = 0;
+            while (std::optional<QByteArray> piece = blockingWait(body.nextChunk())) {
+                EXPECT_LE(piece->size(), OfferText::pieceBytes);
+                sent += *piece;
+                ++pieces;
+            }
+            EXPECT_EQ(sent, whole) << round;
+            EXPECT_EQ(pieces, (whole.size() + OfferText::pieceBytes - 1) / OfferText::pieceBytes);
+            ASSERT_TRUE(body.rewind());
+        }
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ DialogHostItem {
 
     // The view opened last and the snack bar on screen, for tests and screenshots.
     property QtObject lastView: null
-    property SnackBar currentSnackBar: null
+    // A SnackBar; named by its base type so that the window's start does not load the view.
+    property Popup currentSnackBar: null
     // What the toast on screen takes of the window's height above the bottom inset.
     readonly property real snackBarHeight: currentSnackBar && currentSnackBar.visible
                                            ? currentSnackBar.height : 0
@@ -24,48 +25,62 @@ DialogHostItem {
     // Views open now; closing them all (files were dropped) dismisses each.
     property var openViews: []
 
-    function viewOf(kind: int): Component {
+    // Each kind's view, made from its file when a request of that kind first comes: the window's
+    // first frame waits for none of them. Paths are from this file's folder.
+    function viewFile(kind: int): string {
         switch (kind) {
         case ViewRequest.Confirm:
-            return confirmView
+            return "ConfirmDialog.qml"
         case ViewRequest.OverwriteFiles:
-            return overwriteView
+            return "OverwriteFilesDialog.qml"
         case ViewRequest.TextInput:
-            return textInputView
+            return "TextInputDialog.qml"
         case ViewRequest.Pin:
-            return pinView
+            return "PinDialog.qml"
         case ViewRequest.SingleAction:
-            return singleActionView
+            return "SingleActionSheet.qml"
         case ViewRequest.UploadSummary:
-            return uploadSummaryView
+            return "UploadSummarySheet.qml"
         case ViewRequest.SaveTo:
-            return saveToView
+            return "../inbox/SaveToSheet.qml"
         case ViewRequest.EditPairedDevice:
-            return editPairedDeviceView
+            return "../devices/EditPairedDeviceDialog.qml"
         case ViewRequest.AddDevice:
-            return addDeviceView
+            return "../devices/AddDeviceDialog.qml"
         case ViewRequest.AddByAddress:
-            return addByAddressView
+            return "../devices/AddByAddressDialog.qml"
         case ViewRequest.PairingRequest:
-            return pairingRequestView
+            return "../pairing/PairingRequestPage.qml"
         case ViewRequest.HelpPage:
-            return helpPageView
+            return "../about/HelpPage.qml"
         case ViewRequest.NetworkSettings:
-            return networkSettingsView
+            return "../settings/NetworkSettingsDialog.qml"
         case ViewRequest.Language:
-            return languageView
+            return "../settings/LanguageDialog.qml"
         case ViewRequest.AboutPage:
-            return aboutPageView
+            return "../about/AboutPage.qml"
         case ViewRequest.LogPage:
-            return logPageView
+            return "../log/LogPage.qml"
         case ViewRequest.SettingsPage:
-            return settingsPageView
+            return "../settings/SettingsPage.qml"
         case ViewRequest.ThemeMode:
-            return themeModeView
+            return "../settings/ThemeModeDialog.qml"
         case ViewRequest.AccentColor:
-            return accentColorView
+            return "../settings/AccentColorDialog.qml"
+        case ViewRequest.SnackBar:
+            return "SnackBar.qml"
         }
-        return null
+        return ""
+    }
+
+    LazyComponents {
+        id: views
+        owner: "DialogHost"
+    }
+
+    function viewOf(kind: int): Component {
+        const file = viewFile(kind)
+        return file ? views.component(Qt.resolvedUrl(file)) : null
     }
 
     // A modal popup of this Qt takes the wheel from every popup stacked above it (the language
@@ -109,12 +124,13 @@ DialogHostItem {
         // A new toast takes the place of the one shown, at once and without its animation.
         if (currentSnackBar)
             currentSnackBar.destroy()
-        const bar = snackBarView.createObject(host, {
+        const component = viewOf(ViewRequest.SnackBar)
+        const bar = !component ? null : component.createObject(host, {
                                                   "request": request,
                                                   "destroyOnClose": true,
                                                   "bottomClearance": Qt.binding(() => host.bottomInset),
                                                   "parent": Overlay.overlay
-                                              }) as SnackBar
+                                              })
         currentSnackBar = bar
         if (!bar)
             return
@@ -143,86 +159,5 @@ DialogHostItem {
             if (view && typeof view.close === "function")
                 view.close()
         }
-    }
-
-    Component {
-        id: confirmView
-        ConfirmDialog {}
-    }
-    Component {
-        id: overwriteView
-        OverwriteFilesDialog {}
-    }
-    Component {
-        id: textInputView
-        TextInputDialog {}
-    }
-    Component {
-        id: pinView
-        PinDialog {}
-    }
-    Component {
-        id: singleActionView
-        SingleActionSheet {}
-    }
-    Component {
-        id: uploadSummaryView
-        UploadSummarySheet {}
-    }
-    Component {
-        id: saveToView
-        SaveToSheet {}
-    }
-    Component {
-        id: editPairedDeviceView
-        EditPairedDeviceDialog {}
-    }
-    Component {
-        id: addDeviceView
-        AddDeviceDialog {}
-    }
-    Component {
-        id: addByAddressView
-        AddByAddressDialog {}
-    }
-    Component {
-        id: pairingRequestView
-        PairingRequestPage {}
-    }
-    Component {
-        id: helpPageView
-        HelpPage {}
-    }
-    Component {
-        id: networkSettingsView
-        NetworkSettingsDialog {}
-    }
-    Component {
-        id: languageView
-        LanguageDialog {}
-    }
-    Component {
-        id: aboutPageView
-        AboutPage {}
-    }
-    Component {
-        id: logPageView
-        LogPage {}
-    }
-    Component {
-        id: settingsPageView
-        SettingsPage {}
-    }
-    Component {
-        id: themeModeView
-        ThemeModeDialog {}
-    }
-    Component {
-        id: accentColorView
-        AccentColorDialog {}
-    }
-    Component {
-        id: snackBarView
-        SnackBar {}
     }
 }

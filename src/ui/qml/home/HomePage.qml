@@ -29,9 +29,19 @@ Page {
     // The sheet this page opened itself, outside the dialog host; a file drop closes it too.
     property Popup openedSheet: null
 
-    function openSheet(component) {
+    // The sheets are made from their files when first opened: the first frame waits for none.
+    LazyComponents {
+        id: sheets
+        owner: "HomePage"
+    }
+
+    function openSheet(file: string) {
+        const component = sheets.component(Qt.resolvedUrl(file))
+        if (!component)
+            return
         const sheet = component.createObject(page, {
-                                                 "parent": page.Overlay.overlay
+                                                 "parent": page.Overlay.overlay,
+                                                 "destroyOnClose": true
                                              })
         if (!sheet)
             return
@@ -263,16 +273,9 @@ Page {
             if (Home.currentTab === 0)
                 Home.toggleGridView()
             else if (Home.currentTab === 1)
-                page.openSheet(uploadOptionsSheet)
+                page.openSheet("../send/UploadOptionsSheet.qml")
             else if (Home.currentTab === 2)
                 Devices.addDevice()
-        }
-    }
-
-    Component {
-        id: uploadOptionsSheet
-        UploadOptionsSheet {
-            destroyOnClose: true
         }
     }
 

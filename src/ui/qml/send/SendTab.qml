@@ -15,9 +15,19 @@ Item {
     // The sheet this tab opened itself, outside the dialog host; a file drop closes it too.
     property Popup openedSheet: null
 
-    function openSheet(component) {
+    // The sheets are made from their files when first opened: the first frame waits for none.
+    LazyComponents {
+        id: sheets
+        owner: "SendTab"
+    }
+
+    function openSheet(file: string) {
+        const component = sheets.component(Qt.resolvedUrl(file))
+        if (!component)
+            return
         const sheet = component.createObject(tab, {
-                                                 "parent": tab.Overlay.overlay
+                                                 "parent": tab.Overlay.overlay,
+                                                 "destroyOnClose": true
                                              })
         if (!sheet)
             return
@@ -66,14 +76,7 @@ Item {
     Connections {
         target: SendTabModel
         function onAddFilesSheetRequested() {
-            tab.openSheet(addFilesSheet)
-        }
-    }
-
-    Component {
-        id: addFilesSheet
-        AddFilesSheet {
-            destroyOnClose: true
+            tab.openSheet("AddFilesSheet.qml")
         }
     }
 
