@@ -16,6 +16,7 @@
 #include "net/discovery/multicast_socket.h"
 #include "net/discovery/network_scanner.h"
 #include "net/discovery/retry_pauses.h"
+#include "net/send/send_presentation.h"
 
 namespace quendrel {
 
@@ -32,6 +33,9 @@ struct TransferNetworkOptions {
     MulticastSocketOptions multicast;
     RetryPauses retry;
     LateLoopWatch::Options lateLoop;
+    // How sending reaches the person, made by the interface; none shows
+    // nothing and asks nothing.
+    std::function<std::unique_ptr<SendPresentation>(StateContainer&)> sendPresentation;
 };
 
 // Makes the container's server, nearby-devices registry, send sessions and
