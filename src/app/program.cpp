@@ -51,6 +51,7 @@
 #include "ui/pairing/pairing_actions.h"
 #include "ui/send/receivers_view_model.h"
 #include "ui/send/scan_controller.h"
+#include "ui/send/send_presenter.h"
 #include "ui/send/send_tab_view_model.h"
 #include "ui/settings/log_page_view_model.h"
 #include "ui/settings/settings_page_hooks.h"
@@ -85,7 +86,17 @@ ContainerOverrides programOverrides(PersistenceService& persistence, DialogServi
     overrides.window = &window;
     overrides.imageCache = &images;
     network.receiveReports = &receiveReports;
-    installTransferNetwork(overrides, network);
+    TransferNetworkOptions presented = network;
+    presented.sendPresentation = [](StateContainer& c) -> std::unique_ptr<SendPresentation> {
+        StateContainer* container = &c;
+        return std::make_unique<SendPresenter>(SendPresenter::Services{
+            .dialogs = c.dialogService(),
+            .settings = c.settingsProvider(),
+            .selectedFiles = c.selectedFilesProvider(),
+            .addFilesAction = [container] { return container->addFilesAction(); },
+        });
+    };
+    installTransferNetwork(overrides, presented);
     return overrides;
 }
 

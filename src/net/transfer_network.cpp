@@ -35,19 +35,18 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
                 .lateLoop = options.lateLoop,
             });
     };
-    overrides.makeSendSessions = [](StateContainer& container) {
+    overrides.makeSendSessions = [makePresentation =
+                                      options.sendPresentation](StateContainer& container) {
         StateContainer* c = &container;
         return std::make_unique<NetworkSendSessions>(SendSessionsServices{
             .progress = container.progressProvider(),
             .logs = container.logsProvider(),
             .settings = container.settingsProvider(),
-            .selectedFiles = container.selectedFilesProvider(),
             .favorites = container.favoritesProvider(),
             .security = container.securityProvider(),
-            .dialogs = container.dialogService(),
+            .presentation = makePresentation ? makePresentation(container) : nullptr,
             .nearby = [c]() -> NearbyDevicesNotifier& { return c->nearbyDevicesProvider(); },
             .thisDevice = [c]() -> const ViewHolder<Device>& { return c->thisDeviceProvider(); },
-            .addFilesAction = [c] { return c->addFilesAction(); },
         });
     };
     overrides.makeTransfer = [](StateContainer& container) {

@@ -17,6 +17,7 @@
 #include "net/discovery/network_scanner.h"
 #include "net/discovery/retry_pauses.h"
 #include "net/receive/receive_reports.h"
+#include "net/send/send_presentation.h"
 
 namespace quendrel {
 
@@ -35,6 +36,9 @@ struct TransferNetworkOptions {
     LateLoopWatch::Options lateLoop;
     // Who tells the person how a receive session went; none tells nobody.
     ReceiveReports* receiveReports = nullptr;
+    // How sending reaches the person, made by the interface; none shows
+    // nothing and asks nothing.
+    std::function<std::unique_ptr<SendPresentation>(StateContainer&)> sendPresentation;
 };
 
 // Makes the container's server, nearby-devices registry, send sessions and

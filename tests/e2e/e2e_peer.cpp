@@ -47,6 +47,7 @@
 #include "core/util/blocking_wait.h"
 #include "net/transfer_network.h"
 #include "support/base_overrides.h"
+#include "support/send_presenter_over.h"
 
 using namespace quendrel;
 
@@ -431,7 +432,9 @@ int main(int argc, char** argv) {
         quendrel::testing::baseOverrides(*persistence, QStringLiteral("Headless"),
                                          options.windows ? DeviceType::windows : DeviceType::linux);
     overrides.dialogs = &dialogs;
-    installTransferNetwork(overrides, {.bindAddress = options.bind, .multicast = {}});
+    installTransferNetwork(overrides, {.bindAddress = options.bind,
+                                       .multicast = {},
+                                       .sendPresentation = quendrel::testing::sendPresenterOver});
     StateContainer container(overrides);
     dialogs.attach(container);
     echoLogs(container.logsProvider());

@@ -35,7 +35,6 @@ struct PatternStream {
     qint64 pieceSize = 64 * 1024;
     // Gives out this many bytes whatever the length says.
     std::optional<qint64> actualLength;
-    bool suspends = false;  // each piece is ready only on a later turn of the loop
     qint64 given = 0;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     qint64 reportedSent = 0;  // the latest progress
@@ -56,13 +55,8 @@ struct PatternStream {
     }
 };
 
-QCoro::Task<std::optional<QByteArray>> nextPiece(std::shared_ptr<PatternStream> stream) {
-    if (stream->suspends) co_await QCoro::sleepFor(0ms);
-    co_return stream->next();
-}
-
 ByteStreamBody bodyOf(const std::shared_ptr<PatternStream>& stream) {
-    return ByteStreamBody{.nextChunk = [stream] { return nextPiece(stream); },
+    return ByteStreamBody{.nextChunk = [stream] { return stream->next(); },
                           .length = stream->length};
 }
 
@@ -362,7 +356,6 @@ TEST_F(HttpClientTest, PeerThatNeverCompletesTheHandshakeTimesOut) {
 TEST_F(HttpClientTest, StreamedUploadArrivesByteExactWithRisingProgress) {
     auto stream = std::make_shared<PatternStream>();
     stream->length = 64 * mebibyte;
-    stream->suspends = true;
     auto progress = std::make_shared<ProgressLog>();
     ClientRequest request = upload(stream);
     request.onProgress = recordInto(progress, stream);
@@ -449,8 +442,7 @@ TEST_F(HttpClientTest, AStreamThatBreaksItsLengthOrFailsEndsTheRequest) {
     EXPECT_EQ(server.completeRequests(), 0);
 }
 
-QCoro::Task<std::optional<QByteArray>> unreadableFile() {
-    co_await QCoro::sleepFor(0ms);
+std::optional<QByteArray> unreadableFile() {
     throw std::runtime_error("Permission denied");
 }
 

@@ -62,7 +62,7 @@ public:
     void closeSession(const QString& sessionId);
     // The receiver ended the session: its running request is cancelled, and
     // it stays, marked, until its upload loop sees that and closes it.
-    void cancelSessionByReceiver(const QString& sessionId);
+    virtual void cancelSessionByReceiver(const QString& sessionId);
 
     // Returns when the session has ended.
     virtual QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite,

@@ -200,37 +200,25 @@ void ClientExchange::pumpOnce() {
                               RequestError::Detail::bodyChanged));
             return;
         }
-        if (!m_fetching && pendingBytes() < writeBound) {
-            m_fetching = true;
-            fetchChunk(m_request.stream, QPointer<ClientExchange>(this));
+        if (pendingBytes() < writeBound) {
+            takeChunk();
             return;
         }
     }
     finishSendingIfDone();
 }
 
-QCoro::Task<> ClientExchange::fetchChunk(std::shared_ptr<ByteStreamBody> stream,
-                                         QPointer<ClientExchange> exchange) {
-    std::optional<QByteArray> chunk;
-    std::exception_ptr error;
+// Reads the next piece at once; the pump's next round writes it.
+void ClientExchange::takeChunk() {
     try {
-        auto next = stream->nextChunk();
-        chunk = co_await std::move(next);
+        std::optional<QByteArray> chunk = m_request.stream->nextChunk();
+        if (!chunk) {
+            m_streamEnded = true;
+        } else {
+            m_readyChunk = std::move(chunk);
+        }
     } catch (...) {
-        error = std::current_exception();
-    }
-    if (exchange) exchange->takeChunk(std::move(chunk), error);
-}
-
-void ClientExchange::takeChunk(std::optional<QByteArray> chunk, std::exception_ptr error) {
-    if (m_phase != Phase::sending) return;
-    m_fetching = false;
-    if (error) {
-        m_streamError = error;
-    } else if (!chunk) {
-        m_streamEnded = true;
-    } else {
-        m_readyChunk = std::move(chunk);
+        m_streamError = std::current_exception();
     }
     pump();
 }

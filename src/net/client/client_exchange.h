@@ -101,9 +101,7 @@ private:
 
     void pump();
     void pumpOnce();
-    void takeChunk(std::optional<QByteArray> chunk, std::exception_ptr error);
-    static QCoro::Task<> fetchChunk(std::shared_ptr<ByteStreamBody> stream,
-                                    QPointer<ClientExchange> exchange);
+    void takeChunk();
     void write(const QByteArray& bytes);
     qint64 pendingBytes() const;
     void reportProgress();
@@ -138,7 +136,6 @@ private:
     qint64 m_writtenBytes = 0;  // handed to the socket: head, body so far
     qint64 m_queuedBody = 0;
     qint64 m_reportedSent = 0;
-    bool m_fetching = false;
     bool m_streamEnded = false;
     std::optional<QByteArray> m_readyChunk;
     std::exception_ptr m_streamError;

@@ -25,11 +25,12 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // A body sent as it comes, a file's bytes for instance. The client asks for
 // the next piece only when the socket has room for it, so a large file
-// never sits in memory; none means the stream has ended. The length is sent
-// as Content-Length, and a stream that ends short of it or runs past it
-// fails the request.
+// never sits in memory; none means the stream has ended, and a throw fails
+// the request. A piece is read at once: nothing here waits for the loop. The
+// length is sent as Content-Length, and a stream that ends short of it or
+// runs past it fails the request.
 struct ByteStreamBody {
-    std::function<QCoro::Task<std::optional<QByteArray>>()> nextChunk;
+    std::function<std::optional<QByteArray>()> nextChunk;
     qint64 length = 0;
     // Starts the stream again from its first byte, for a request that is
     // sent once more; false, or none, when it cannot.

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "core/platform/dialog_service.h"
-#include "i18n/locale_settings.h"
 #include "net/send/pair_request.h"
 #include "net/send/send_session_job.h"
 
@@ -17,7 +15,7 @@ NetworkSendSessions::~NetworkSendSessions() = default;
 QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice> favorite,
                                                     QList<CrossFile> files, Device target) {
     const QPointer<NetworkSendSessions> self(this);
-    DialogService* dialogs = m_services.dialogs;
+    SendPresentation* presentation = m_services.presentation.get();
 
     std::optional<QString> running;
     for (const auto& [id, session] : value()) {
@@ -27,11 +25,10 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
         }
     }
     if (running) {
-        if (!dialogs) co_return;
-        auto asked =
-            dialogs->confirm(currentTranslations().uploadNotices().cancelUploadQuestion(), {});
-        const std::optional<bool> confirmed = co_await std::move(asked);
-        if (self && confirmed == true) self->cancelSendSession(*running);
+        if (!presentation) co_return;
+        auto asked = presentation->confirmCancel();
+        const bool confirmed = co_await std::move(asked);
+        if (self && confirmed) self->cancelSendSession(*running);
         co_return;
     }
 
@@ -41,7 +38,7 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
     }
 
     if (files.isEmpty()) {
-        offerToAddFiles();
+        if (presentation) presentation->noFilesSelected();
         co_return;
     }
 
@@ -52,9 +49,8 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
             .logs = m_services.logs,
             .settings = m_services.settings,
             .nearby = m_services.nearby(),
-            .selectedFiles = m_services.selectedFiles,
             .security = m_services.security,
-            .dialogs = dialogs,
+            .presentation = presentation,
         },
         std::move(*favorite), std::move(files), std::move(target), this);
     const QString sessionId = job->sessionId();
@@ -70,22 +66,12 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
     co_await std::move(sending);
 }
 
-// The picker is the interface's; the message leads to it.
-void NetworkSendSessions::offerToAddFiles() {
-    DialogService* dialogs = m_services.dialogs;
-    if (!dialogs || !dialogs->navigatorMounted()) return;
-    const Translations& t = currentTranslations();
-    std::optional<DialogService::SnackBarAction> addFiles;
-    if (std::function<void()> add =
-            m_services.addFilesAction ? m_services.addFilesAction() : std::function<void()>()) {
-        addFiles =
-            DialogService::SnackBarAction{.label = t.addFiles().addFiles(), .onPressed = add};
-    }
-    dialogs->showInfoSnackBar(t.selection().noFilesSelected(), std::move(addFiles));
-}
-
 void NetworkSendSessions::cancelSendSession(const QString& sessionId) {
     if (SendSessionJob* job = m_jobs.value(sessionId)) job->cancel();
+}
+
+void NetworkSendSessions::cancelSessionByReceiver(const QString& sessionId) {
+    if (SendSessionJob* job = m_jobs.value(sessionId)) job->cancelByReceiver();
 }
 
 QCoro::Task<> NetworkSendSessions::cancelAllSessions() {
@@ -106,7 +92,7 @@ QCoro::Task<> NetworkSendSessions::sendPairRequest(Device device, bool askFirst)
             .logs = m_services.logs,
             .security = m_services.security,
             .thisDevice = m_services.thisDevice(),
-            .dialogs = m_services.dialogs,
+            .presentation = m_services.presentation.get(),
         },
         std::move(device), askFirst);
     co_await std::move(asking);

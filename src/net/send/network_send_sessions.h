@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QHash>
@@ -15,15 +16,14 @@
 #include "core/state/holder.h"
 #include "core/state/send_notifier.h"
 #include "core/state/view_holder.h"
+#include "net/send/send_presentation.h"
 
 namespace quendrel {
 
-class DialogService;
 class FavoritesNotifier;
 class LogsNotifier;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
-class SelectedFilesNotifier;
 class SendSessionJob;
 class SettingsNotifier;
 
@@ -32,22 +32,20 @@ struct SendSessionsServices {
     ProgressNotifier& progress;
     LogsNotifier& logs;
     SettingsNotifier& settings;
-    SelectedFilesNotifier& selectedFiles;
     FavoritesNotifier& favorites;
     const ValueHolder<StoredSecurityContext>& security;
-    // Null: nothing can be shown to the person.
-    DialogService* dialogs;
+    // None: nothing is shown to the person, and nothing asked.
+    std::unique_ptr<SendPresentation> presentation;
     // Reached at the first send or pairing request, not before: making them
     // reaches the server, whose handlers reach these sessions.
     std::function<NearbyDevicesNotifier&()> nearby;
     std::function<const ViewHolder<Device>&()> thisDevice;
-    // How the interface lets the person add files; empty while it has not said.
-    std::function<std::function<void()>()> addFilesAction;
 };
 
 // The send sessions as the network runs them: each offer of files to a
 // receiver and the upload of what it accepted is a job of its own
-// (SendSessionJob), which these sessions start and follow until it ends.
+// (SendSessionJob), which these sessions start and follow until it ends. A
+// job alone writes its session; a cancel from either side goes through it.
 class NetworkSendSessions : public SendNotifier {
     Q_OBJECT
 public:
@@ -59,12 +57,11 @@ public:
     QCoro::Task<> startSendSession(std::optional<FavoriteDevice> favorite, QList<CrossFile> files,
                                    Device target) override;
     void cancelSendSession(const QString& sessionId) override;
+    void cancelSessionByReceiver(const QString& sessionId) override;
     QCoro::Task<> cancelAllSessions() override;
     QCoro::Task<> sendPairRequest(Device device, bool askFirst) override;
 
 private:
-    void offerToAddFiles();
-
     SendSessionsServices m_services;
     // The running jobs by session id; each goes once it has ended.
     QHash<QString, QPointer<SendSessionJob>> m_jobs;

@@ -2,15 +2,14 @@
 
 #include <QPointer>
 
-#include "core/platform/dialog_service.h"
 #include "core/records/record_json.h"
 #include "core/records/wire_messages.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/logs_notifier.h"
 #include "core/util/uuid.h"
-#include "i18n/locale_settings.h"
 #include "net/client/api_route.h"
 #include "net/client/http_clients.h"
+#include "net/send/send_presentation.h"
 
 namespace quendrel {
 
@@ -49,33 +48,22 @@ RegisterDto describe(const Device& self) {
     };
 }
 
-struct Notice {
-    QString text;
-    bool isError = true;
-};
-
 // A request still waiting there is news, not a failure.
-Notice failureNotice(const std::exception& error, const QString& name) {
+PairingNews failureNews(const std::exception& error, const QString& name) {
     const auto* failed = dynamic_cast<const RequestError*>(&error);
     const int status = failed && failed->answer() ? failed->answer()->status : 0;
-    const Translations& texts = currentTranslations();
     switch (status) {
         case 403:
-            return {texts.peerNotices().peerPairingDeclined(name)};
+            return {.kind = PairingNews::Kind::declined, .name = name, .status = status};
         case 409:
-            return {texts.peerNotices().peerPairingBusy(name)};
+            return {.kind = PairingNews::Kind::busy, .name = name, .status = status};
         case 429:
-            return {texts.pairing().waitingForPairingApproval(name), false};
+            return {.kind = PairingNews::Kind::awaitingApproval, .name = name, .status = status};
         default:
-            return {name + QStringLiteral(": ") + describeRequestError(error)};
-    }
-}
-
-void show(DialogService& dialogs, const Notice& notice) {
-    if (notice.isError) {
-        dialogs.showErrorSnackBar(notice.text);
-    } else {
-        dialogs.showInfoSnackBar(notice.text);
+            return {.kind = PairingNews::Kind::failed,
+                    .name = name,
+                    .status = status,
+                    .described = describeRequestError(error)};
     }
 }
 
@@ -96,25 +84,23 @@ QCoro::Task<> sendPairRequest(PairingServices services, Device device, bool askF
     // The services outlive the request but these two, which go with the program's state.
     const QPointer<LogsNotifier> logs(&services.logs);
     const QPointer<FavoritesNotifier> favorites(&services.favorites);
-    DialogService* dialogs = services.dialogs;
+    SendPresentation* presentation = services.presentation;
     const auto owned = [&] { return logs && favorites; };
-    const auto present = [&] { return owned() && dialogs && dialogs->navigatorMounted(); };
-    const Translations& texts = currentTranslations();
+    const auto tell = [&](PairingNews news) {
+        if (owned() && presentation) presentation->pairing(std::move(news));
+    };
 
-    if (askFirst && present()) {
-        auto asked = dialogs->singleActionSheet(texts.pairing().pairWithQuestion(device.alias),
-                                                texts.pairing().pairingRequestHint(),
-                                                texts.pairing().sendPairingRequest(), false);
-        const std::optional<bool> pressed = co_await std::move(asked);
-        if (!owned() || !pressed) co_return;
+    if (askFirst && presentation) {
+        auto asked = presentation->askToPair(device);
+        const bool goOn = co_await std::move(asked);
+        if (!owned() || !goOn) co_return;
     }
 
     FavoriteDevice candidate = candidateFor(device, favorites->value());
     const QString name = candidate.displayName();
     logs->addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") +
                  device.ip);
-    if (present())
-        dialogs->showInfoSnackBar(currentTranslations().pairing().pairingRequestSentTo(name));
+    tell({.kind = PairingNews::Kind::sent, .name = name});
 
     const HttpClients clients = makeHttpClients(services.security.value());
     ClientRequest request{
@@ -127,43 +113,40 @@ QCoro::Task<> sendPairRequest(PairingServices services, Device device, bool askF
     };
     std::optional<ClientResponse> response;
     QString failureLog;
-    Notice failure;
+    PairingNews failure;
     try {
         ClientResponse answered = co_await clients.longClient->send(std::move(request));
         response = std::move(answered);
     } catch (const std::exception& e) {
         failureLog = describeRequestError(e);
-        failure = failureNotice(e, name);
+        failure = failureNews(e, name);
     }
     if (!owned()) co_return;
 
     if (!response) {
         logs->addLog(QStringLiteral("[TCP] Error while pairing with ") + device.alias +
                      QStringLiteral(": ") + failureLog);
-        if (present()) show(*dialogs, failure);
+        tell(std::move(failure));
         co_return;
     }
 
     logs->addLog(QStringLiteral("[TCP] Pairing response from ") + device.alias +
                  QStringLiteral(": ") + QString::number(response->status));
-    const Translations& answerTexts = currentTranslations();
     if (response->status != 200) {
-        if (present()) {
-            dialogs->showErrorSnackBar(answerTexts.peerNotices().peerPairingFailedWithError(
-                {.code = response->status, .name = name}));
-        }
+        tell({.kind = PairingNews::Kind::refusedWithStatus,
+              .name = name,
+              .status = response->status});
         co_return;
     }
     const std::optional<PairDto> answer = pairAnswer(*response);
     if (!answer) {
-        if (present())
-            dialogs->showErrorSnackBar(answerTexts.peerNotices().peerPairingInvalidResponse(name));
+        tell({.kind = PairingNews::Kind::invalidAnswer, .name = name});
         co_return;
     }
     candidate.pairId = answer->pairId;
     AddFavoriteAction store{std::move(candidate)};
     co_await favorites->dispatch(std::move(store));
-    if (present()) dialogs->showInfoSnackBar(currentTranslations().pairing().pairedWith(name));
+    tell({.kind = PairingNews::Kind::paired, .name = name});
 }
 
 }  // namespace quendrel

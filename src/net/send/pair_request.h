@@ -9,7 +9,7 @@
 
 namespace quendrel {
 
-class DialogService;
+class SendPresentation;
 class FavoritesNotifier;
 class LogsNotifier;
 
@@ -20,8 +20,8 @@ struct PairingServices {
     LogsNotifier& logs;
     const ValueHolder<StoredSecurityContext>& security;
     const ViewHolder<Device>& thisDevice;
-    // Null: nothing can be shown to the person.
-    DialogService* dialogs;
+    // Null: nothing is shown to the person, and nothing asked.
+    SendPresentation* presentation;
 };
 
 // Asks `device` to pair with this device and, once its user approves,

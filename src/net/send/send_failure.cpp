@@ -1,6 +1,5 @@
 #include "net/send/send_failure.h"
 
-#include "i18n/locale_settings.h"
 #include "net/client/request_error.h"
 
 namespace quendrel {
@@ -36,23 +35,6 @@ std::optional<SendFailure> sendFailureOf(const std::exception& error) {
             break;
     }
     return std::nullopt;
-}
-
-QString describeSendFailure(SendFailure failure) {
-    const TranslationsUploadResults& texts = currentTranslations().uploadResults();
-    switch (failure) {
-        case SendFailure::fileUnreadable:
-            return texts.sendFileUnreadable();
-        case SendFailure::fileChanged:
-            return texts.sendFileChanged();
-        case SendFailure::receiverCouldNotSave:
-            return texts.receiverCouldNotSave();
-        case SendFailure::connectionLost:
-            return texts.connectionLost();
-        case SendFailure::receiverStopped:
-            break;
-    }
-    return texts.receiverStopped();
 }
 
 }  // namespace quendrel

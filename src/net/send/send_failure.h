@@ -13,7 +13,4 @@ namespace quendrel {
 // when it tells nothing the person could act on.
 std::optional<SendFailure> sendFailureOf(const std::exception& error);
 
-// The reason as the current locale says it.
-QString describeSendFailure(SendFailure failure);
-
 }  // namespace quendrel

@@ -8,19 +8,16 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "core/platform/dialog_service.h"
 #include "core/records/record_json.h"
 #include "core/security/security_context.h"
 #include "core/state/logs_notifier.h"
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/progress_notifier.h"
-#include "core/state/selected_files_notifier.h"
 #include "core/state/send_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/util/detached.h"
 #include "core/util/loop_turns.h"
 #include "core/util/uuid.h"
-#include "i18n/locale_settings.h"
 #include "net/client/api_route.h"
 #include "net/client/client_connection.h"
 #include "net/client/http_client.h"
@@ -28,6 +25,7 @@
 #include "net/send/offer_answer_reader.h"
 #include "net/send/receiver_cancel.h"
 #include "net/send/send_failure.h"
+#include "net/send/send_presentation.h"
 #include "net/send/upload_request.h"
 
 namespace quendrel {
@@ -42,24 +40,18 @@ constexpr int pairAfterUnpairedMs = 2000;
 // first interval: watchers repaint on every write.
 constexpr qint64 progressIntervalMs = 100;
 
-// A refusal of the offer and the message it is shown with.
+// A refusal of the offer by its status.
 struct Refusal {
     int status;
-    QString (*message)(const Translations& texts, const QString& name);
+    OfferRefused::Reason reason;
     // The receiver no longer knows this device: it is asked to pair again.
     bool pairsAgain = false;
 };
 
 const Refusal refusals[] = {
-    {401,
-     [](const Translations& t, const QString& name) {
-         return t.peerNotices().peerUnpairedDevice(name);
-     },
-     true},
-    {403, [](const Translations& t,
-             const QString& name) { return t.peerNotices().peerNoUploadPermission(name); }},
-    {409,
-     [](const Translations& t, const QString& name) { return t.peerNotices().peerBusy(name); }},
+    {401, OfferRefused::Reason::unpaired, true},
+    {403, OfferRefused::Reason::noPermission},
+    {409, OfferRefused::Reason::busy},
 };
 
 std::optional<QString> answerMessage(const ClientResponse& answer) {
@@ -90,14 +82,6 @@ std::optional<SendFailure> firstFailure(const SendSessionState& session) {
     return std::nullopt;
 }
 
-QCoro::Task<> showSummary(QPointer<SelectedFilesNotifier> selection, DialogService* dialogs,
-                          QString alias, int sent, int failed, qint64 totalBytes, qint64 elapsedMs,
-                          QString reason) {
-    auto shown = dialogs->uploadSummary(alias, sent, failed, totalBytes, elapsedMs, reason);
-    const std::optional<bool> closed = co_await std::move(shown);
-    if (selection && closed == true) selection->clearSelection();
-}
-
 }  // namespace
 
 SendSessionJob::SendSessionJob(SendSessionServices services, FavoriteDevice favorite,
@@ -117,10 +101,6 @@ SendSessionJob::SendSessionJob(SendSessionServices services, FavoriteDevice favo
 
 SendSessionJob::~SendSessionJob() = default;
 
-bool SendSessionJob::present() const {
-    return m_services.dialogs && m_services.dialogs->navigatorMounted();
-}
-
 bool SendSessionJob::open() const {
     return m_services.sessions.value().contains(m_sessionId);
 }
@@ -130,21 +110,26 @@ QCoro::Task<bool> SendSessionJob::goOnAfterTurn(LoopTurns& turns) {
     co_await turns.giveTurn();
     if (!self) co_return false;
     if (!open()) {
-        end(Ending::cancelled);
+        finish(Ending::cancelled);
         co_return false;
     }
     co_return true;
 }
 
-void SendSessionJob::end(Ending ending, const QString& message) {
+void SendSessionJob::withdraw() {
+    m_services.sessions.closeSession(m_sessionId);
+}
+
+void SendSessionJob::finish(Ending ending, const SendSessionFailure& failure) {
     if (m_ended) return;
     m_ended = true;
+    withdraw();
     switch (ending) {
         case Ending::finished:
             emit finished();
             break;
         case Ending::failed:
-            emit failed(message);
+            emit failed(failure);
             break;
         case Ending::cancelled:
             emit cancelled();
@@ -197,10 +182,7 @@ QCoro::Task<bool> SendSessionJob::prepareFiles() {
             files.insert(id, std::move(sending));
         }
     } catch (const std::exception& e) {
-        const QString message = describeRequestError(e);
-        if (present()) m_services.dialogs->showErrorSnackBar(message);
-        m_services.sessions.closeSession(m_sessionId);
-        end(Ending::failed, message);
+        refuse(OfferRefused{.name = m_name, .described = describeRequestError(e)});
         co_return false;
     }
     if (!registered) {
@@ -232,10 +214,7 @@ QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
                 .connection = m_connection,
             });
         } catch (const std::exception& e) {
-            const QString message = describeRequestError(e);
-            if (present()) m_services.dialogs->showErrorSnackBar(message);
-            m_services.sessions.closeSession(m_sessionId);
-            end(Ending::failed, message);
+            refuse(OfferRefused{.name = m_name, .described = describeRequestError(e)});
             co_return std::nullopt;
         }
 
@@ -261,7 +240,7 @@ QCoro::Task<std::optional<ClientResponse>> SendSessionJob::offer() {
             endAtQuestion();
             co_return std::nullopt;
         }
-        auto refusing = refuse(std::move(failed));
+        auto refusing = refuseOffer(std::move(failed));
         co_await std::move(refusing);
         co_return std::nullopt;
     }
@@ -285,13 +264,12 @@ QCoro::Task<bool> SendSessionJob::askForPin(ClientResponse answer) {
     const QPointer<SendSessionJob> self(this);
     const std::optional<QString> message = answerMessage(answer);
     std::optional<QString> typed;
-    // Asked even without the navigator: without a PIN nothing can be sent.
-    if (DialogService* dialogs = m_services.dialogs) {
-        const Translations& texts = currentTranslations();
-        const QString hint = m_firstAttempt ? texts.peerNotices().isLocked(m_name)
-                                            : texts.password().incorrectPassword();
-        auto asked = dialogs->pin(hint, !m_firstAttempt,
-                                  message && message->startsWith(QStringLiteral("PIN")));
+    if (SendPresentation* presentation = m_services.presentation) {
+        auto asked = presentation->askForPin(PinQuestion{
+            .name = m_name,
+            .again = !m_firstAttempt,
+            .digitsOnly = message && message->startsWith(QStringLiteral("PIN")),
+        });
         typed = co_await std::move(asked);
         if (!self) co_return false;
     }
@@ -303,8 +281,8 @@ QCoro::Task<bool> SendSessionJob::askForPin(ClientResponse answer) {
 
 QCoro::Task<bool> SendSessionJob::askToOverwrite(ClientResponse answer) {
     const QPointer<SendSessionJob> self(this);
-    if (present()) {
-        auto asked = m_services.dialogs->overwriteFiles(answerMessage(answer));
+    if (SendPresentation* presentation = m_services.presentation) {
+        auto asked = presentation->askToOverwrite(answerMessage(answer));
         const std::optional<bool> decided = co_await std::move(asked);
         if (!self) co_return false;
         m_overwrite = decided;
@@ -313,33 +291,35 @@ QCoro::Task<bool> SendSessionJob::askToOverwrite(ClientResponse answer) {
 }
 
 void SendSessionJob::endAtQuestion() {
-    if (present())
-        m_services.dialogs->showInfoSnackBar(
-            currentTranslations().uploadNotices().uploadCanceled());
-    m_services.sessions.closeSession(m_sessionId);
-    end(Ending::cancelled);
+    if (m_services.presentation) m_services.presentation->cancelledAtQuestion();
+    finish(Ending::cancelled);
 }
 
-QCoro::Task<> SendSessionJob::refuse(OfferFailure failure) {
+QCoro::Task<> SendSessionJob::refuseOffer(OfferFailure failure) {
     const QPointer<SendSessionJob> self(this);
-    m_services.sessions.closeSession(m_sessionId);
-    QString error = failure.described;
+    // Gone from the list at once: checking whether the receiver is offline may take a while.
+    withdraw();
+    OfferRefused refused{.name = m_name, .described = failure.described};
     const Refusal* refusal = std::ranges::find(refusals, failure.status(), &Refusal::status);
     if (refusal != std::end(refusals)) {
-        error = refusal->message(currentTranslations(), m_name);
+        refused.reason = refusal->reason;
         if (refusal->pairsAgain) pairAgainLater();
     } else if (!failure.answer && failure.kind == RequestError::Kind::connection) {
         auto checking = m_services.nearby.recheckDevice(m_target);
         const bool answers = co_await std::move(checking);
         if (!self) co_return;
-        if (!answers) error = currentTranslations().peerNotices().isOffline(m_name);
+        if (!answers) refused.reason = OfferRefused::Reason::offline;
     }
-    if (present()) m_services.dialogs->showErrorSnackBar(error);
     // A request given up is told like any other failure, but the job was cancelled.
-    if (failure.kind == RequestError::Kind::cancelled) {
-        end(Ending::cancelled);
+    refuse(std::move(refused), failure.kind == RequestError::Kind::cancelled);
+}
+
+void SendSessionJob::refuse(OfferRefused refused, bool cancelled) {
+    if (m_services.presentation) m_services.presentation->offerRefused(refused);
+    if (cancelled) {
+        finish(Ending::cancelled);
     } else {
-        end(Ending::failed, error);
+        finish(Ending::failed, SendSessionFailure{.offer = std::move(refused)});
     }
 }
 
@@ -362,8 +342,7 @@ void SendSessionJob::failToDecode(const QString& decodeError) {
                                    }
                                    return next;
                                });
-    m_services.sessions.closeSession(m_sessionId);
-    end(Ending::failed, decodeError);
+    finish(Ending::failed, SendSessionFailure{.offer = {.name = m_name, .described = decodeError}});
 }
 
 QCoro::Task<std::optional<OrderedMap<QString>>> SendSessionJob::acceptedFiles(
@@ -421,14 +400,13 @@ QCoro::Task<std::optional<OrderedMap<SendingFile>>> SendSessionJob::handOver(
             if (next) next->status = SessionStatus::finished;
             return next;
         });
-        sessions.closeSession(m_sessionId);
-        end(Ending::finished);
+        finish(Ending::finished);
         co_return std::nullopt;
     }
 
     const SendSessionState* offered = sessions.value().find(m_sessionId);
     if (!offered) {
-        end(Ending::cancelled);
+        finish(Ending::cancelled);
         co_return std::nullopt;
     }
     // Changed in place: the copy shares the session's entries until each is touched.
@@ -465,7 +443,7 @@ QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
     const QPointer<SendSessionJob> self(this);
     const SendSessionState* started = m_services.sessions.value().find(m_sessionId);
     if (!started) {
-        end(Ending::cancelled);
+        finish(Ending::cancelled);
         co_return;
     }
     const std::optional<QString> remoteSessionId = started->remoteSessionId;
@@ -478,7 +456,7 @@ QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
                                });
 
     bool anyFailed = false;
-    bool connectionLost = false;
+    std::optional<QString> connectionLost;
     for (const auto& [fileId, file] : files) {
         if (!file.token) continue;
         const SendSessionState* current = m_services.sessions.value().find(m_sessionId);
@@ -489,16 +467,15 @@ QCoro::Task<> SendSessionJob::upload(OrderedMap<SendingFile> files) {
         if (!uploaded.sent) anyFailed = true;
         // The next file would wait as long again on the same silence.
         if (uploaded.failure == SendFailure::connectionLost) {
-            connectionLost = true;
+            connectionLost = uploaded.error;
             break;
         }
     }
-    if (connectionLost) failTheRest(files);
-    endUploads(anyFailed, connectionLost);
+    if (connectionLost) failTheRest(files, *connectionLost);
+    endUploads(anyFailed, connectionLost.has_value());
 }
 
-void SendSessionJob::failTheRest(const OrderedMap<SendingFile>& files) {
-    const QString error = describeSendFailure(SendFailure::connectionLost);
+void SendSessionJob::failTheRest(const OrderedMap<SendingFile>& files, const QString& error) {
     for (const auto& [fileId, file] : files) {
         if (!file.token) continue;
         const SendSessionState* current = m_services.sessions.value().find(m_sessionId);
@@ -556,20 +533,18 @@ QCoro::Task<SendSessionJob::Uploaded> SendSessionJob::uploadFile(
     m_services.sessions.changeFile(
         sessionId, fileId,
         toStatus(error ? FileStatus::failed : FileStatus::finished, error, failure));
-    co_return Uploaded{.sent = !error, .failure = failure};
+    co_return Uploaded{.sent = !error, .failure = failure, .error = error};
 }
 
 void SendSessionJob::endUploads(bool anyFailed, bool connectionLost) {
-    SendNotifier& sessions = m_services.sessions;
-    const std::optional<SendSessionState> ended = sessions.session(m_sessionId);
+    const std::optional<SendSessionState> ended = m_services.sessions.session(m_sessionId);
     if (!ended) {
-        end(Ending::cancelled);
+        finish(Ending::cancelled);
         return;
     }
     if (ended->status != SessionStatus::sending) {
         m_services.logs.addLog(QStringLiteral("[TCP] Uploading was canceled"));
-        sessions.closeSession(m_sessionId);
-        end(Ending::cancelled);
+        finish(Ending::cancelled);
         return;
     }
     int sent = 0;
@@ -580,58 +555,25 @@ void SendSessionJob::endUploads(bool anyFailed, bool connectionLost) {
         if (file.status == FileStatus::failed) ++failed;
         if (file.token && file.status != FileStatus::finished) allSent = false;
     }
-    tellTheOutcome(*ended, sent, failed);
-    sessions.closeSession(m_sessionId);
+    const qint64 end = ended->endTime.value_or(QDateTime::currentMSecsSinceEpoch());
+    UploadsEnded outcome{
+        .alias = ended->target.alias,
+        .sent = sent,
+        .failed = failed,
+        .bytesMoved = m_bytesMoved,
+        .elapsedMs = end - ended->startTime.value_or(end),
+        .firstFailure = firstFailure(*ended),
+    };
+    if (m_services.presentation) m_services.presentation->uploadsEnded(outcome);
     // A file that failed here may never have reached the receiver, which
     // would wait for it: it is told that nothing more comes.
     if (!allSent) tellReceiverOfCancel(m_services.logs, m_services.security, *ended);
     m_services.logs.addLog(anyFailed ? QStringLiteral("[TCP] Uploading finished with errors")
                                      : QStringLiteral("[TCP] Uploading finished successfully"));
     if (connectionLost) {
-        end(Ending::failed, failureMessage(*ended, failed));
+        finish(Ending::failed, SendSessionFailure{.uploads = std::move(outcome)});
     } else {
-        end(Ending::finished);
-    }
-}
-
-QString SendSessionJob::failureMessage(const SendSessionState& session, int failed) const {
-    const std::optional<SendFailure> cause = firstFailure(session);
-    const TranslationsUploadNotices& notices = currentTranslations().uploadNotices();
-    const QString alias = session.target.alias;
-    if (!cause) {
-        return failed == 1 ? notices.failedToUploadTo(alias)
-                           : notices.countFailedToUploadTo({.name = alias, .n = failed});
-    }
-    const TranslationsUploadResults& results = currentTranslations().uploadResults();
-    const QString reason = describeSendFailure(*cause);
-    return failed == 1 ? results.failedToUploadToBecause({.name = alias, .reason = reason})
-                       : results.countFailedToUploadToBecause(
-                             {.n = failed, .name = alias, .reason = reason});
-}
-
-void SendSessionJob::tellTheOutcome(const SendSessionState& session, int sent, int failed) {
-    DialogService* dialogs = m_services.dialogs;
-    if (!present()) return;
-    const QString alias = session.target.alias;
-    if (m_services.settings.value().uploadInfo) {
-        const std::optional<SendFailure> cause = firstFailure(session);
-        const QString reason = cause ? describeSendFailure(*cause) : QString();
-        const qint64 end = session.endTime.value_or(QDateTime::currentMSecsSinceEpoch());
-        const qint64 elapsed = end - session.startTime.value_or(end);
-        // The size and speed are of what went over, the part of a failed file included.
-        // The session closes now; the sheet stays until the person closes it.
-        startDetached(&m_services.selectedFiles,
-                      showSummary(QPointer<SelectedFilesNotifier>(&m_services.selectedFiles),
-                                  dialogs, alias, sent, failed, m_bytesMoved, elapsed, reason),
-                      QStringLiteral("Upload"), QStringLiteral("Showing the upload summary"));
-        return;
-    }
-    const TranslationsUploadNotices& texts = currentTranslations().uploadNotices();
-    if (failed == 0) {
-        dialogs->showInfoSnackBar(sent == 1 ? texts.uploadedTo(alias)
-                                            : texts.countUploadedTo({.n = sent, .name = alias}));
-    } else {
-        dialogs->showErrorSnackBar(failureMessage(session, failed));
+        finish(Ending::finished);
     }
 }
 
@@ -647,8 +589,21 @@ void SendSessionJob::cancel() {
     const std::shared_ptr<CancelToken> token = m_token;
     // Gone before its request is cancelled: whatever awaited that request
     // resumes inside the cancel and must find the session closed.
-    m_services.sessions.closeSession(m_sessionId);
+    withdraw();
     tellReceiverOfCancel(m_services.logs, m_services.security, toldOfCancel(*found));
+    token->cancel();
+}
+
+void SendSessionJob::cancelByReceiver() {
+    if (!open()) return;
+    const std::shared_ptr<CancelToken> token = m_token;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_services.sessions.changeSession(m_sessionId, [now](SendSessionState& session) {
+        session.status = SessionStatus::canceledByReceiver;
+        session.endTime = now;
+    });
+    // Last: the request's awaiter resumes inside the cancel and must find
+    // the session marked already.
     token->cancel();
 }
 
@@ -657,7 +612,7 @@ QCoro::Task<> SendSessionJob::cancelAndTellReceiver() {
     // A receiver that cancelled knows already.
     if (!found || found->status == SessionStatus::canceledByReceiver) co_return;
     const std::shared_ptr<CancelToken> token = m_token;
-    m_services.sessions.closeSession(m_sessionId);
+    withdraw();
     auto telling = cancelAtReceiver(m_services.logs, m_services.security, toldOfCancel(*found));
     token->cancel();
     // This job may be gone once the receiver has answered.

@@ -23,19 +23,19 @@
 #include "net/client/http_clients.h"
 #include "net/client/request_error.h"
 #include "net/send/offer_text.h"
+#include "net/send/send_presentation.h"
 
 namespace quendrel {
 
 class CancelToken;
 class ClientConnection;
-class DialogService;
 class HttpClient;
 class LogsNotifier;
 class LoopTurns;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
-class SelectedFilesNotifier;
 class SendNotifier;
+class SendPresentation;
 class SettingsNotifier;
 
 // What a send session uses of the rest of the program; all of it outlives
@@ -48,11 +48,9 @@ struct SendSessionServices {
     SettingsNotifier& settings;
     // Checks a receiver that could not be reached.
     NearbyDevicesNotifier& nearby;
-    // Cleared when the person closes the upload summary with its button.
-    SelectedFilesNotifier& selectedFiles;
     const ValueHolder<StoredSecurityContext>& security;
-    // Null: nothing can be shown to the person.
-    DialogService* dialogs;
+    // Null: nothing is shown to the person, and nothing asked.
+    SendPresentation* presentation;
     // Tests shorten it.
     std::chrono::milliseconds stallLimit = connectionLostAfter;
 };
@@ -62,8 +60,10 @@ struct SendSessionServices {
 // offer and every file go, and the cancel token of the request that runs
 // now. The offer is sent again for as long as the receiver asks a question
 // (a PIN, whether to overwrite) that the person answers; a refusal ends the
-// session with its message. The job ends by exactly one of its signals,
-// unless it is destroyed first.
+// session with its message. The job is the only writer of its session in
+// the holder, which the rest of the program reads; it ends through finish(),
+// which closes the session and emits exactly one of its signals, unless the
+// job is destroyed first.
 class SendSessionJob : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +84,9 @@ public:
     // reached), as when the program quits. A session its receiver cancelled
     // is left to end by itself.
     QCoro::Task<> cancelAndTellReceiver();
+    // The receiver gave the session up: it is marked so and its running request
+    // cancelled; the job ends once its upload loop sees that.
+    void cancelByReceiver();
 
 signals:
     // The session ran to its end: the files the receiver accepted were sent
@@ -91,7 +94,7 @@ signals:
     void finished();
     // The offer was refused or could not be made, or its answer not read;
     // or an upload lost its connection, which ends the session.
-    void failed(const QString& message);
+    void failed(const SendSessionFailure& failure);
     // The person, this device or the receiver gave the session up. An offer
     // cut short so is still told to the person as a request that failed.
     void cancelled();
@@ -107,16 +110,18 @@ private:
 
     enum class Ending { finished, failed, cancelled };
 
-    bool present() const;
     // Whether the session is still in the holder: the person may give it up
     // whenever the loop runs.
     bool open() const;
     // Gives the loop its turn; false when the job is gone by then, or its
     // session, which ends it as cancelled; on false the caller ends at once.
     QCoro::Task<bool> goOnAfterTurn(LoopTurns& turns);
-    // Emits the signal of `ending`, once for the whole job.
-    void end(Ending ending, const QString& message = {});
-    // Closes the session as the person gave it up at one of the offer's questions.
+    // Takes the session out of the holder; nothing when it is gone already.
+    void withdraw();
+    // The job's one way out: the session goes and the signal of `ending` is
+    // emitted, once for the whole job.
+    void finish(Ending ending, const SendSessionFailure& failure = {});
+    // Ends the session as the person gave it up at one of the offer's questions.
     void endAtQuestion();
 
     // Makes the session's records and writes the offer, a slice at a time;
@@ -126,7 +131,9 @@ private:
     static OfferFailure describeFailure(std::exception_ptr failure);
     QCoro::Task<bool> askForPin(ClientResponse answer);
     QCoro::Task<bool> askToOverwrite(ClientResponse answer);
-    QCoro::Task<> refuse(OfferFailure failure);
+    QCoro::Task<> refuseOffer(OfferFailure failure);
+    // Tells the person why the offer came to nothing, and ends the job.
+    void refuse(OfferRefused refused, bool cancelled = false);
     void pairAgainLater();
 
     // The files with their tokens, published with the status `sending`;
@@ -139,16 +146,14 @@ private:
     struct Uploaded {
         bool sent = false;
         std::optional<SendFailure> failure;
+        std::optional<QString> error;
     };
 
     QCoro::Task<> upload(OrderedMap<SendingFile> files);
     QCoro::Task<Uploaded> uploadFile(std::optional<QString> remoteSessionId, SendingFile file);
     // The accepted files not yet sent when the connection was lost fail with it.
-    void failTheRest(const OrderedMap<SendingFile>& files);
+    void failTheRest(const OrderedMap<SendingFile>& files, const QString& error);
     void endUploads(bool anyFailed, bool connectionLost);
-    // The message of a session whose files failed: why the first of them did, when known.
-    QString failureMessage(const SendSessionState& session, int failed) const;
-    void tellTheOutcome(const SendSessionState& session, int sent, int failed);
     // The session as the receiver is told of a cancel: with the receiver's
     // session id as soon as its answer named it.
     SendSessionState toldOfCancel(const SendSessionState& session) const;

@@ -29,30 +29,24 @@ struct OpenFile {
     }
 };
 
-QCoro::Task<std::optional<QByteArray>> readPiece(std::shared_ptr<OpenFile> file) {
+std::optional<QByteArray> readPiece(OpenFile& file) {
     // One byte past the stated length is asked for too, so a file that grew since it was
     // selected shows as a body longer than its length, and the request fails.
-    const qint64 wanted = std::min(UploadBody::pieceSize, file->left + 1);
+    const qint64 wanted = std::min(UploadBody::pieceSize, file.left + 1);
     QByteArray piece(wanted, Qt::Uninitialized);
     ssize_t got = 0;
     do {
-        got = ::read(file->fd, piece.data(), static_cast<size_t>(wanted));
+        got = ::read(file.fd, piece.data(), static_cast<size_t>(wanted));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw RequestError(RequestError::Kind::other,
                            QStringLiteral("Reading the file failed: ") + qt_error_string(errno),
                            RequestError::Detail::bodyUnreadable);
     }
-    if (got == 0) co_return std::nullopt;
+    if (got == 0) return std::nullopt;
     piece.truncate(got);
-    file->left -= got;
-    co_return std::optional<QByteArray>(std::move(piece));
-}
-
-QCoro::Task<std::optional<QByteArray>> givePieceOnce(
-    std::shared_ptr<std::optional<QByteArray>> left) {
-    std::optional<QByteArray> piece = std::exchange(*left, std::nullopt);
-    co_return piece;
+    file.left -= got;
+    return piece;
 }
 
 }  // namespace
@@ -68,7 +62,7 @@ ByteStreamBody UploadBody::fromFile(const QString& path, qint64 size) {
     }
     file->left = size;
     file->length = size;
-    return ByteStreamBody{.nextChunk = [file] { return readPiece(file); },
+    return ByteStreamBody{.nextChunk = [file] { return readPiece(*file); },
                           .length = size,
                           .rewind =
                               [file] {
@@ -81,7 +75,7 @@ ByteStreamBody UploadBody::fromFile(const QString& path, qint64 size) {
 ByteStreamBody UploadBody::fromBytes(QByteArray bytes) {
     const qint64 length = bytes.size();
     auto left = std::make_shared<std::optional<QByteArray>>(bytes);
-    return ByteStreamBody{.nextChunk = [left] { return givePieceOnce(left); },
+    return ByteStreamBody{.nextChunk = [left] { return std::exchange(*left, std::nullopt); },
                           .length = length,
                           .rewind =
                               [left, bytes] {

@@ -11,6 +11,7 @@
 #include "net/receiver_fixture.h"
 #include "net/transfer_network.h"
 #include "support/base_overrides.h"
+#include "support/send_presenter_over.h"
 
 namespace quendrel::testing {
 
@@ -40,8 +41,10 @@ public:
         persistence = blockingWait(PersistenceService::initialize(options));
         ContainerOverrides o = baseOverrides(*persistence, QStringLiteral("Desktop"));
         o.dialogs = dialogs;
-        installTransferNetwork(
-            o, {.bindAddress = QHostAddress(bindIp), .multicast = {}, .retry = std::move(retry)});
+        installTransferNetwork(o, {.bindAddress = QHostAddress(bindIp),
+                                   .multicast = {},
+                                   .retry = std::move(retry),
+                                   .sendPresentation = sendPresenterOver});
         if (localIps) {
             o.makeTransfer = [ips = *localIps](StateContainer& c) {
                 return std::make_unique<FixedAddressesNetwork>(c, ips);

@@ -14,6 +14,7 @@
 #include "net/send/send_session_job.h"
 #include "support/raw_https_server.h"
 #include "support/state_fixture.h"
+#include "ui/send/send_presenter.h"
 
 namespace quendrel {
 namespace {
@@ -40,6 +41,8 @@ struct JobFixture {
     // Records the pairing requests a job asks for.
     testing::FakeSendSessions sessions{progress};
     FakeDialogService dialogs;
+    SendPresenter presenter{
+        {.dialogs = &dialogs, .settings = settings, .selectedFiles = selection}};
     QTemporaryDir sources;
     // How each job ended, in order: "finished", "failed: <message>" or "cancelled".
     QStringList endings;
@@ -74,16 +77,17 @@ struct JobFixture {
                 .logs = logs,
                 .settings = settings,
                 .nearby = nearby,
-                .selectedFiles = selection,
                 .security = security,
-                .dialogs = &dialogs,
+                .presentation = &presenter,
                 .stallLimit = stallLimit,
             },
             paired(target), std::move(files), target);
         SendSessionJob* raw = made.get();
         QObject::connect(raw, &SendSessionJob::finished, raw, [this] { endings << "finished"; });
         QObject::connect(raw, &SendSessionJob::failed, raw,
-                         [this](const QString& message) { endings << "failed: " + message; });
+                         [this](const SendSessionFailure& failure) {
+                             endings << "failed: " + sendSessionFailureText(failure);
+                         });
         QObject::connect(raw, &SendSessionJob::cancelled, raw, [this] { endings << "cancelled"; });
         return made;
     }

@@ -34,16 +34,14 @@ struct Watched {
     QCryptographicHash hash{QCryptographicHash::Sha256};
 };
 
-QCoro::Task<std::optional<QByteArray>> watchedPiece(ByteStreamBody inner,
-                                                    std::shared_ptr<Watched> watched) {
-    auto next = inner.nextChunk();
-    std::optional<QByteArray> piece = co_await std::move(next);
+std::optional<QByteArray> watchedPiece(const ByteStreamBody& inner, Watched& watched) {
+    std::optional<QByteArray> piece = inner.nextChunk();
     if (piece) {
-        watched->given += piece->size();
-        watched->hash.addData(*piece);
-        watched->largestLead = std::max(watched->largestLead, watched->given - watched->sent);
+        watched.given += piece->size();
+        watched.hash.addData(*piece);
+        watched.largestLead = std::max(watched.largestLead, watched.given - watched.sent);
     }
-    co_return piece;
+    return piece;
 }
 
 class UploadBodyTest : public ::testing::Test {
@@ -63,7 +61,8 @@ protected:
     ClientRequest upload(ByteStreamBody body, const std::shared_ptr<Watched>& watched) {
         const qint64 length = body.length;
         ByteStreamBody observed{
-            .nextChunk = [body, watched] { return watchedPiece(body, watched); }, .length = length};
+            .nextChunk = [body, watched] { return watchedPiece(body, *watched); },
+            .length = length};
         return ClientRequest{
             .method = "POST",
             .url = buildUrlFor(ApiRoute::upload, "127.0.0.1", server.port()),
