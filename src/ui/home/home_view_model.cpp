@@ -13,6 +13,7 @@
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
 #include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "core/util/loop_turns.h"
 #include "i18n/locale_settings.h"
@@ -91,7 +92,7 @@ bool HomeViewModel::isMobile(double windowWidth) const {
 }
 
 void HomeViewModel::toggleGridView() {
-    startDetached(this, m_container.settingsProvider().setGridView(!gridView()),
+    startDetached(this, m_container.settingsProvider().set(setting::gridView, !gridView()),
                   QStringLiteral("Init"), QStringLiteral("Switching the Inbox view"));
 }
 
@@ -170,8 +171,7 @@ QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
         }
     }
     if (paths.isEmpty()) co_return;
-    std::function<QCoro::Task<CrossFile>(QString)> converter =
-        &CrossFileConverters::convertDroppedFile;
+    std::function<CrossFile(QString)> converter = &CrossFileConverters::convertDroppedFile;
     co_await m_container.selectedFilesProvider().addFiles<QString>(paths, converter);
     if (!self) co_return;
     emit closeOverlaysRequested();

@@ -14,6 +14,7 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
@@ -222,12 +223,12 @@ void SendTabViewModel::takePhoto() {
 }
 
 void SendTabViewModel::setOverwriteExisting(bool value) {
-    startDetached(this, m_container.settingsProvider().setOverwriteExisting(value), logName,
-                  QStringLiteral("Changing the upload options"));
+    startDetached(this, m_container.settingsProvider().set(setting::overwriteExisting, value),
+                  logName, QStringLiteral("Changing the upload options"));
 }
 
 void SendTabViewModel::setUploadInfo(bool value) {
-    startDetached(this, m_container.settingsProvider().setUploadInfo(value), logName,
+    startDetached(this, m_container.settingsProvider().set(setting::uploadInfo, value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 

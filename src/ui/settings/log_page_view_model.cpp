@@ -205,13 +205,8 @@ QCoro::Task<> LogPageViewModel::refreshPlatformInfo() {
 }
 
 void LogPageViewModel::copyLog() {
-    startDetached(this, copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
-}
-
-QCoro::Task<> LogPageViewModel::copyLogToClipboard() {
     putOnClipboard(logText(m_container.logsProvider().value()));
     showCopied();
-    co_return;
 }
 
 void LogPageViewModel::clearLog() {
