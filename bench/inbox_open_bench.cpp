@@ -16,6 +16,7 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "core/util/uuid.h"
 #include "i18n/translation_provider.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     overrides.dialogs = &dialogs;
     overrides.deviceRawInfo = DeviceInfo{.deviceType = DeviceType::linux, .deviceModel = "Bench"};
     StateContainer container(overrides);
-    blockingWait(container.settingsProvider().setGridView(grid));
+    blockingWait(container.settingsProvider().set(setting::gridView, grid));
     container.changeTab(HomeTab::inbox);
     TranslationProvider translations;
     UiTexts texts(translations);

@@ -13,6 +13,9 @@ allowed = {
 }
 quick = re.compile(r'#\s*include\s*<(QtQuick|QtQml|QQml|QQuick|QJSEngine|QJSValue)')
 ours = re.compile(r'#\s*include\s*"([^"]+)"')
+# Our headers by file name: a bare include of one found it through an include folder of its
+# own, which would hide what layer it belongs to.
+headers = {f for dp, _, fs in os.walk(root) for f in fs if f.endswith('.h')}
 faults = []
 for layer in allowed:
     for dp, _, fs in os.walk(os.path.join(root, layer)):
@@ -27,7 +30,7 @@ for layer in allowed:
                     top = m.group(1).split('/')[0]
                     if '/' not in m.group(1):
                         # Only generated headers (the translation tree) are named bare.
-                        if os.path.exists(os.path.join(dp, m.group(1))):
+                        if m.group(1) in headers:
                             faults.append(f'{where}: "{m.group(1)}" should name its layer')
                     elif top not in allowed[layer]:
                         faults.append(f'{where}: {layer} includes "{m.group(1)}"')

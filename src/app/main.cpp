@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
 
     // A program already running here shows its window instead of a second one starting.
     if (isDesktop() && blockingWait(handOverToRunningInstance(
-                           persistence->getSecurityContext(), persistence->getPort(),
-                           persistence->getInstanceToken().value_or(QString())))) {
+                           persistence->getSecurityContext(), persistence->get(setting::port),
+                           persistence->get(setting::instanceToken).value_or(QString())))) {
         return 0;
     }
 

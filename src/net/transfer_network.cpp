@@ -88,8 +88,8 @@ NetworkScanner& TransferNetwork::scanner() {
 
 TransferNetwork::~TransferNetwork() = default;
 
-QCoro::Task<std::optional<QList<QString>>> TransferNetwork::readLocalIps() {
-    co_return getLocalIps();
+std::optional<QList<QString>> TransferNetwork::readLocalIps() {
+    return getLocalIps();
 }
 
 QCoro::Task<> TransferNetwork::refreshAndAnnounce() {

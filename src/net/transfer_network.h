@@ -60,7 +60,7 @@ public:
                     std::shared_ptr<HttpDiscovery> discovery);
     ~TransferNetwork() override;
 
-    QCoro::Task<std::optional<QList<QString>>> readLocalIps() override;
+    std::optional<QList<QString>> readLocalIps() override;
     QCoro::Task<> refreshAndAnnounce() override;
     QCoro::Task<> scanNetwork(bool skipSubnetScan) override;
     QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port) override;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/store/persistence_service.h"
 #include "core/store/preferences_store.h"
 #include "support/store_fixture.h"
 
@@ -71,27 +72,28 @@ TEST_F(PersistenceServiceTest, FirstStartWritesExactlyTheFirstStartKeys) {
     EXPECT_TRUE(PersistenceService::isFirstStart());
     EXPECT_EQ(store.getInt("version"), 1);
     EXPECT_EQ(service->getUploadPath(), QDir(fx.dir.path()).filePath("Inbox"));
-    EXPECT_EQ(service->getAlias(), "workstation");
-    EXPECT_TRUE(
-        QRegularExpression("^[a-z0-9]{24}$").match(*service->getInstanceToken()).hasMatch());
+    EXPECT_EQ(service->get(setting::alias), "workstation");
+    EXPECT_TRUE(QRegularExpression("^[a-z0-9]{24}$")
+                    .match(*service->get(setting::instanceToken))
+                    .hasMatch());
     EXPECT_EQ(service->getSecurityContext().certificateHash, "fingerprint1");
 
-    EXPECT_EQ(service->getPort(), 49284);
-    EXPECT_EQ(service->getMulticastGroup(), "224.0.0.192");
-    EXPECT_TRUE(service->getMulticastScan());
-    EXPECT_TRUE(service->getFullNetScan());
-    EXPECT_TRUE(service->getAutostart());
-    EXPECT_TRUE(service->getCloseToTray());
-    EXPECT_TRUE(service->getFilePreviews());
-    EXPECT_TRUE(service->getGridView());
-    EXPECT_TRUE(service->getUploadInfo());
-    EXPECT_FALSE(service->getDeleteSaved());
-    EXPECT_FALSE(service->getPasswordNum());
-    EXPECT_EQ(service->getThemeMode(), ThemeMode::system);
-    EXPECT_FALSE(service->getLocale());
-    EXPECT_FALSE(service->getPasswordHash());
-    EXPECT_FALSE(service->getMulticastPort());
-    EXPECT_EQ(service->getHideDeviceTypes(), 0);
+    EXPECT_EQ(service->get(setting::port), 49284);
+    EXPECT_EQ(service->get(setting::multicastGroup), "224.0.0.192");
+    EXPECT_TRUE(service->get(setting::multicastScan));
+    EXPECT_TRUE(service->get(setting::fullNetScan));
+    EXPECT_TRUE(service->get(setting::autostart));
+    EXPECT_TRUE(service->get(setting::closeToTray));
+    EXPECT_TRUE(service->get(setting::filePreviews));
+    EXPECT_TRUE(service->get(setting::gridView));
+    EXPECT_TRUE(service->get(setting::uploadInfo));
+    EXPECT_FALSE(service->get(setting::deleteSaved));
+    EXPECT_FALSE(service->get(setting::passwordNum));
+    EXPECT_EQ(service->get(setting::themeMode), ThemeMode::system);
+    EXPECT_FALSE(service->get(setting::locale));
+    EXPECT_FALSE(service->get(setting::passwordHash));
+    EXPECT_FALSE(service->get(setting::multicastPort));
+    EXPECT_EQ(service->get(setting::hideDeviceTypes), 0);
     EXPECT_TRUE(service->getFavorites().isEmpty());
     EXPECT_TRUE(service->getReceiveHistory().isEmpty());
 
@@ -101,12 +103,12 @@ TEST_F(PersistenceServiceTest, FirstStartWritesExactlyTheFirstStartKeys) {
 }
 
 TEST_F(PersistenceServiceTest, SecondStartWritesNothing) {
-    const QString token = *fx.open()->getInstanceToken();
+    const QString token = *fx.open()->get(setting::instanceToken);
     PersistenceService::setFirstStart(false);
     auto again = fx.open();
     EXPECT_EQ(again->store().commitCount(), 0);
     EXPECT_FALSE(PersistenceService::isFirstStart());
-    EXPECT_EQ(again->getInstanceToken(), token);
+    EXPECT_EQ(again->get(setting::instanceToken), token);
     EXPECT_EQ(fx.identitiesMade, 1);
 }
 
@@ -201,21 +203,28 @@ TEST_F(PersistenceServiceTest, AnUploadPathOfTheWrongKindReadsAsTheDefaultFolder
 TEST_F(PersistenceServiceTest, WritingAnUnchangedValueCommitsNothing) {
     using Write = std::function<QCoro::Task<>(PersistenceService&)>;
     const std::pair<const char*, Write> writes[] = {
-        {"alias", [](PersistenceService& s) { return s.storeAlias("Desk"); }},
-        {"port", [](PersistenceService& s) { return s.storePort(5001); }},
-        {"multicast port", [](PersistenceService& s) { return s.storeMulticastPort(5002); }},
+        {"alias", [](PersistenceService& s) { return s.store(setting::alias, "Desk"); }},
+        {"port", [](PersistenceService& s) { return s.store(setting::port, 5001); }},
+        {"multicast port",
+         [](PersistenceService& s) { return s.store(setting::multicastPort, 5002); }},
         {"no multicast port",
-         [](PersistenceService& s) { return s.storeMulticastPort(std::nullopt); }},
-        {"scan range", [](PersistenceService& s) { return s.storeScanIpRange("10.0.0.0/24"); }},
-        {"theme", [](PersistenceService& s) { return s.storeThemeMode(ThemeMode::dark); }},
+         [](PersistenceService& s) { return s.store(setting::multicastPort, std::nullopt); }},
+        {"scan range",
+         [](PersistenceService& s) { return s.store(setting::scanIpRange, "10.0.0.0/24"); }},
+        {"theme",
+         [](PersistenceService& s) { return s.store(setting::themeMode, ThemeMode::dark); }},
         {"colour",
-         [](PersistenceService& s) { return s.storePrimaryColor(QColor::fromRgba(0xff4caf50)); }},
-        {"locale", [](PersistenceService& s) { return s.storeLocale(AppLocale::de); }},
-        {"password", [](PersistenceService& s) { return s.storePasswordHash(QString("ab12")); }},
-        {"switch", [](PersistenceService& s) { return s.storeGridView(false); }},
-        {"hidden kinds", [](PersistenceService& s) { return s.storeHideDeviceTypes(6); }},
-        {"window x", [](PersistenceService& s) { return s.storeWindowX(12.5); }},
-        {"window width", [](PersistenceService& s) { return s.storeWindowWidth(800); }},
+         [](PersistenceService& s) {
+             return s.store(setting::primaryColor, QColor::fromRgba(0xff4caf50));
+         }},
+        {"locale", [](PersistenceService& s) { return s.store(setting::locale, AppLocale::de); }},
+        {"password",
+         [](PersistenceService& s) { return s.store(setting::passwordHash, QString("ab12")); }},
+        {"switch", [](PersistenceService& s) { return s.store(setting::gridView, false); }},
+        {"hidden kinds",
+         [](PersistenceService& s) { return s.store(setting::hideDeviceTypes, 6); }},
+        {"window x", [](PersistenceService& s) { return s.store(setting::windowX, 12.5); }},
+        {"window width", [](PersistenceService& s) { return s.store(setting::windowWidth, 800); }},
         {"favorites",
          [](PersistenceService& s) {
              return s.setFavorites({FavoriteDevice{.id = "e", .fingerprint = "f", .alias = "a"}});
@@ -233,58 +242,59 @@ TEST_F(PersistenceServiceTest, WritingAnUnchangedValueCommitsNothing) {
     }
 
     auto reopened = fx.open();
-    EXPECT_EQ(reopened->getAlias(), "Desk");
-    EXPECT_EQ(reopened->getPort(), 5001);
-    EXPECT_EQ(reopened->getPrimaryColor(), QColor::fromRgba(0xff4caf50));
+    EXPECT_EQ(reopened->get(setting::alias), "Desk");
+    EXPECT_EQ(reopened->get(setting::port), 5001);
+    EXPECT_EQ(reopened->get(setting::primaryColor), QColor::fromRgba(0xff4caf50));
     EXPECT_EQ(reopened->getWindowGeometry().size, std::nullopt);
-    blockingWait(reopened->storeWindowHeight(600));
+    blockingWait(reopened->store(setting::windowHeight, 600));
     EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
 }
 
 TEST_F(PersistenceServiceTest, WritersAndTheirReaders) {
     auto service = fx.open();
     PersistenceService& s = *service;
-    blockingWait(s.storeMulticastPort(5000));
-    EXPECT_EQ(s.getMulticastPort(), 5000);
-    blockingWait(s.storeMulticastPort(std::nullopt));
-    EXPECT_FALSE(s.getMulticastPort());
+    blockingWait(s.store(setting::multicastPort, 5000));
+    EXPECT_EQ(s.get(setting::multicastPort), 5000);
+    blockingWait(s.store(setting::multicastPort, std::nullopt));
+    EXPECT_FALSE(s.get(setting::multicastPort));
     EXPECT_FALSE(s.store().contains("multicast_port"));
 
-    blockingWait(
-        s.storeHideDeviceTypes((1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows))));
+    blockingWait(s.store(setting::hideDeviceTypes,
+                         (1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows))));
     EXPECT_EQ(s.store().getInt("hide_device_types"), 12);
 
-    blockingWait(s.storeThemeMode(ThemeMode::dark));
+    blockingWait(s.store(setting::themeMode, ThemeMode::dark));
     EXPECT_EQ(s.store().getString("theme_mode"), QString("dark"));
     s.store().setString("theme_mode", "bright");
-    EXPECT_EQ(s.getThemeMode(), ThemeMode::system);
+    EXPECT_EQ(s.get(setting::themeMode), ThemeMode::system);
 
-    blockingWait(s.storeLocale(AppLocale::zhHans));
+    blockingWait(s.store(setting::locale, AppLocale::zhHans));
     EXPECT_EQ(s.store().getString("locale"), QString("zh-Hans"));
-    EXPECT_EQ(s.getLocale(), AppLocale::zhHans);
+    EXPECT_EQ(s.get(setting::locale), AppLocale::zhHans);
     s.store().setString("locale", "en-US");
-    EXPECT_FALSE(s.getLocale());
+    EXPECT_FALSE(s.get(setting::locale));
 
-    blockingWait(s.storePrimaryColor(QColor::fromRgba(0xff2196f3)));
+    blockingWait(s.store(setting::primaryColor, QColor::fromRgba(0xff2196f3)));
     EXPECT_EQ(s.store().getInt("primary_color"), 0xff2196f3LL);
-    EXPECT_EQ(s.getPrimaryColor()->rgba(), 0xff2196f3u);
+    EXPECT_EQ(s.get(setting::primaryColor)->rgba(), 0xff2196f3u);
 
-    blockingWait(s.storePasswordHash(QString("5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8")));
-    EXPECT_TRUE(s.getPasswordHash());
-    blockingWait(s.storePasswordHash(QString()));
+    blockingWait(
+        s.store(setting::passwordHash, QString("5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8")));
+    EXPECT_TRUE(s.get(setting::passwordHash));
+    blockingWait(s.store(setting::passwordHash, std::nullopt));
     EXPECT_FALSE(s.store().contains("password_hash"));
 
-    blockingWait(s.storeWindowWidth(800));
-    blockingWait(s.storeWindowHeight(600));
-    blockingWait(s.storeWindowX(10));
+    blockingWait(s.store(setting::windowWidth, 800));
+    blockingWait(s.store(setting::windowHeight, 600));
+    blockingWait(s.store(setting::windowX, 10));
     const auto geometry = s.getWindowGeometry();
     EXPECT_EQ(geometry.size, QSizeF(800, 600));
     EXPECT_FALSE(geometry.position);
 
     // Everything written survives a restart.
     auto reopened = fx.open();
-    EXPECT_EQ(reopened->getHideDeviceTypes(), 12);
-    EXPECT_EQ(reopened->getLocale(), std::nullopt);
+    EXPECT_EQ(reopened->get(setting::hideDeviceTypes), 12);
+    EXPECT_EQ(reopened->get(setting::locale), std::nullopt);
     EXPECT_EQ(reopened->getWindowGeometry().size, QSizeF(800, 600));
 }
 
@@ -328,7 +338,7 @@ TEST_F(PersistenceServiceTest, StoredLocaleIsAppliedAtStart) {
     EXPECT_EQ(fx.locale.currentLocale(), AppLocale::de);
     EXPECT_TRUE(fx.locale.followsDeviceLocale());
 
-    blockingWait(service->storeLocale(AppLocale::zhHant));
+    blockingWait(service->store(setting::locale, AppLocale::zhHant));
     fx.open();
     EXPECT_EQ(fx.locale.currentLocale(), AppLocale::zhHant);
     EXPECT_FALSE(fx.locale.followsDeviceLocale());

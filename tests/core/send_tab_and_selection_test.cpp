@@ -16,6 +16,7 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/send_tab_vm.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "support/state_fixture.h"
 
@@ -90,9 +91,9 @@ TEST(SendTabVm, RecomputesOnlyForTheSettingsItShows) {
     auto& vm = fx.container->sendTabVmProvider();
     int changes = 0;
     QObject::connect(&vm, &HolderBase::changed, [&] { ++changes; });
-    blockingWait(fx.container->settingsProvider().setThemeMode(ThemeMode::dark));
+    blockingWait(fx.container->settingsProvider().set(setting::themeMode, ThemeMode::dark));
     EXPECT_EQ(changes, 0);
-    blockingWait(fx.container->settingsProvider().setFilePreviews(false));
+    blockingWait(fx.container->settingsProvider().set(setting::filePreviews, false));
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(vm.value().filePreviews);
 
@@ -106,13 +107,13 @@ TEST(SendTabVm, RecomputesOnlyForTheSettingsItShows) {
 
 class SelectionTest : public ::testing::Test {
 protected:
-    static QCoro::Task<CrossFile> convert(QString path) {
-        co_return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
+    static CrossFile convert(QString path) {
+        return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
     }
-    static QCoro::Task<CrossFile> inMemory(QString name) {
-        co_return CrossFile{.name = name, .size = 1, .bytes = QByteArray("x")};
+    static CrossFile inMemory(QString name) {
+        return CrossFile{.name = name, .size = 1, .bytes = QByteArray("x")};
     }
-    void add(QList<QString> items, std::function<QCoro::Task<CrossFile>(QString)> c = convert) {
+    void add(QList<QString> items, std::function<CrossFile(QString)> c = convert) {
         blockingWait(selection().addFiles<QString>(items, c));
     }
     SelectedFilesNotifier& selection() { return fx.container->selectedFilesProvider(); }
@@ -140,11 +141,11 @@ TEST_F(SelectionTest, ALongBatchLetsTheEventLoopRunMeanwhile) {
     std::optional<int> loopRanAt;
     QObject scope;
     QTimer::singleShot(0, &scope, [&] { loopRanAt = converted; });
-    auto slow = [&converted](QString path) -> QCoro::Task<CrossFile> {
+    auto slow = [&converted](QString path) {
         // Longer than the loop may wait, however loaded the machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         ++converted;
-        co_return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
+        return CrossFile{.name = fileNameFromPath(path), .size = 1, .path = path};
     };
     QList<QString> paths;
     for (int i = 0; i < count; ++i) paths << QStringLiteral("/a/%1.bin").arg(i);
@@ -159,9 +160,9 @@ TEST_F(SelectionTest, ALongBatchLetsTheEventLoopRunMeanwhile) {
 
 TEST_F(SelectionTest, AFailingConverterAddsNothingOfItsBatch) {
     add({"/a/x.png"});
-    auto failing = [](QString path) -> QCoro::Task<CrossFile> {
+    auto failing = [](QString path) {
         if (path.contains("bad")) throw std::runtime_error("Cannot read " + path.toStdString());
-        co_return CrossFile{.name = path, .path = path};
+        return CrossFile{.name = path, .path = path};
     };
     EXPECT_THROW(add({"/ok.png", "/bad.png"}, failing), std::runtime_error);
     EXPECT_EQ(selection().value().size(), 1);
@@ -193,23 +194,21 @@ TEST(CrossFileConverters, NamesKindsAndSizes) {
     f.write(QByteArray(1234, 'v'));
     f.close();
 
-    const CrossFile shared = blockingWait(CrossFileConverters::convertSharedAttachment({path}));
+    const CrossFile shared = CrossFileConverters::convertSharedAttachment({path});
     EXPECT_EQ(shared.name, "clip.mp4");
     EXPECT_EQ(shared.fileType, FileType::video);
     EXPECT_EQ(shared.size, 1234);
     EXPECT_EQ(shared.path, path);
     // A dropped file is named by its last segment, whichever separator its path uses.
-    EXPECT_EQ(blockingWait(CrossFileConverters::convertDroppedFile(path)).name, "clip.mp4");
+    EXPECT_EQ(CrossFileConverters::convertDroppedFile(path).name, "clip.mp4");
     const QString windowsStyle = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
     EXPECT_EQ(fileNameFromPath(windowsStyle), "clip.mp4");
-    const CrossFile asset = blockingWait(
-        CrossFileConverters::convertAsset({"Holiday", GalleryAsset::Kind::other, path}));
+    const CrossFile asset =
+        CrossFileConverters::convertAsset({"Holiday", GalleryAsset::Kind::other, path});
     EXPECT_EQ(asset.fileType, FileType::image);
-    EXPECT_THROW(blockingWait(CrossFileConverters::convertFile(dir.filePath("missing"))),
+    EXPECT_THROW(CrossFileConverters::convertFile(dir.filePath("missing")), std::runtime_error);
+    EXPECT_THROW(CrossFileConverters::convertAsset({"x", GalleryAsset::Kind::video, ""}),
                  std::runtime_error);
-    EXPECT_THROW(
-        blockingWait(CrossFileConverters::convertAsset({"x", GalleryAsset::Kind::video, ""})),
-        std::runtime_error);
 }
 
 TEST(ClearCacheAction, AppGroupKeepsHiddenFilesAndFolders) {

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/task_queue.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "support/state_fixture.h"
 
@@ -56,19 +58,19 @@ TEST(StateContainer, MustBeSuppliedHoldersFailWithTheirNames) {
 TEST(SettingsNotifier, SettersKeepEachOthersFieldsAndReachTheStore) {
     ContainerFixture fx;
     SettingsNotifier& settings = fx.container->settingsProvider();
-    auto first = settings.setAlias("Desk");
-    auto second = settings.setPort(50000);
+    auto first = settings.set(setting::alias, "Desk");
+    auto second = settings.set(setting::port, 50000);
     blockingWait(std::move(first));
     blockingWait(std::move(second));
     EXPECT_EQ(settings.value().deviceName, "Desk");
     EXPECT_EQ(settings.value().port, 50000);
-    EXPECT_EQ(fx.persistence->getAlias(), "Desk");
-    EXPECT_EQ(fx.persistence->getPort(), 50000);
+    EXPECT_EQ(fx.persistence->get(setting::alias), "Desk");
+    EXPECT_EQ(fx.persistence->get(setting::port), 50000);
 
     blockingWait(settings.setHideDeviceTypes({DeviceType::android, DeviceType::linux}));
     EXPECT_EQ(settings.value().hideDeviceTypes, 17);
     blockingWait(settings.setHideDeviceTypes({}));
-    EXPECT_EQ(fx.persistence->getHideDeviceTypes(), 0);
+    EXPECT_EQ(fx.persistence->get(setting::hideDeviceTypes), 0);
 }
 
 TEST(SettingsNotifier, PasswordHashAndDigitsFlag) {
@@ -90,17 +92,17 @@ TEST(SettingsNotifier, PasswordHashAndDigitsFlag) {
         EXPECT_EQ(settings.value().passwordHash.has_value(), c.stored);
         EXPECT_EQ(fx.persistence->store().contains("password_hash"), c.stored);
         EXPECT_EQ(settings.value().passwordNum, c.digits);
-        EXPECT_EQ(fx.persistence->getPasswordNum(), c.digits);
+        EXPECT_EQ(fx.persistence->get(setting::passwordNum), c.digits);
     }
     blockingWait(settings.setPassword(QString("0042")));
     EXPECT_EQ(settings.value().passwordHash, hashPassword("0042"));
-    EXPECT_EQ(fx.persistence->getPasswordHash(), settings.value().passwordHash);
+    EXPECT_EQ(fx.persistence->get(setting::passwordHash), settings.value().passwordHash);
 
     // The hash and the flag change in one commit: never one without the other.
     const qint64 commits = fx.persistence->store().commitCount();
     blockingWait(settings.setPassword(QString("ab")));
     EXPECT_EQ(fx.persistence->store().commitCount(), commits + 1);
-    EXPECT_FALSE(fx.persistence->getPasswordNum());
+    EXPECT_FALSE(fx.persistence->get(setting::passwordNum));
 }
 
 TEST(SettingsNotifier, AFailedWriteLeavesTheValueAsItWas) {
@@ -113,12 +115,12 @@ TEST(SettingsNotifier, AFailedWriteLeavesTheValueAsItWas) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(fx.store.storePath()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_THROW(blockingWait(settings.setAlias("Never")), StoreError);
+    EXPECT_THROW(blockingWait(settings.set(setting::alias, "Never")), StoreError);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     EXPECT_EQ(settings.value().deviceName, "workstation");
-    EXPECT_EQ(fx.persistence->getAlias(), "workstation");
+    EXPECT_EQ(fx.persistence->get(setting::alias), "workstation");
     EXPECT_EQ(changes, 0);
 }
 
@@ -453,17 +455,19 @@ TEST(NetworkStateNotifier, OneTimerHoweverOftenRestarted) {
     EXPECT_EQ(network.value().localIps, QList<QString>{"10.0.0.7"});
 }
 
-// The reading answers only after the notifier is gone: its answer must touch nothing of it.
+// The reading answers inside the refresh: a notifier gone right after it, its timer armed,
+// leaves nothing behind that would touch it.
 TEST(NetworkStateNotifier, GoneWhileReadingTouchesNothingOfIt) {
     ContainerFixture fx;
-    testing::Gate answered;
-    fx.transfer.slowReads = &answered;
     fx.transfer.ips = {"192.168.1.20"};
-    auto network = std::make_unique<NetworkStateNotifier>(fx.transfer);
+    auto network = std::make_unique<NetworkStateNotifier>(fx.transfer, 1);
     network->refresh();
     ASSERT_EQ(fx.transfer.reads, 1);
+    EXPECT_EQ(network->value().localIps, QList<QString>{"192.168.1.20"});
     network.reset();
-    answered.open();  // AddressSanitizer fails here on any touch of the dead notifier
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();  // AddressSanitizer fails here on any touch of it
+    EXPECT_EQ(fx.transfer.reads, 1);
 }
 
 TEST(ProgressNotifier, ValuesBySessionAndFile) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/store/persistence_service.h"
 #include "core/store/preferences_store.h"
 #include "support/store_fixture.h"
 
@@ -125,7 +126,8 @@ TEST(StoreFileMode, AStoreItsOwnerCannotWriteIsGivenBackBeforeOpening) {
 
             const auto outcome = child.run([&](std::string&) {
                 auto service = blockingWait(PersistenceService::initialize(fx.options()));
-                blockingWait(service->storeAlias(QStringLiteral("written by its owner")));
+                blockingWait(
+                    service->store(setting::alias, QStringLiteral("written by its owner")));
                 return 0;
             });
             ASSERT_EQ(outcome.exitCode, 0) << outcome.report;
@@ -134,7 +136,7 @@ TEST(StoreFileMode, AStoreItsOwnerCannotWriteIsGivenBackBeforeOpening) {
             }
 
             holder.reset();
-            EXPECT_EQ(fx.open()->getAlias(), "written by its owner");
+            EXPECT_EQ(fx.open()->get(setting::alias), "written by its owner");
         }
     }
 }
@@ -159,7 +161,7 @@ TEST(StoreFileMode, AStoreThatStaysReadOnlyStopsStartUpNamingItsFile) {
                 report = e.what();
                 return 5;
             }
-            blockingWait(service->storeAlias(QStringLiteral("written anew")));
+            blockingWait(service->store(setting::alias, QStringLiteral("written anew")));
             return 0;
         });
 
@@ -172,7 +174,7 @@ TEST(StoreFileMode, AStoreThatStaysReadOnlyStopsStartUpNamingItsFile) {
             ASSERT_EQ(outcome.exitCode, 0) << outcome.report;
             EXPECT_EQ(QDir(fx.dir.path()).entryList({"preferences.sqlite3.unreadable-*"}).size(),
                       1);
-            EXPECT_EQ(fx.open()->getAlias(), "written anew");
+            EXPECT_EQ(fx.open()->get(setting::alias), "written anew");
         }
     }
 }

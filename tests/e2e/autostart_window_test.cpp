@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "core/platform/desktop_entry_auto_start.h"
+#include "core/store/persistence_service.h"
 #include "e2e/program_window.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -59,7 +60,7 @@ TEST_F(AutoStartWindow, StartUpRemovesTheEntryWhenTheSettingIsOff) {
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
         entry.write("[Desktop Entry]\nExec=/elsewhere/quendrel /startup\n");
     }
-    startProgram([](PersistenceService& p) { blockingWait(p.storeAutostart(false)); });
+    startProgram([](PersistenceService& p) { blockingWait(p.store(setting::autostart, false)); });
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entryPath()); }, hangGuardMs));
 }
 

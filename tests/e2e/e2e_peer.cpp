@@ -363,7 +363,7 @@ QCoro::Task<int> send(StateContainer& container, ScriptedDialogService& dialogs,
     QList<CrossFile> files;
     for (const QString& path : paths) {
         try {
-            CrossFile file = co_await CrossFileConverters::convertFile(path);
+            CrossFile file = CrossFileConverters::convertFile(path);
             files << file;
         } catch (const std::exception& e) {
             printLine(QStringLiteral("[peer] cannot read ") + path + QStringLiteral(": ") +
@@ -441,11 +441,11 @@ int main(int argc, char** argv) {
 
     SettingsNotifier& settings = container.settingsProvider();
     try {
-        blockingWait(settings.setMulticastScan(false));
-        if (options.alias) blockingWait(settings.setAlias(*options.alias));
+        blockingWait(settings.set(setting::multicastScan, false));
+        if (options.alias) blockingWait(settings.set(setting::alias, *options.alias));
         if (options.command == u"serve") blockingWait(settings.setPassword(options.receivePin));
         // The summary tells the send command how the session ended.
-        if (options.command == u"send") blockingWait(settings.setUploadInfo(true));
+        if (options.command == u"send") blockingWait(settings.set(setting::uploadInfo, true));
         const QString alias = settings.value().deviceName;
         const auto running =
             blockingWait(container.serverProvider().startServer(alias, options.port));

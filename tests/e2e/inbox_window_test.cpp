@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "core/state/receive_history_notifier.h"
+#include "core/store/persistence_service.h"
 #include "e2e/program_window.h"
 #include "ui/inbox/inbox_entries_model.h"
 #include "ui/inbox/inbox_tab_view_model.h"
@@ -45,8 +46,9 @@ protected:
     // The list rather than the grid, as the person chose earlier; the program's own file opener
     // and folder picker give way to the test's.
     void startInbox() {
-        ASSERT_NO_FATAL_FAILURE(startProgram(
-            [](PersistenceService& store) { blockingWait(store.storeGridView(false)); }));
+        ASSERT_NO_FATAL_FAILURE(startProgram([](PersistenceService& store) {
+            blockingWait(store.store(setting::gridView, false));
+        }));
         InboxActionContext hooks = program->inboxHooks();
         hooks.openPath = [this](QString path) { opened << path; };
         hooks.pickFolder = [this](QString) -> QCoro::Task<std::optional<QString>> {

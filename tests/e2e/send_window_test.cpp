@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include "core/store/persistence_service.h"
 #include "e2e/program_window.h"
 
 Q_IMPORT_QML_PLUGIN(QuendrelPlugin)
@@ -119,7 +120,7 @@ TEST_F(SendWindow, UnpairedTileAsksToPairAndTheReorderedListOutlivesARestart) {
     ASSERT_EQ(stranger->port, programPort);
     // The range the person configured: the first scan finds the stranger.
     startProgram([](PersistenceService& store) {
-        blockingWait(store.storeScanIpRange(QStringLiteral("127.0.0.3-127.0.0.3")));
+        blockingWait(store.store(setting::scanIpRange, QStringLiteral("127.0.0.3-127.0.0.3")));
     });
     // Two paired devices that are not on the network, in the order they were paired.
     for (const char* alias : {"Laptop", "Tablet"}) {

@@ -74,7 +74,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
     // Port 0: the system picks a free one, which the second start reads from the store.
     const auto running = blockingWait(container.serverProvider().startServer("Desk", 0));
     ASSERT_TRUE(running);
-    blockingWait(store->storePort(running->port));
+    blockingWait(store->store(setting::port, running->port));
 
     auto second = h.start();
     ASSERT_TRUE(testing::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 30000))
@@ -92,7 +92,7 @@ TEST(SingleInstance, AListenerWithAnotherCertificateDoesNotStopTheStart) {
     ASSERT_TRUE(stranger.isListening());
     {
         auto store = h.openStore();
-        blockingWait(store->storePort(stranger.port()));
+        blockingWait(store->store(setting::port, stranger.port()));
     }
 
     auto program = h.start();

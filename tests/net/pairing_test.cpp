@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "receiver_fixture.h"
 
 namespace quendrel {
@@ -175,7 +176,7 @@ TEST(PairRoute, BlockingUnpairedDevicesLetsOnlyFormerPartnersAsk) {
           Case{"paired before", true, true, true}}) {
         SCOPED_TRACE(c.name);
         ReceiverFixture fx;
-        blockingWait(fx.container->settingsProvider().setBlockUnpaired(true));
+        blockingWait(fx.container->settingsProvider().set(setting::blockUnpaired, true));
         if (c.known) {
             fx.pair(peerA);
             if (!c.withPairId) {

@@ -300,7 +300,7 @@ TEST(CancelRoute, TheReceiverOfOurUploadCancelsIt) {
 
 TEST(ShowRoute, TheInstanceTokenFromThisComputerShowsTheWindow) {
     ReceiverFixture fx;
-    const QString token = *fx.persistence->getInstanceToken();
+    const QString token = *fx.persistence->get(setting::instanceToken);
     const Reply reply = fx.send({.route = "show", .query = {{"token", token}}});
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.json(), Json::object());
@@ -325,7 +325,8 @@ TEST(ShowRoute, AnythingElseIsRefusedWithAnEmptyBody) {
         overridePlatform(c.platform);
         Call call{.route = "show", .from = c.from};
         if (c.withToken) {
-            call.query = {{"token", c.token.value_or(*fx.persistence->getInstanceToken())}};
+            call.query = {
+                {"token", c.token.value_or(*fx.persistence->get(setting::instanceToken))}};
         }
         const Reply reply = fx.send(call);
         overridePlatform(std::nullopt);
@@ -343,7 +344,7 @@ TEST(ShowRoute, AnotherComputerIsRefusedEvenWithTheToken) {
     request->method = "POST";
     request->path = "/korvit/quendrel/show";
     request->remoteIp = "192.168.1.20";
-    request->query = {{"token", *fx.persistence->getInstanceToken()}};
+    request->query = {{"token", *fx.persistence->get(setting::instanceToken)}};
     const HttpAnswer answer = blockingWait(fx.handlers().show().handleShow(request));
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(answer.body, "{}");

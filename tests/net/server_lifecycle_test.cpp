@@ -8,6 +8,7 @@
 
 #include "core/log/logger.h"
 #include "core/state/receive_history_notifier.h"
+#include "core/store/persistence_service.h"
 #include "net/server/https_server.h"
 #include "net/server/json_response.h"
 #include "net/server/request_body.h"
@@ -122,8 +123,8 @@ TEST(ServerLifecycle, AFailedStartLeavesTheServerStopped) {
 
 TEST(ServerLifecycle, ARestartTakesTheSettings) {
     ReceiverFixture fx;
-    blockingWait(fx.container->settingsProvider().setAlias("Renamed"));
-    blockingWait(fx.container->settingsProvider().setPort(0));
+    blockingWait(fx.container->settingsProvider().set(setting::alias, "Renamed"));
+    blockingWait(fx.container->settingsProvider().set(setting::port, 0));
     const std::optional<ServerState> restarted = blockingWait(fx.server().restartServer());
     ASSERT_TRUE(restarted.has_value());
     EXPECT_EQ(restarted->alias, "Renamed");

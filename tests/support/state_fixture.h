@@ -33,14 +33,9 @@ struct FakeTransfer : TransferHooks {
     QList<QString> ips;
     int reads = 0;
     int deviceAnnouncements = 0;
-    // When set, the reading waits for the test to open the gate: the call is counted at once, its
-    // answer comes then.
-    Gate* slowReads = nullptr;
-
-    QCoro::Task<std::optional<QList<QString>>> readLocalIps() override {
+    std::optional<QList<QString>> readLocalIps() override {
         ++reads;
-        if (slowReads) co_await *slowReads;
-        co_return QList<QString>(ips);  // QCoro moves from an lvalue it returns
+        return ips;
     }
     QCoro::Task<> refreshAndAnnounce() override {
         ++deviceAnnouncements;

@@ -33,33 +33,33 @@ QString fileNameFromPath(const QString& path) {
 
 namespace CrossFileConverters {
 
-QCoro::Task<CrossFile> convertPickedFile(PickedFile file) {
-    co_return onDisk(file.name, fileTypeFromName(file.name), file.size, file.path);
+CrossFile convertPickedFile(PickedFile file) {
+    return onDisk(file.name, fileTypeFromName(file.name), file.size, file.path);
 }
 
 // Cut at either separator: a name cut at "\\" only would carry the whole folder path of a
 // file dropped on a system whose paths use "/", and the receiver would rebuild those folders.
-QCoro::Task<CrossFile> convertDroppedFile(QString path) {
+CrossFile convertDroppedFile(QString path) {
     const QString name = fileNameFromPath(path);
-    co_return onDisk(name, fileTypeFromName(name), lengthOf(path), path);
+    return onDisk(name, fileTypeFromName(name), lengthOf(path), path);
 }
 
-QCoro::Task<CrossFile> convertAsset(GalleryAsset asset) {
+CrossFile convertAsset(GalleryAsset asset) {
     if (asset.filePath.isEmpty()) throw std::runtime_error("The gallery item has no file");
     const FileType type = asset.kind == GalleryAsset::Kind::video   ? FileType::video
                           : asset.kind == GalleryAsset::Kind::audio ? FileType::audio
                                                                     : FileType::image;
-    co_return onDisk(asset.title, type, lengthOf(asset.filePath), asset.filePath);
+    return onDisk(asset.title, type, lengthOf(asset.filePath), asset.filePath);
 }
 
-QCoro::Task<CrossFile> convertSharedAttachment(SharedAttachment attachment) {
+CrossFile convertSharedAttachment(SharedAttachment attachment) {
     const QString name = fileNameFromPath(attachment.path);
-    co_return onDisk(name, fileTypeFromName(name), lengthOf(attachment.path), attachment.path);
+    return onDisk(name, fileTypeFromName(name), lengthOf(attachment.path), attachment.path);
 }
 
-QCoro::Task<CrossFile> convertFile(QString path) {
+CrossFile convertFile(QString path) {
     const QString name = fileNameFromPath(path);
-    co_return onDisk(name, fileTypeFromName(name), lengthOf(path), path);
+    return onDisk(name, fileTypeFromName(name), lengthOf(path), path);
 }
 
 }  // namespace CrossFileConverters

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <qcoro/qcorotask.h>
-
 #include "core/records/cross_file.h"
 
 namespace quendrel {
@@ -37,11 +35,11 @@ QString fileNameFromPath(const QString& path);
 // Turn what a picker, a drop or a share delivers into a selected file. They
 // fail (throw) when the file cannot be read.
 namespace CrossFileConverters {
-QCoro::Task<CrossFile> convertPickedFile(PickedFile file);
-QCoro::Task<CrossFile> convertDroppedFile(QString path);
-QCoro::Task<CrossFile> convertAsset(GalleryAsset asset);
-QCoro::Task<CrossFile> convertSharedAttachment(SharedAttachment attachment);
-QCoro::Task<CrossFile> convertFile(QString path);
+CrossFile convertPickedFile(PickedFile file);
+CrossFile convertDroppedFile(QString path);
+CrossFile convertAsset(GalleryAsset asset);
+CrossFile convertSharedAttachment(SharedAttachment attachment);
+CrossFile convertFile(QString path);
 }  // namespace CrossFileConverters
 
 }  // namespace quendrel

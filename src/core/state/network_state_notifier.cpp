@@ -1,10 +1,7 @@
 #include "core/state/network_state_notifier.h"
 
-#include <QPointer>
-
 #include "core/log/logger.h"
 #include "core/state/transfer_hooks.h"
-#include "core/util/detached.h"
 
 namespace quendrel {
 
@@ -19,27 +16,17 @@ NetworkState nextNetworkState(const NetworkState& current, const QStringList& lo
 NetworkStateNotifier::NetworkStateNotifier(TransferHooks& hooks, int periodMs, QObject* parent)
     : Holder({}, parent), m_hooks(hooks), m_timer(this) {
     m_timer.setInterval(periodMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        startDetached(this, fetch(), QStringLiteral("NetworkInfo"),
-                      QStringLiteral("Reading the local addresses"));
-    });
+    connect(&m_timer, &QTimer::timeout, this, &NetworkStateNotifier::fetch);
 }
 
 void NetworkStateNotifier::refresh() {
     m_timer.start();  // a running timer starts its period anew
-    startDetached(this, fetch(), QStringLiteral("NetworkInfo"),
-                  QStringLiteral("Reading the local addresses"));
+    fetch();
 }
 
-QCoro::Task<> NetworkStateNotifier::fetch() {
-    // One reading at a time: a slow one is never overtaken by the next tick.
-    const QPointer<NetworkStateNotifier> self(this);
-    co_await m_queue.acquire();
-    if (!self) co_return;
-    TaskQueue::Turn turn(m_queue);
-    const auto ips = co_await m_hooks.readLocalIps();
-    if (!self || !ips) co_return;
-    replace(nextNetworkState(value(), *ips));
+void NetworkStateNotifier::fetch() {
+    const auto ips = m_hooks.readLocalIps();
+    if (ips) replace(nextNetworkState(value(), *ips));
 }
 
 }  // namespace quendrel

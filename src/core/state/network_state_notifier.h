@@ -2,11 +2,8 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorotask.h>
-
 #include "core/records/network_state.h"
 #include "core/state/holder.h"
-#include "core/state/task_queue.h"
 
 namespace quendrel {
 
@@ -26,18 +23,17 @@ public:
     NetworkStateNotifier(TransferHooks& hooks, int periodMs = defaultPeriodMs,
                          QObject* parent = nullptr);
 
-    // Restarts the periodic reading and reads once now, without waiting.
+    // Restarts the periodic reading and reads once now.
     void refresh();
     // Reads the addresses; replaces the value when they changed (or were
     // never read).
-    QCoro::Task<> fetch();
+    void fetch();
 
     bool refreshing() const { return m_timer.isActive(); }
 
 private:
     TransferHooks& m_hooks;
     QTimer m_timer;
-    TaskQueue m_queue;
 };
 
 }  // namespace quendrel

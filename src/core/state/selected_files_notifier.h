@@ -24,14 +24,13 @@ public:
     // (same path). A failing converter adds nothing of the batch. A long
     // batch lets the event loop run between its files.
     template <class Item>
-    QCoro::Task<> addFiles(QList<Item> items,
-                           std::function<QCoro::Task<CrossFile>(Item)> converter) {
+    QCoro::Task<> addFiles(QList<Item> items, std::function<CrossFile(Item)> converter) {
         const QPointer<SelectedFilesNotifier> self(this);
         QList<CrossFile> converted;
         converted.reserve(items.size());
         LoopTurns turns;
         for (Item& item : items) {
-            converted.append(co_await converter(std::move(item)));
+            converted.append(converter(std::move(item)));
             if (turns.due()) {
                 co_await turns.giveTurn();
                 if (!self) co_return;

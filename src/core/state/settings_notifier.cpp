@@ -36,43 +36,6 @@ QCoro::Task<> SettingsNotifier::change(SettingsChange changes) {
     replace(std::move(next));
 }
 
-QCoro::Task<> SettingsNotifier::setAlias(QString v) {
-    return set(setting::alias, v);
-}
-QCoro::Task<> SettingsNotifier::setPort(int v) {
-    return set(setting::port, v);
-}
-QCoro::Task<> SettingsNotifier::setMulticastScan(bool v) {
-    return set(setting::multicastScan, v);
-}
-QCoro::Task<> SettingsNotifier::setMulticastGroup(QString v) {
-    return set(setting::multicastGroup, v);
-}
-QCoro::Task<> SettingsNotifier::setMulticastPort(std::optional<int> v) {
-    return set(setting::multicastPort, v);
-}
-QCoro::Task<> SettingsNotifier::setFullNetScan(bool v) {
-    return set(setting::fullNetScan, v);
-}
-QCoro::Task<> SettingsNotifier::setScanIpRange(std::optional<QString> v) {
-    return set(setting::scanIpRange, v);
-}
-QCoro::Task<> SettingsNotifier::setThemeMode(ThemeMode v) {
-    return set(setting::themeMode, v);
-}
-QCoro::Task<> SettingsNotifier::setPrimaryColor(std::optional<QColor> v) {
-    return set(setting::primaryColor, v);
-}
-QCoro::Task<> SettingsNotifier::setLocale(std::optional<AppLocale> v) {
-    return set(setting::locale, v);
-}
-QCoro::Task<> SettingsNotifier::setAutostart(bool v) {
-    return set(setting::autostart, v);
-}
-QCoro::Task<> SettingsNotifier::setCloseToTray(bool v) {
-    return set(setting::closeToTray, v);
-}
-
 // The hash and whether the PIN is digits only belong together: both are
 // written in one commit.
 QCoro::Task<> SettingsNotifier::setPassword(std::optional<QString> text) {
@@ -84,27 +47,6 @@ QCoro::Task<> SettingsNotifier::setPassword(std::optional<QString> text) {
         SettingsChange().set(setting::passwordHash, hash).set(setting::passwordNum, digits));
 }
 
-QCoro::Task<> SettingsNotifier::setFilePreviews(bool v) {
-    return set(setting::filePreviews, v);
-}
-QCoro::Task<> SettingsNotifier::setGridView(bool v) {
-    return set(setting::gridView, v);
-}
-QCoro::Task<> SettingsNotifier::setDeleteSaved(bool v) {
-    return set(setting::deleteSaved, v);
-}
-QCoro::Task<> SettingsNotifier::setOverwriteExisting(bool v) {
-    return set(setting::overwriteExisting, v);
-}
-QCoro::Task<> SettingsNotifier::setUploadInfo(bool v) {
-    return set(setting::uploadInfo, v);
-}
-QCoro::Task<> SettingsNotifier::setBlockUnpaired(bool v) {
-    return set(setting::blockUnpaired, v);
-}
-QCoro::Task<> SettingsNotifier::setHideUnpaired(bool v) {
-    return set(setting::hideUnpaired, v);
-}
 QCoro::Task<> SettingsNotifier::setHideDeviceTypes(QList<DeviceType> types) {
     return set(setting::hideDeviceTypes, deviceTypeBits(types));
 }

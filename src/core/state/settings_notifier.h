@@ -38,27 +38,10 @@ public:
     // value is replaced once, or, when the write fails, neither changes.
     QCoro::Task<> change(SettingsChange changes);
 
-    QCoro::Task<> setAlias(QString value);
-    QCoro::Task<> setPort(int value);
-    QCoro::Task<> setMulticastScan(bool value);
-    QCoro::Task<> setMulticastGroup(QString value);
-    QCoro::Task<> setMulticastPort(std::optional<int> value);
-    QCoro::Task<> setFullNetScan(bool value);
-    QCoro::Task<> setScanIpRange(std::optional<QString> value);
-    QCoro::Task<> setThemeMode(ThemeMode value);
-    QCoro::Task<> setPrimaryColor(std::optional<QColor> value);
-    QCoro::Task<> setLocale(std::optional<AppLocale> value);
-    QCoro::Task<> setAutostart(bool value);
-    QCoro::Task<> setCloseToTray(bool value);
-    // An empty text or none removes the PIN.
+    // The PIN's hash and whether it is digits only, in one commit; an empty
+    // text or none removes the PIN.
     QCoro::Task<> setPassword(std::optional<QString> value);
-    QCoro::Task<> setFilePreviews(bool value);
-    QCoro::Task<> setGridView(bool value);
-    QCoro::Task<> setDeleteSaved(bool value);
-    QCoro::Task<> setOverwriteExisting(bool value);
-    QCoro::Task<> setUploadInfo(bool value);
-    QCoro::Task<> setBlockUnpaired(bool value);
-    QCoro::Task<> setHideUnpaired(bool value);
+    // Stored as the bit set of deviceTypeBits.
     QCoro::Task<> setHideDeviceTypes(QList<DeviceType> types);
 
 private:

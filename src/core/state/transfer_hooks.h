@@ -20,7 +20,7 @@ public:
 
     // This device's local IPv4 addresses, the preferred first; none when
     // they cannot be read.
-    virtual QCoro::Task<std::optional<QList<QString>>> readLocalIps() { co_return std::nullopt; }
+    virtual std::optional<QList<QString>> readLocalIps() { return std::nullopt; }
 
     // Asks the known devices again and announces this device anew (no scan
     // is running).

@@ -202,10 +202,6 @@ void PersistenceService::writeFirstStartValues() {
     if (!holdsSetting(s, setting::alias)) writeSetting(s, setting::alias, defaultDeviceName());
 }
 
-std::optional<QString> PersistenceService::getInstanceToken() const {
-    return get(setting::instanceToken);
-}
-
 StoredSecurityContext PersistenceService::getSecurityContext() const {
     const auto privateKey = get(setting::privateKey);
     const auto certificate = get(setting::certificate);

@@ -152,70 +152,9 @@ public:
     // none is when one of them cannot be.
     QCoro::Task<> store(SettingsChange change);
 
-    QString getAlias() const { return get(setting::alias); }
-    int getPort() const { return get(setting::port); }
-    bool getMulticastScan() const { return get(setting::multicastScan); }
-    QString getMulticastGroup() const { return get(setting::multicastGroup); }
-    std::optional<int> getMulticastPort() const { return get(setting::multicastPort); }
-    bool getFullNetScan() const { return get(setting::fullNetScan); }
-    std::optional<QString> getScanIpRange() const { return get(setting::scanIpRange); }
-    ThemeMode getThemeMode() const { return get(setting::themeMode); }
-    std::optional<QColor> getPrimaryColor() const { return get(setting::primaryColor); }
-    std::optional<AppLocale> getLocale() const { return get(setting::locale); }
+    // The stored receive folder, else the default one.
     QString getUploadPath() const { return get(setting::uploadPath).value_or(defaultUploadPath()); }
-    bool getAutostart() const { return get(setting::autostart); }
-    bool getCloseToTray() const { return get(setting::closeToTray); }
-    std::optional<QString> getPasswordHash() const { return get(setting::passwordHash); }
-    bool getPasswordNum() const { return get(setting::passwordNum); }
-    bool getFilePreviews() const { return get(setting::filePreviews); }
-    bool getGridView() const { return get(setting::gridView); }
-    bool getDeleteSaved() const { return get(setting::deleteSaved); }
-    bool getOverwriteExisting() const { return get(setting::overwriteExisting); }
-    bool getUploadInfo() const { return get(setting::uploadInfo); }
-    bool getBlockUnpaired() const { return get(setting::blockUnpaired); }
-    bool getHideUnpaired() const { return get(setting::hideUnpaired); }
-    int getHideDeviceTypes() const { return get(setting::hideDeviceTypes); }
 
-    QCoro::Task<> storeAlias(QString value) { return write(setting::alias, value); }
-    QCoro::Task<> storePort(int value) { return write(setting::port, value); }
-    QCoro::Task<> storeMulticastScan(bool value) { return write(setting::multicastScan, value); }
-    QCoro::Task<> storeMulticastGroup(QString value) {
-        return write(setting::multicastGroup, value);
-    }
-    QCoro::Task<> storeMulticastPort(std::optional<int> value) {
-        return write(setting::multicastPort, value);
-    }
-    QCoro::Task<> storeFullNetScan(bool value) { return write(setting::fullNetScan, value); }
-    QCoro::Task<> storeScanIpRange(std::optional<QString> value) {
-        return write(setting::scanIpRange, value);
-    }
-    QCoro::Task<> storeThemeMode(ThemeMode value) { return write(setting::themeMode, value); }
-    QCoro::Task<> storePrimaryColor(std::optional<QColor> value) {
-        return write(setting::primaryColor, value);
-    }
-    QCoro::Task<> storeLocale(std::optional<AppLocale> value) {
-        return write(setting::locale, value);
-    }
-    QCoro::Task<> storeAutostart(bool value) { return write(setting::autostart, value); }
-    QCoro::Task<> storeCloseToTray(bool value) { return write(setting::closeToTray, value); }
-    // An empty hash removes the PIN.
-    QCoro::Task<> storePasswordHash(std::optional<QString> value) {
-        if (value && value->isEmpty()) value.reset();
-        return write(setting::passwordHash, value);
-    }
-    QCoro::Task<> storePasswordNum(bool value) { return write(setting::passwordNum, value); }
-    QCoro::Task<> storeFilePreviews(bool value) { return write(setting::filePreviews, value); }
-    QCoro::Task<> storeGridView(bool value) { return write(setting::gridView, value); }
-    QCoro::Task<> storeDeleteSaved(bool value) { return write(setting::deleteSaved, value); }
-    QCoro::Task<> storeOverwriteExisting(bool value) {
-        return write(setting::overwriteExisting, value);
-    }
-    QCoro::Task<> storeUploadInfo(bool value) { return write(setting::uploadInfo, value); }
-    QCoro::Task<> storeBlockUnpaired(bool value) { return write(setting::blockUnpaired, value); }
-    QCoro::Task<> storeHideUnpaired(bool value) { return write(setting::hideUnpaired, value); }
-    QCoro::Task<> storeHideDeviceTypes(int value) { return write(setting::hideDeviceTypes, value); }
-
-    std::optional<QString> getInstanceToken() const;
     // Throws StoreError when any of the three entries is absent.
     StoredSecurityContext getSecurityContext() const;
 
@@ -240,10 +179,6 @@ public:
                               const std::vector<qsizetype>& removedAt);
 
     WindowGeometry getWindowGeometry() const;
-    QCoro::Task<> storeWindowX(double value) { return write(setting::windowX, value); }
-    QCoro::Task<> storeWindowY(double value) { return write(setting::windowY, value); }
-    QCoro::Task<> storeWindowWidth(double value) { return write(setting::windowWidth, value); }
-    QCoro::Task<> storeWindowHeight(double value) { return write(setting::windowHeight, value); }
 
     // "<application data>/Inbox", with the platform's separator.
     QString defaultUploadPath() const;

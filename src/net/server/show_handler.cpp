@@ -24,7 +24,7 @@ ShowHandler::ShowHandler(PersistenceService& persistence, WindowControl& window,
 
 QCoro::Task<HttpAnswer> ShowHandler::handleShow(std::shared_ptr<HttpRequest> request) {
     const std::optional<QString> token = request->queryValue(QStringLiteral("token"));
-    const std::optional<QString> expected = m_persistence.getInstanceToken();
+    const std::optional<QString> expected = m_persistence.get(setting::instanceToken);
     // Only a second start on this computer may ask: the token travels to
     // nobody else, and nobody else is believed to hold it.
     const bool local = QHostAddress(request->remoteIp).isLoopback();

@@ -12,6 +12,7 @@
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "core/util/loop_turns.h"
 #include "i18n/locale_settings.h"
@@ -90,8 +91,8 @@ bool HomeViewModel::isMobile(double windowWidth) const {
 }
 
 void HomeViewModel::toggleGridView() {
-    startDetached(this, m_services.settings.setGridView(!gridView()), QStringLiteral("Init"),
-                  QStringLiteral("Switching the Inbox view"));
+    startDetached(this, m_services.settings.set(setting::gridView, !gridView()),
+                  QStringLiteral("Init"), QStringLiteral("Switching the Inbox view"));
 }
 
 void HomeViewModel::markInitialised() {
@@ -169,8 +170,7 @@ QCoro::Task<> HomeViewModel::dropFiles(QList<QUrl> urls) {
         }
     }
     if (paths.isEmpty()) co_return;
-    std::function<QCoro::Task<CrossFile>(QString)> converter =
-        &CrossFileConverters::convertDroppedFile;
+    std::function<CrossFile(QString)> converter = &CrossFileConverters::convertDroppedFile;
     co_await m_services.selectedFiles.addFiles<QString>(paths, converter);
     if (!self) co_return;
     emit closeOverlaysRequested();

@@ -1,6 +1,7 @@
 #include "ui/inbox/delete_saved_switch.h"
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 
 namespace quendrel {
@@ -16,7 +17,7 @@ bool DeleteSavedSwitch::checked() const {
 
 void DeleteSavedSwitch::store(bool value) {
     if (!m_settings) return;
-    startDetached(this, m_settings->setDeleteSaved(value), QStringLiteral("Inbox"),
+    startDetached(this, m_settings->set(setting::deleteSaved, value), QStringLiteral("Inbox"),
                   QStringLiteral("Storing the setting deleteSaved"));
 }
 

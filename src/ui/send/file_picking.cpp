@@ -54,8 +54,7 @@ QCoro::Task<> pickAnyFiles(SelectedFilesNotifier& selection, DialogService& dial
     try {
         std::optional<QList<PickedFile>> files = co_await picker();
         if (!files) co_return;
-        std::function<QCoro::Task<CrossFile>(PickedFile)> converter =
-            &CrossFileConverters::convertPickedFile;
+        std::function<CrossFile(PickedFile)> converter = &CrossFileConverters::convertPickedFile;
         const QList<PickedFile> chosen = std::move(*files);
         co_await selection.addFiles<PickedFile>(chosen, converter);
     } catch (const std::exception& e) {
@@ -78,8 +77,7 @@ QCoro::Task<> pickGalleryAssets(SelectedFilesNotifier& selection, ImagePicker& p
                          .kind = videos ? GalleryAsset::Kind::video : GalleryAsset::Kind::image,
                          .filePath = path});
     }
-    std::function<QCoro::Task<CrossFile>(GalleryAsset)> converter =
-        &CrossFileConverters::convertAsset;
+    std::function<CrossFile(GalleryAsset)> converter = &CrossFileConverters::convertAsset;
     co_await selection.addFiles<GalleryAsset>(assets, converter);
 }
 
@@ -105,8 +103,7 @@ QCoro::Task<> takePhoto(SelectedFilesNotifier& selection, ImagePicker& picker) {
         if (!QFile::rename(*path, target)) {
             throw std::runtime_error(QStringLiteral("Cannot rename %1").arg(*path).toStdString());
         }
-        std::function<QCoro::Task<CrossFile>(QString)> converter =
-            &CrossFileConverters::convertFile;
+        std::function<CrossFile(QString)> converter = &CrossFileConverters::convertFile;
         const QList<QString> taken{target};
         co_await selection.addFiles<QString>(taken, converter);
     } catch (const std::exception& e) {

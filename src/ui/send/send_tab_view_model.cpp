@@ -16,6 +16,7 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/transfer_hooks.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
@@ -231,12 +232,12 @@ void SendTabViewModel::takePhoto() {
 }
 
 void SendTabViewModel::setOverwriteExisting(bool value) {
-    startDetached(this, m_services.settings.setOverwriteExisting(value), logName,
-                  QStringLiteral("Changing the upload options"));
+    startDetached(this, m_services.settings.set(setting::overwriteExisting, value),
+                  logName, QStringLiteral("Changing the upload options"));
 }
 
 void SendTabViewModel::setUploadInfo(bool value) {
-    startDetached(this, m_services.settings.setUploadInfo(value), logName,
+    startDetached(this, m_services.settings.set(setting::uploadInfo, value), logName,
                   QStringLiteral("Changing the upload options"));
 }
 

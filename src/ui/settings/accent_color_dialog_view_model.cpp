@@ -1,6 +1,7 @@
 #include "ui/settings/accent_color_dialog_view_model.h"
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 
 namespace quendrel {
@@ -87,7 +88,7 @@ qreal AccentColorDialogViewModel::gridHeight(qreal windowWidth, qreal windowHeig
 }
 
 void AccentColorDialogViewModel::store(std::optional<QColor> color) {
-    startDetached(this, m_settings.setPrimaryColor(color), QStringLiteral("Settings"),
+    startDetached(this, m_settings.set(setting::primaryColor, color), QStringLiteral("Settings"),
                   QStringLiteral("Storing the accent colour"));
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/dialog_service.h"
 #include "core/platform/platform.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/detached.h"
 #include "translations.h"
 #include "ui/settings/settings_labels.h"
@@ -98,7 +99,7 @@ QCoro::Task<> LanguageDialogViewModel::onLanguageChosen(std::optional<AppLocale>
     LocaleSettings& locales = m_locales;
     const std::function<void()> refreshTray = m_hooks.refreshTray;
     try {
-        auto storing = m_settings.setLocale(value);
+        auto storing = m_settings.set(setting::locale, value);
         co_await std::move(storing);
     } catch (const std::exception& e) {
         Logger(loggerName)

@@ -204,13 +204,8 @@ QCoro::Task<> LogPageViewModel::refreshPlatformInfo() {
 }
 
 void LogPageViewModel::copyLog() {
-    startDetached(this, copyLogToClipboard(), loggerName, QStringLiteral("Copying the log"));
-}
-
-QCoro::Task<> LogPageViewModel::copyLogToClipboard() {
     putOnClipboard(logText(m_services.logs.value()));
     showCopied();
-    co_return;
 }
 
 void LogPageViewModel::clearLog() {

@@ -96,7 +96,6 @@ public:
     Q_INVOKABLE void markClosed();
     bool mounted() const { return m_mounted; }
 
-    QCoro::Task<> copyLogToClipboard();
     QCoro::Task<> copyInfoToClipboard();
     QCoro::Task<> runResetAppData();
     // Reads the device information and the displays again.

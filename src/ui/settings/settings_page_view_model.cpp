@@ -172,7 +172,7 @@ QCoro::Task<> SettingsPageViewModel::changeAutostart(bool value) {
     const QPointer<SettingsPageViewModel> self(this);
     DialogService& dialogs = m_dialogs;
     const auto apply = m_hooks.applyAutoStart;
-    auto storing = m_services.settings.setAutostart(value);
+    auto storing = m_services.settings.set(setting::autostart, value);
     co_await std::move(storing);
     if (!apply) co_return;
     auto applying = apply(value);
@@ -210,7 +210,7 @@ QCoro::Task<> SettingsPageViewModel::changeDeviceName() {
     const bool running = services.server.value().has_value();
     // An unchanged name of a running server has nothing to tell the peers.
     if (alias == current && running) co_return;
-    auto storing = settings.setAlias(alias);
+    auto storing = settings.set(setting::alias, alias);
     co_await std::move(storing);
     if (!self) co_return;
     const std::optional<QString> newAlias = alias;
@@ -269,9 +269,9 @@ QCoro::Task<> SettingsPageViewModel::restartServerWithSettings(std::optional<QSt
         const std::optional<ServerState> started = co_await std::move(starting);
         if (started) {
             // The server trims the name and replaces what it cannot use; the settings follow.
-            auto storingAlias = settings.setAlias(started->alias);
+            auto storingAlias = settings.set(setting::alias, started->alias);
             co_await std::move(storingAlias);
-            auto storingPort = settings.setPort(started->port);
+            auto storingPort = settings.set(setting::port, started->port);
             co_await std::move(storingPort);
             if (self && self->m_shown) emit self->valuesChanged();
         }
@@ -298,7 +298,7 @@ QCoro::Task<> SettingsPageViewModel::onThemeModeChosen(std::optional<ThemeMode> 
     const QPointer<SettingsPageViewModel> self(this);
     const auto applyStyle = m_hooks.applySystemUiStyle;
     if (mode) {
-        auto storing = m_services.settings.setThemeMode(*mode);
+        auto storing = m_services.settings.set(setting::themeMode, *mode);
         co_await std::move(storing);
     }
     // The chrome reads the brightness of the theme now in force, which takes a moment to

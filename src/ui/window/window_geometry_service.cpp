@@ -27,13 +27,13 @@ WindowGeometry WindowGeometryService::storedGeometry() const {
 
 QCoro::Task<> WindowGeometryService::saveWindowPosition(QPointF position) {
     if (!m_positionsKnown || !isWindowPositionVisible(position, m_displays())) co_return;
-    co_await m_persistence.storeWindowX(position.x());
-    co_await m_persistence.storeWindowY(position.y());
+    co_await m_persistence.store(setting::windowX, position.x());
+    co_await m_persistence.store(setting::windowY, position.y());
 }
 
 QCoro::Task<> WindowGeometryService::saveWindowSize(QSizeF size) {
-    co_await m_persistence.storeWindowHeight(size.height());
-    co_await m_persistence.storeWindowWidth(size.width());
+    co_await m_persistence.store(setting::windowHeight, size.height());
+    co_await m_persistence.store(setting::windowWidth, size.width());
 }
 
 QCoro::Task<> WindowGeometryService::saveWindowGeometry(QPointF position, QSizeF size) {
@@ -42,10 +42,10 @@ QCoro::Task<> WindowGeometryService::saveWindowGeometry(QPointF position, QSizeF
         co_return;
     }
     if (!isWindowPositionVisible(position, m_displays())) co_return;
-    co_await m_persistence.storeWindowX(position.x());
-    co_await m_persistence.storeWindowY(position.y());
-    co_await m_persistence.storeWindowHeight(size.height());
-    co_await m_persistence.storeWindowWidth(size.width());
+    co_await m_persistence.store(setting::windowX, position.x());
+    co_await m_persistence.store(setting::windowY, position.y());
+    co_await m_persistence.store(setting::windowHeight, size.height());
+    co_await m_persistence.store(setting::windowWidth, size.width());
 }
 
 }  // namespace quendrel

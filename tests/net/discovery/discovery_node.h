@@ -7,6 +7,7 @@
 
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/network_state_notifier.h"
+#include "core/store/persistence_service.h"
 #include "net/discovery/http_discovery.h"
 #include "net/receiver_fixture.h"
 #include "net/transfer_network.h"
@@ -21,7 +22,7 @@ public:
     FixedAddressesNetwork(StateContainer& container, QStringList ips)
         : TransferNetwork(scannerOver(container), discoveryOver(container)),
           m_ips(std::move(ips)) {}
-    QCoro::Task<std::optional<QList<QString>>> readLocalIps() override { co_return m_ips; }
+    std::optional<QList<QString>> readLocalIps() override { return m_ips; }
 
 private:
     QStringList m_ips;
@@ -51,8 +52,8 @@ public:
             };
         }
         container = std::make_unique<StateContainer>(o);
-        if (localIps) blockingWait(container->networkStateProvider().fetch());
-        blockingWait(container->settingsProvider().setMulticastScan(false));
+        if (localIps) container->networkStateProvider().fetch();
+        blockingWait(container->settingsProvider().set(setting::multicastScan, false));
         blockingWait(container->serverProvider().startServer(alias, port));
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state/logs_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "net/discovery/multicast_service.h"
 #include "support/own_network.h"
@@ -56,7 +57,7 @@ struct Peer {
 
 TEST(MulticastService, AnnouncesTheSettingsPortWhileNoServerRuns) {
     Peer device(fingerprintA);
-    blockingWait(device.fx.container->settingsProvider().setPort(50123));
+    blockingWait(device.fx.container->settingsProvider().set(setting::port, 50123));
     EXPECT_EQ(device.service.buildAnnouncement(false), "F10|" + fingerprintA.toUtf8() + "|50123");
     EXPECT_EQ(device.service.buildAnnouncement(true), "F10|" + fingerprintA.toUtf8() + "|exit");
 }
@@ -71,7 +72,7 @@ TEST(MulticastService, AnnouncesTheRunningServersPort) {
 TEST(MulticastService, AGroupThatIsNoMulticastAddressLeavesTheListenerClosed) {
     Peer device(fingerprintA);
     for (const QString group : {"not an address", "127.0.0.1", "ff02::1"}) {
-        blockingWait(device.fx.container->settingsProvider().setMulticastGroup(group));
+        blockingWait(device.fx.container->settingsProvider().set(setting::multicastGroup, group));
         device.service.startListener();
         EXPECT_FALSE(device.service.listening()) << group.toStdString();
         device.service.sendAnnouncement();
@@ -143,8 +144,8 @@ TEST_F(MulticastInNamespace, TwoDevicesHearEachOther) {
 
 TEST_F(MulticastInNamespace, SendsToTheGroupPortWhileTellingTheServersPort) {
     for (Peer* d : {&a, &b}) {
-        blockingWait(d->fx.container->settingsProvider().setMulticastGroup("239.1.2.3"));
-        blockingWait(d->fx.container->settingsProvider().setMulticastPort(50999));
+        blockingWait(d->fx.container->settingsProvider().set(setting::multicastGroup, "239.1.2.3"));
+        blockingWait(d->fx.container->settingsProvider().set(setting::multicastPort, 50999));
     }
     blockingWait(a.fx.container->serverProvider().startServer("Desk", 50300));
     b.service.startListener();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/store/persistence_service.h"
 #include "net/discovery/discovery_node.h"
 #include "support/own_network.h"
 
@@ -24,12 +25,12 @@ protected:
         third = std::make_unique<DiscoveryNode>(2, "Third", "127.0.0.3", port);
         self =
             std::make_unique<DiscoveryNode>(0, "Self", "127.0.0.1", port, QStringList{"127.0.0.1"});
-        blockingWait(self->container->settingsProvider().setPort(port));
+        blockingWait(self->container->settingsProvider().set(setting::port, port));
     }
 
     void setFullNetScan(bool on, std::optional<QString> range = std::nullopt) {
-        blockingWait(self->container->settingsProvider().setFullNetScan(on));
-        blockingWait(self->container->settingsProvider().setScanIpRange(range));
+        blockingWait(self->container->settingsProvider().set(setting::fullNetScan, on));
+        blockingWait(self->container->settingsProvider().set(setting::scanIpRange, range));
     }
 
     std::unique_ptr<DiscoveryNode> second, third, self;

@@ -8,6 +8,7 @@
 #include "core/records/wire_messages.h"
 #include "core/state/progress_notifier.h"
 #include "core/state/server_notifier.h"
+#include "core/store/persistence_service.h"
 #include "i18n/locale_settings.h"
 #include "net/send/send_fixture.h"
 #include "net/server/https_server.h"
@@ -99,7 +100,7 @@ TEST(SendSession, WithoutTheUploadInfoTheOutcomeIsAToast) {
         SCOPED_TRACE(c.name);
         SendFixture fx;
         fx.pairBoth();
-        blockingWait(fx.sender.container->settingsProvider().setUploadInfo(false));
+        blockingWait(fx.sender.container->settingsProvider().set(setting::uploadInfo, false));
         QList<CrossFile> files;
         for (int i = 0; i < c.files; ++i)
             files << fx.fileOnDisk(QStringLiteral("f%1.txt").arg(i), "x");
@@ -123,9 +124,10 @@ TEST(SendSession, AFileThatFailsDoesNotStopTheOthers) {
         SCOPED_TRACE(c.name);
         SendFixture fx;
         fx.pairBoth();
-        blockingWait(fx.sender.container->settingsProvider().setUploadInfo(c.uploadInfo));
+        blockingWait(
+            fx.sender.container->settingsProvider().set(setting::uploadInfo, c.uploadInfo));
         // A folder where the second file should go: the receiver cannot save it.
-        blockingWait(fx.sender.container->settingsProvider().setOverwriteExisting(true));
+        blockingWait(fx.sender.container->settingsProvider().set(setting::overwriteExisting, true));
         ASSERT_TRUE(QDir(fx.inbox).mkdir("b.txt"));
         fx.send({fx.fileOnDisk("a.txt", "first"), fx.fileOnDisk("b.txt", "second"),
                  fx.fileOnDisk("c.txt", "third")});
@@ -214,7 +216,8 @@ TEST(SendSession, AnExistingNameIsReplacedOrKeptAsTheSenderDecides) {
         existing.write("old");
         existing.close();
         if (c.overwriteSetting)
-            blockingWait(fx.sender.container->settingsProvider().setOverwriteExisting(true));
+            blockingWait(
+                fx.sender.container->settingsProvider().set(setting::overwriteExisting, true));
         if (c.answer) fx.senderDialogs.answerOverwrite(*c.answer);
         fx.send({fx.fileOnDisk("a.txt", "new")});
 

@@ -150,12 +150,12 @@ QJsonObject nearbyEvent(const NearbyDevicesState& state) {
 }
 
 QCoro::Task<> applySettings(SettingsNotifier& settings, NodeSettings wanted) {
-    if (wanted.alias) co_await settings.setAlias(*wanted.alias);
-    if (wanted.port) co_await settings.setPort(*wanted.port);
-    if (wanted.multicast) co_await settings.setMulticastScan(*wanted.multicast);
-    if (wanted.multicastPort) co_await settings.setMulticastPort(*wanted.multicastPort);
-    if (wanted.fullNetScan) co_await settings.setFullNetScan(*wanted.fullNetScan);
-    if (wanted.scanRange) co_await settings.setScanIpRange(*wanted.scanRange);
+    if (wanted.alias) co_await settings.set(setting::alias, *wanted.alias);
+    if (wanted.port) co_await settings.set(setting::port, *wanted.port);
+    if (wanted.multicast) co_await settings.set(setting::multicastScan, *wanted.multicast);
+    if (wanted.multicastPort) co_await settings.set(setting::multicastPort, *wanted.multicastPort);
+    if (wanted.fullNetScan) co_await settings.set(setting::fullNetScan, *wanted.fullNetScan);
+    if (wanted.scanRange) co_await settings.set(setting::scanIpRange, *wanted.scanRange);
 }
 
 // The program's start-up after its window is up, less the window.

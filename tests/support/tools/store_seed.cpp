@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QList<FavoriteDevice> favorites = service->getFavorites();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            blockingWait(service->storePort(QString::fromLocal8Bit(argv[++i]).toInt()));
+            blockingWait(service->store(setting::port, QString::fromLocal8Bit(argv[++i]).toInt()));
         } else if (std::strcmp(argv[i], "--favorite") == 0 && i + 4 < argc) {
             FavoriteDevice device;
             device.id = QString::fromLocal8Bit(argv[++i]);

@@ -5,6 +5,7 @@
 #include "core/platform/platform.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/nearby_devices_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "support/event_loop.h"
@@ -136,7 +137,7 @@ TEST(AddDevice, ATappedDeviceIsAskedWithoutTheConfirmationSheet) {
 TEST(AddDevice, AnAddressLookupIsBusyThenFailsKeepingTheTextThenFindsAndAsksFirst) {
     AddScreen s;
     ASSERT_TRUE(s.h.activate());
-    blockingWait(s.h.fx.container->settingsProvider().setPort(53318));
+    blockingWait(s.h.fx.container->settingsProvider().set(setting::port, 53318));
     Gate answer;
     s.network().slowInfo = &answer;
     QObject* dialog = s.openAddress();

@@ -12,6 +12,7 @@
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/state/selected_files_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "support/event_loop.h"
@@ -278,7 +279,7 @@ TEST(HomeShell, LatinNamesKeepToTheStartEdgeRightToLeft) {
         Device{.ip = "127.0.0.2", .port = 53317, .fingerprint = "fp-n", .alias = "Laptop"});
     blockingWait(h.fx.container->favoritesProvider().dispatch(AddFavoriteAction{
         FavoriteDevice{.id = "1", .fingerprint = "fp-1", .ip = "127.0.0.3", .alias = "Alpha"}}));
-    blockingWait(h.fx.container->settingsProvider().setGridView(false));
+    blockingWait(h.fx.container->settingsProvider().set(setting::gridView, false));
     blockingWait(h.fx.container->receiveHistoryProvider().addEntry("Laptop", "a.txt", 1,
                                                                    FileType::text, std::nullopt));
     struct Case {

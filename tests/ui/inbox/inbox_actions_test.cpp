@@ -15,6 +15,7 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/state/state_container.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "dialog_test_support.h"
 #include "support/fake_dialog_service.h"
@@ -108,7 +109,9 @@ protected:
         return names;
     }
 
-    void setDeleteSaved(bool on) { blockingWait(container->settingsProvider().setDeleteSaved(on)); }
+    void setDeleteSaved(bool on) {
+        blockingWait(container->settingsProvider().set(setting::deleteSaved, on));
+    }
 
     // A destination folder named `name`.
     QString folder(const QString& name) {

@@ -11,6 +11,7 @@
 #include "core/state/receive_history_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "support/event_loop.h"
 #include "support/home_harness.h"
@@ -34,7 +35,7 @@ struct InboxScreen {
 
     explicit InboxScreen(QSize size = QSize(620, 860), bool grid = false, bool dark = false)
         : h(size, dark) {
-        blockingWait(h.fx.container->settingsProvider().setGridView(grid));
+        blockingWait(h.fx.container->settingsProvider().set(setting::gridView, grid));
         InboxActionContext hooks;
         hooks.openPath = [this](QString path) { opened << path; };
         h.inbox.setActionHooks(hooks);

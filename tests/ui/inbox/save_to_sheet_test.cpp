@@ -4,6 +4,7 @@
 
 #include "core/records/enums.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "dialog_test_support.h"
 #include "support/store_fixture.h"
 
@@ -48,7 +49,7 @@ TEST_F(SaveToSheetTest, theSwitchStoresAtOnceAndTheGalleryTileAnswersGallery) {
 
 TEST_F(SaveToSheetTest, dismissedAnswersNoneAndKeepsTheToggledSetting) {
     ASSERT_TRUE(w.ok());
-    blockingWait(settings.setDeleteSaved(true));
+    blockingWait(settings.set(setting::deleteSaved, true));
     for (const Gesture gesture : {Gesture::escape, Gesture::pressOutside}) {
         auto task = w.service().saveToSheet(settings);
         QObject* view = w.openedView();

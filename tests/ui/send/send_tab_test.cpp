@@ -15,6 +15,7 @@
 #include "core/state/nearby_devices_notifier.h"
 #include "core/state/selected_files_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "support/event_loop.h"
@@ -50,7 +51,7 @@ struct Files {
 };
 
 void select(HomeHarness& h, const QList<QString>& paths) {
-    std::function<QCoro::Task<CrossFile>(QString)> converter = &CrossFileConverters::convertFile;
+    std::function<CrossFile(QString)> converter = &CrossFileConverters::convertFile;
     blockingWait(h.fx.container->selectedFilesProvider().addFiles<QString>(paths, converter));
 }
 
@@ -329,7 +330,7 @@ TEST(SendTab, PreviewOfAVanishedFileIsABrokenImage) {
 TEST(SendTab, PreviewsOffShowTheLabel) {
     Files files;
     HomeHarness h(QSize(1000, 800));
-    blockingWait(h.fx.container->settingsProvider().setFilePreviews(false));
+    blockingWait(h.fx.container->settingsProvider().set(setting::filePreviews, false));
     select(h, {files.image("dog.png")});
     ASSERT_TRUE(stripShown(h));
     EXPECT_FALSE(h.anyShown("tilePreview"));

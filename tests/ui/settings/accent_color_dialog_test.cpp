@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "settings_window.h"
@@ -92,7 +93,7 @@ class AccentRulesTest : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(AccentRulesTest, StoresEachChangeAtOnceAndCancelRestores) {
     const RuleCase& c = GetParam();
     SettingsFixture f;
-    blockingWait(f.settings().setPrimaryColor(colorOf(c.initial)));
+    blockingWait(f.settings().set(setting::primaryColor, colorOf(c.initial)));
     AccentColorDialogViewModel vm(f.settings(), colorOf(c.initial));
     EXPECT_EQ(vm.dynamic(), !c.initial.has_value());
 
@@ -175,7 +176,7 @@ TEST_F(AccentDialogWindowTest, SwitchOffShowsTheGridWithBlueMarked) {
 TEST_F(AccentDialogWindowTest, PickThenCancelRestoresAndPickThenOutsideKeeps) {
     SettingsWindow w;
     ASSERT_TRUE(w.ok());
-    blockingWait(w.fixture().settings().setPrimaryColor(QColor::fromRgba(purple)));
+    blockingWait(w.fixture().settings().set(setting::primaryColor, QColor::fromRgba(purple)));
     QPointer<QObject> dialog = openDialog(w);
     ASSERT_TRUE(dialog);
     const QColor purpleScheme = w.theme().primary();
@@ -215,7 +216,7 @@ TEST_P(AccentDialogShapeTest, GridColumnsFollowTheWindow) {
     const WindowShapeCase& c = GetParam();
     SettingsWindow w(c.width, c.height);
     ASSERT_TRUE(w.ok());
-    blockingWait(w.fixture().settings().setPrimaryColor(QColor::fromRgba(red)));
+    blockingWait(w.fixture().settings().set(setting::primaryColor, QColor::fromRgba(red)));
     ASSERT_TRUE(openDialog(w));
     QQuickItem* grid = w.item("colorGrid");
     ASSERT_TRUE(grid);

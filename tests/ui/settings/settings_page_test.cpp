@@ -6,6 +6,7 @@
 #include <QStyleHints>
 
 #include "core/platform/platform.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "settings_window.h"
@@ -187,11 +188,11 @@ TEST_F(SettingsPageTest, EntriesShowChangedSettingsAtOnce) {
               t.languageChoice().systemDefault());
 
     blockingWait(f.settings().setPassword(QStringLiteral("secret")));
-    blockingWait(f.settings().setPrimaryColor(QColor::fromRgba(0xFF9C27B0)));
-    blockingWait(f.settings().setAlias(QStringLiteral("Kitchen laptop")));
-    blockingWait(f.settings().setPort(53320));
-    blockingWait(f.settings().setLocale(AppLocale::fr));
-    blockingWait(f.settings().setThemeMode(ThemeMode::light));
+    blockingWait(f.settings().set(setting::primaryColor, QColor::fromRgba(0xFF9C27B0)));
+    blockingWait(f.settings().set(setting::alias, QStringLiteral("Kitchen laptop")));
+    blockingWait(f.settings().set(setting::port, 53320));
+    blockingWait(f.settings().set(setting::locale, AppLocale::fr));
+    blockingWait(f.settings().set(setting::themeMode, ThemeMode::light));
 
     EXPECT_EQ(labelIn(password, "entrySubtitle", w.window()), QStringLiteral("****"));
     EXPECT_EQ(labelIn(password, "entryIcon", w.window()), QStringLiteral("lock"));

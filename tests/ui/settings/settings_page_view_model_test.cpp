@@ -4,6 +4,7 @@
 
 #include "app/view_model_services.h"
 #include "core/platform/platform.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "settings_fixture.h"
@@ -105,7 +106,7 @@ class DeviceNameTest : public SettingsPageViewModelTest,
 
 TEST_P(DeviceNameTest, StoresAndRestartsOnlyWhenItMatters) {
     const NameCase& c = GetParam();
-    blockingWait(f.settings().setAlias(QStringLiteral("Desk")));
+    blockingWait(f.settings().set(setting::alias, QStringLiteral("Desk")));
     if (c.serverRunning) f.startServer();
     const int startsBefore = f.server->starts;
     auto vm = makeVm();
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The page may be gone by the time the person answers: the name they typed is still stored, and
 // nothing of the page is touched.
 TEST_F(SettingsPageViewModelTest, ANameAnsweredAfterThePageWentIsStillStored) {
-    blockingWait(f.settings().setAlias(QStringLiteral("Desk")));
+    blockingWait(f.settings().set(setting::alias, QStringLiteral("Desk")));
     f.startServer();
     const int startsBefore = f.server->starts;
     testing::Gate answered;
@@ -168,10 +169,10 @@ QCoro::Task<std::optional<int>> answerNoPort() {
 }
 
 TEST_F(SettingsPageViewModelTest, PortDialogGetsTheGroupWithItsPortAndTheRange) {
-    blockingWait(f.settings().setMulticastGroup(QStringLiteral("224.0.0.167")));
-    blockingWait(f.settings().setMulticastPort(5000));
-    blockingWait(f.settings().setScanIpRange(QStringLiteral("192.168.0.1-99")));
-    blockingWait(f.settings().setFullNetScan(false));
+    blockingWait(f.settings().set(setting::multicastGroup, QStringLiteral("224.0.0.167")));
+    blockingWait(f.settings().set(setting::multicastPort, 5000));
+    blockingWait(f.settings().set(setting::scanIpRange, QStringLiteral("192.168.0.1-99")));
+    blockingWait(f.settings().set(setting::fullNetScan, false));
     std::optional<NetworkSettingsArgs> seen;
     SettingsPageHooks hooks;
     hooks.networkSettings = [&seen](NetworkSettingsArgs args) {
@@ -192,7 +193,7 @@ TEST_F(SettingsPageViewModelTest, PortDialogGetsTheGroupWithItsPortAndTheRange) 
     testing::spin(SettingsPageViewModel::discoveryRestartDelayMs + 200);
     EXPECT_EQ(f.nearby->discoveryRestarts, 0);
 
-    blockingWait(f.settings().setMulticastPort(std::nullopt));
+    blockingWait(f.settings().set(setting::multicastPort, std::nullopt));
     EXPECT_EQ(SettingsPageViewModel::networkSettingsArgs(f.value()).multicastGroup,
               QStringLiteral("224.0.0.167"));
 }
@@ -314,7 +315,7 @@ class AutostartTest : public SettingsPageViewModelTest,
 
 TEST_P(AutostartTest, StoresTheWishAndReportsAFailedSystemChange) {
     const AutostartCase& c = GetParam();
-    blockingWait(f.settings().setAutostart(!c.value));
+    blockingWait(f.settings().set(setting::autostart, !c.value));
     QList<bool> asked;
     SettingsPageHooks hooks;
     if (c.applied) {
@@ -400,10 +401,10 @@ TEST_F(SettingsPageViewModelTest, SubtitlesFollowTheStoredValues) {
     EXPECT_EQ(vm->primaryColorSubtitle(), t.accentColor().dynamicColor());
     EXPECT_FALSE(vm->hasPrimaryColor());
 
-    blockingWait(f.settings().setLocale(AppLocale::de));
-    blockingWait(f.settings().setThemeMode(ThemeMode::dark));
-    blockingWait(f.settings().setPrimaryColor(QColor::fromRgba(0xFFF44336)));
-    blockingWait(f.settings().setPort(53318));
+    blockingWait(f.settings().set(setting::locale, AppLocale::de));
+    blockingWait(f.settings().set(setting::themeMode, ThemeMode::dark));
+    blockingWait(f.settings().set(setting::primaryColor, QColor::fromRgba(0xFFF44336)));
+    blockingWait(f.settings().set(setting::port, 53318));
 
     EXPECT_EQ(vm->languageSubtitle(), QStringLiteral("Deutsch"));
     EXPECT_EQ(vm->themeSubtitle(), t.themeModes().dark());
@@ -440,7 +441,7 @@ TEST_P(ThemeChoiceTest, StoresTheModeThenStylesTheChromeWhileOpen) {
         return answerTheme(chosen);
     };
     hooks.applySystemUiStyle = [&styled] { ++styled; };
-    blockingWait(f.settings().setThemeMode(ThemeMode::light));
+    blockingWait(f.settings().set(setting::themeMode, ThemeMode::light));
     auto vm = makeVm(hooks);
 
     bool done = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "core/util/detached.h"
 #include "support/state_fixture.h"
@@ -39,21 +40,22 @@ TEST(Theme, FollowsTheSettings) {
     const QColor lightPrimary = theme.primary();
     int changes = 0;
     QObject::connect(&theme, &ThemeController::changed, [&] { ++changes; });
-    blockingWait(fx.container->settingsProvider().setThemeMode(ThemeMode::dark));
+    blockingWait(fx.container->settingsProvider().set(setting::themeMode, ThemeMode::dark));
     EXPECT_TRUE(theme.dark());
     EXPECT_EQ(theme.scheme().primary, schemeFromSeed(QColor(0xFF2196F3), true).primary);
-    blockingWait(fx.container->settingsProvider().setAlias("Other"));  // no colour change
+    blockingWait(
+        fx.container->settingsProvider().set(setting::alias, "Other"));  // no colour change
     EXPECT_EQ(changes, 1);
-    blockingWait(fx.container->settingsProvider().setThemeMode(ThemeMode::light));
+    blockingWait(fx.container->settingsProvider().set(setting::themeMode, ThemeMode::light));
     EXPECT_EQ(theme.primary(), lightPrimary);
 }
 
 TEST(WindowController, OpensWhereItWasAndNeverHidesWithoutATray) {
     testing::ContainerFixture fx;
-    blockingWait(fx.persistence->storeWindowWidth(700));
-    blockingWait(fx.persistence->storeWindowHeight(650));
-    blockingWait(fx.persistence->storeWindowX(40));
-    blockingWait(fx.persistence->storeWindowY(30));
+    blockingWait(fx.persistence->store(setting::windowWidth, 700));
+    blockingWait(fx.persistence->store(setting::windowHeight, 650));
+    blockingWait(fx.persistence->store(setting::windowX, 40));
+    blockingWait(fx.persistence->store(setting::windowY, 30));
     WindowGeometryService geometry(*fx.persistence, [] { return QList<QSizeF>{{1920, 1080}}; });
     TrayHelper tray;
     WindowController controller(geometry, fx.container->settingsProvider(), tray,

@@ -21,6 +21,7 @@
 #include "core/state/selected_files_notifier.h"
 #include "core/state/server_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "i18n/locale_settings.h"
 #include "support/event_loop.h"
@@ -55,7 +56,7 @@ QList<QString> sampleFiles(const QTemporaryDir& dir) {
 
 // Files selected, devices found nearby, two of them paired.
 void populate(StateContainer& container, const QTemporaryDir& dir) {
-    std::function<QCoro::Task<CrossFile>(QString)> converter = &CrossFileConverters::convertFile;
+    std::function<CrossFile(QString)> converter = &CrossFileConverters::convertFile;
     blockingWait(container.selectedFilesProvider().addFiles<QString>(sampleFiles(dir), converter));
     const struct {
         const char* ip;
@@ -363,7 +364,8 @@ int main(int argc, char** argv) {
                                                                          : Qt::LeftToRight);
         testing::HomeHarness harness(shot.size, shot.dark);
         if (shot.tab == HomeTab::inbox) {
-            blockingWait(harness.fx.container->settingsProvider().setGridView(shot.grid));
+            blockingWait(
+                harness.fx.container->settingsProvider().set(setting::gridView, shot.grid));
             populateInbox(*harness.fx.container);
             if (shot.failed) {
                 ServerNotifier& server = harness.fx.container->serverProvider();

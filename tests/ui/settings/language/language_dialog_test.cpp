@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "core/store/persistence_service.h"
 #include "i18n/system_locale_watcher.h"
 #include "language_fixture.h"
 #include "translations.h"
@@ -85,9 +86,9 @@ TEST_F(LanguageDialog, selectsTheStoredChoiceAndFollowsItWhileOpen) {
     EXPECT_EQ(checkedTiles(*this), QList<int>{0});
 
     // Changed elsewhere (another window of the settings, a reset) while the dialog is shown.
-    blockingWait(settings.setLocale(AppLocale::ja));
+    blockingWait(settings.set(setting::locale, AppLocale::ja));
     EXPECT_EQ(checkedTiles(*this), QList<int>{11});
-    blockingWait(settings.setLocale(std::nullopt));
+    blockingWait(settings.set(setting::locale, std::nullopt));
     EXPECT_EQ(checkedTiles(*this), QList<int>{0});
 }
 
@@ -133,7 +134,7 @@ TEST_F(LanguageDialog, choosingGermanWhileFollowingAFrenchSystemStoresAndApplies
 }
 
 TEST_F(LanguageDialog, theSystemTileRemovesTheKeyAndTakesTheSystemsLanguageAtOnce) {
-    blockingWait(settings.setLocale(AppLocale::de));
+    blockingWait(settings.set(setting::locale, AppLocale::de));
     LocaleSettings::instance().applyLocale(AppLocale::de);
     ASSERT_TRUE(persistence->store().contains(QStringLiteral("locale")));
     QObject* view = openDialog();
@@ -156,7 +157,7 @@ TEST_F(LanguageDialog, theSystemTileRemovesTheKeyAndTakesTheSystemsLanguageAtOnc
 
 TEST_F(LanguageDialog, aSystemLanguageTheAppLacksGivesEnglish) {
     locale().setDeviceLocaleSource([] { return QStringLiteral("he-IL"); });
-    blockingWait(settings.setLocale(AppLocale::de));
+    blockingWait(settings.set(setting::locale, AppLocale::de));
     LocaleSettings::instance().applyLocale(AppLocale::de);
     QObject* view = openDialog();
     ASSERT_NE(view, nullptr);
@@ -184,7 +185,7 @@ TEST_F(LanguageDialog, aFailedStoreAppliesNothingAndLeavesTheDialogOpen) {
 }
 
 TEST_F(LanguageDialog, theSelectedTileDoesNothing) {
-    blockingWait(settings.setLocale(AppLocale::ja));
+    blockingWait(settings.set(setting::locale, AppLocale::ja));
     QObject* view = openDialog();
     ASSERT_NE(view, nullptr);
     const qint64 commits = persistence->store().commitCount();
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageDialogExportButton,
 TEST_F(LanguageDialog, theExportButtonSavesTheChosenLanguagesFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    blockingWait(settings.setLocale(AppLocale::zhHant));
+    blockingWait(settings.set(setting::locale, AppLocale::zhHant));
     pickedPath = dir.filePath(QStringLiteral("picked.json"));
     QObject* view = openDialog();
     ASSERT_NE(view, nullptr);

@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include "core/platform/platform.h"
+#include "core/store/persistence_service.h"
 #include "dialog_window.h"
 #include "support/screenshot_tool.h"
 #include "support/store_fixture.h"
@@ -30,7 +31,7 @@ bool shoot(bool dark, std::optional<quendrel::AppLocale> setting, const QString&
     testing::StoreFixture store;
     std::unique_ptr<PersistenceService> persistence = store.open();
     SettingsNotifier settings{*persistence};
-    blockingWait(settings.setLocale(setting));
+    blockingWait(settings.set(setting::locale, setting));
     DialogWindow w(620, 860, dark);
     if (!w.ok()) return false;
     // The coroutine is left waiting: the window, and with it the dialog, is thrown away.

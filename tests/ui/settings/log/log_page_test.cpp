@@ -236,8 +236,8 @@ TEST(LogPage, RowsFollowTheSettingsAndTheAddresses) {
     s.click("infoTabButton");
     ASSERT_TRUE(waitUntil([&] { return s.infoRows().size() == 8; }));
     s.h.fx.transfer.ips = {"192.168.1.5", "10.0.0.2"};
-    blockingWait(s.h.fx.container->networkStateProvider().fetch());
-    blockingWait(s.h.fx.container->settingsProvider().setAlias("Workbench"));
+    s.h.fx.container->networkStateProvider().fetch();
+    blockingWait(s.h.fx.container->settingsProvider().set(setting::alias, "Workbench"));
     EXPECT_TRUE(waitUntil([&] {
         const auto rows = s.infoRows();
         return rows.size() == 8 && rows[0].second == "Workbench" &&
@@ -426,7 +426,7 @@ TEST(LogPage, AClosedPageShowsNoSnackBarAfterCopyingAndDoesNotResetOnALateYes) {
                         LogPageEnvironment{.deviceInformation = &information});
     fx.container->logsProvider().addLog("Server started");
     vm.markClosed();
-    blockingWait(vm.copyLogToClipboard());
+    vm.copyLog();
     blockingWait(vm.copyInfoToClipboard());
     EXPECT_EQ(dialogs.count(FakeDialogService::Kind::infoSnackBar), 0);
     EXPECT_TRUE(clipboardText().startsWith("Device name\n"));

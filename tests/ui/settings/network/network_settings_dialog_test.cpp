@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "dialog_test_support.h"
 #include "fake_firewall.h"
 #include "support/case_name.h"
@@ -115,7 +116,7 @@ TEST_F(NetworkDialog, ThePortFieldTakesDigitsOnly) {
 // The six are written together: when the store refuses the last of them, none is kept, and the
 // dialog stays up with what was typed and says why.
 TEST_F(NetworkDialog, AStoreThatRefusesTheWriteKeepsTheDialogOpenAndNoneOfTheSixStored) {
-    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-9")));
+    blockingWait(settings.set(setting::scanIpRange, QStringLiteral("10.0.0.1-9")));
     ASSERT_TRUE(store.refuseWritesOf(QStringLiteral("scan_ip_range")));
     open();
     retype("portField", QStringLiteral("5050"));
@@ -160,7 +161,7 @@ class NetworkDialogRefusing : public NetworkDialog,
 // with its reason and gives it the focus; nothing is stored until it is mended.
 TEST_P(NetworkDialogRefusing, KeepsTheDialogOpenWithTheEntryAndMarksTheField) {
     const RefusedCase& c = GetParam();
-    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-9")));
+    blockingWait(settings.set(setting::scanIpRange, QStringLiteral("10.0.0.1-9")));
     open();
     retype("portField", c.port);
     retype("groupField", QStringLiteral("224.0.0.9:5000"));

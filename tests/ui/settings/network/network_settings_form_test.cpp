@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state/settings_notifier.h"
+#include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "fake_firewall.h"
 #include "support/case_name.h"
@@ -152,7 +153,7 @@ TEST_F(FormSave, StoresEveryValueAndClosesWithThePort) {
 }
 
 TEST_F(FormSave, AGroupWithoutAPortRemovesTheStoredMulticastPort) {
-    blockingWait(settings.setMulticastPort(6000));
+    blockingWait(settings.set(setting::multicastPort, 6000));
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
     form.setGroupText("224.0.0.192:abc");
     form.setPortText("0");
@@ -163,7 +164,7 @@ TEST_F(FormSave, AGroupWithoutAPortRemovesTheStoredMulticastPort) {
 }
 
 TEST_F(FormSave, ARefusedPortOrRangeStoresNothingAndKeepsTheDialogOpenUntilMended) {
-    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    blockingWait(settings.set(setting::scanIpRange, QStringLiteral("10.0.0.1-50")));
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
     form.setPortText("70000");
     form.setGroupText("224.0.0.9");
@@ -195,7 +196,7 @@ TEST_F(FormSave, ARefusedPortOrRangeStoresNothingAndKeepsTheDialogOpenUntilMende
 }
 
 TEST_F(FormSave, AFailedWriteLeavesAllSixAsTheyWereAndTheDialogOpen) {
-    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    blockingWait(settings.set(setting::scanIpRange, QStringLiteral("10.0.0.1-50")));
     const SettingsState before = settings.value();
     // The range is written last: the five before it must not be kept.
     ASSERT_TRUE(store.refuseWritesOf("scan_ip_range"));
@@ -228,7 +229,7 @@ TEST_F(FormSave, AFailedWriteLeavesAllSixAsTheyWereAndTheDialogOpen) {
 }
 
 TEST_F(FormSave, AnEmptyRangeRemovesTheStoredOne) {
-    blockingWait(settings.setScanIpRange(QStringLiteral("10.0.0.1-50")));
+    blockingWait(settings.set(setting::scanIpRange, QStringLiteral("10.0.0.1-50")));
     NetworkSettingsForm form(args(), settings, dialogs, firewall);
     form.setRangeText("   ");
     EXPECT_EQ(save(form), 53317);

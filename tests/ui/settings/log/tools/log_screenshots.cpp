@@ -57,7 +57,7 @@ QCoro::Task<> showLog(QmlDialogService& dialogs, LogPageViewModel* vm) {
 void logShots(const QString& folder, bool dark) {
     testing::HomeHarness h(QSize(620, 900), dark);
     h.fx.transfer.ips = {QStringLiteral("192.168.1.23")};
-    blockingWait(h.fx.container->networkStateProvider().fetch());
+    h.fx.container->networkStateProvider().fetch();
     LogsNotifier& logs = h.fx.container->logsProvider();
     for (const char* line : {
              "[Discovery] Listening on 224.0.0.167:53317",
