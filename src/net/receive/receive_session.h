@@ -18,12 +18,12 @@
 #include "core/records/device.h"
 #include "core/records/session_records.h"
 #include "core/state/server_notifier.h"
+#include "net/http/http_request.h"
 #include "net/receive/offer_checks.h"
 #include "net/receive/receive_failure.h"
 #include "net/receive/receive_reports.h"
 #include "net/receive/receive_transfer.h"
 #include "net/receive/stall_limit.h"
-#include "net/server/http_request.h"
 
 namespace quendrel {
 

@@ -8,10 +8,10 @@
 #include <QString>
 
 #include "core/records/session_records.h"
+#include "net/http/http_request.h"
 #include "net/receive/receive_reports.h"
 #include "net/receive/stall_limit.h"
 #include "net/receive/stall_watch.h"
-#include "net/server/http_request.h"
 
 namespace quendrel {
 
