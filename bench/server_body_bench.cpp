@@ -11,8 +11,8 @@
 
 #include "core/security/security_context.h"
 #include "core/util/blocking_wait.h"
+#include "net/http/json_response.h"
 #include "net/server/https_server.h"
-#include "net/server/json_response.h"
 
 using namespace quendrel;
 using Clock = std::chrono::steady_clock;

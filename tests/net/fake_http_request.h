@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 
 namespace quendrel::testing {
 

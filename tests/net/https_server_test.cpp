@@ -16,7 +16,7 @@
 
 #include "core/security/security_context.h"
 #include "core/util/blocking_wait.h"
-#include "net/server/json_response.h"
+#include "net/http/json_response.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/raw_https_client.h"

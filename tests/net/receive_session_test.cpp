@@ -12,8 +12,8 @@
 #include "core/state/progress_notifier.h"
 #include "core/state/receive_history_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "net/http/pin_attempts.h"
 #include "net/receive/file_saver.h"
-#include "net/server/pin_attempts.h"
 #include "receiver_fixture.h"
 #include "support/case_name.h"
 

@@ -8,9 +8,9 @@
 
 #include "core/log/logger.h"
 #include "core/state/receive_history_notifier.h"
+#include "net/http/json_response.h"
+#include "net/http/request_body.h"
 #include "net/server/https_server.h"
-#include "net/server/json_response.h"
-#include "net/server/request_body.h"
 #include "net/server/router.h"
 #include "receiver_fixture.h"
 

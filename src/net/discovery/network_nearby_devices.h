@@ -9,11 +9,11 @@
 
 #include "core/state/nearby_devices_notifier.h"
 #include "net/discovery/bounded_task_pool.h"
-#include "net/discovery/hello_throttle.h"
 #include "net/discovery/http_discovery.h"
 #include "net/discovery/late_loop_watch.h"
 #include "net/discovery/multicast_service.h"
 #include "net/discovery/retry_pauses.h"
+#include "net/http/hello_throttle.h"
 
 namespace quendrel {
 

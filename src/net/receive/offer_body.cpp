@@ -9,7 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/records/record_json.h"
-#include "net/server/request_body.h"
+#include "net/http/request_body.h"
 
 namespace quendrel {
 

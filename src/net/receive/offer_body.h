@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/records/wire_messages.h"
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 
 namespace quendrel {
 

@@ -7,10 +7,10 @@
 #include "core/log/logger.h"
 #include "core/state/favorites_notifier.h"
 #include "core/state/settings_notifier.h"
+#include "net/http/json_response.h"
+#include "net/http/secret_compare.h"
 #include "net/receive/file_saver.h"
 #include "net/receive/offer_work.h"
-#include "net/server/json_response.h"
-#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

@@ -9,8 +9,8 @@
 
 #include "core/records/favorite_device.h"
 #include "core/records/wire_messages.h"
-#include "net/server/http_request.h"
-#include "net/server/pin_attempts.h"
+#include "net/http/http_request.h"
+#include "net/http/pin_attempts.h"
 
 namespace quendrel {
 

@@ -31,12 +31,12 @@
 #include "core/util/detached.h"
 #include "core/util/uuid.h"
 #include "i18n/locale_settings.h"
+#include "net/http/json_response.h"
+#include "net/http/request_body.h"
+#include "net/http/secret_compare.h"
 #include "net/receive/file_saver.h"
 #include "net/receive/offer_body.h"
 #include "net/receive/offer_work.h"
-#include "net/server/json_response.h"
-#include "net/server/request_body.h"
-#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

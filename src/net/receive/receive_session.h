@@ -17,11 +17,11 @@
 
 #include "core/records/device.h"
 #include "core/records/session_records.h"
+#include "net/http/http_request.h"
 #include "net/receive/offer_checks.h"
 #include "net/receive/receive_failure.h"
 #include "net/receive/stall_limit.h"
 #include "net/receive/stall_watch.h"
-#include "net/server/http_request.h"
 
 namespace quendrel {
 

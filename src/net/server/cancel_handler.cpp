@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/state/logs_notifier.h"
+#include "net/http/json_response.h"
+#include "net/http/secret_compare.h"
 #include "net/receive/receive_session.h"
-#include "net/server/json_response.h"
-#include "net/server/secret_compare.h"
 
 namespace quendrel {
 

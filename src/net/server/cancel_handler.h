@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 #include "net/server/peer_hooks.h"
 
 namespace quendrel {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 #include "net/server/incoming_body.h"
 
 namespace quendrel {

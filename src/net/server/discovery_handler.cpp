@@ -11,8 +11,8 @@
 #include "core/state/favorites_notifier.h"
 #include "core/state/logs_notifier.h"
 #include "core/util/detached.h"
-#include "net/server/json_response.h"
-#include "net/server/request_body.h"
+#include "net/http/json_response.h"
+#include "net/http/request_body.h"
 
 namespace quendrel {
 

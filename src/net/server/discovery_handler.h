@@ -9,7 +9,7 @@
 
 #include "core/records/device_info.h"
 #include "core/state/view_holder.h"
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 #include "net/server/peer_hooks.h"
 #include "net/server/server_identity.h"
 

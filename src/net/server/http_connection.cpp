@@ -16,8 +16,8 @@
 
 #include "core/log/logger.h"
 #include "core/security/security_context.h"
+#include "net/http/json_response.h"
 #include "net/server/connection_request.h"
-#include "net/server/json_response.h"
 #include "net/server/request_parser.h"
 #include "net/server/request_target.h"
 

@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "net/http/http_request.h"
 #include "net/server/connection_limits.h"
-#include "net/server/http_request.h"
 #include "net/server/incoming_body.h"
 #include "net/server/router.h"
 

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 
 namespace quendrel {
 

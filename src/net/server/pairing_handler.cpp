@@ -18,8 +18,8 @@
 #include "core/state/settings_notifier.h"
 #include "core/util/detached.h"
 #include "core/util/uuid.h"
-#include "net/server/json_response.h"
-#include "net/server/request_body.h"
+#include "net/http/json_response.h"
+#include "net/http/request_body.h"
 
 namespace quendrel {
 

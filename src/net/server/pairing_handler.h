@@ -11,7 +11,7 @@
 #include "core/records/favorite_device.h"
 #include "core/records/wire_messages.h"
 #include "core/state/view_holder.h"
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 #include "net/server/server_identity.h"
 
 namespace quendrel {

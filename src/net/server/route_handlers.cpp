@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "net/server/json_response.h"
+#include "net/http/json_response.h"
 #include "net/server/router.h"
 
 namespace quendrel {

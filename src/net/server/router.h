@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 
 namespace quendrel {
 

@@ -8,8 +8,8 @@
 #include "core/platform/platform.h"
 #include "core/platform/window_control.h"
 #include "core/store/persistence_service.h"
-#include "net/server/json_response.h"
-#include "net/server/secret_compare.h"
+#include "net/http/json_response.h"
+#include "net/http/secret_compare.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "net/server/pin_attempts.h"
+#include "net/http/pin_attempts.h"
 
 #include <algorithm>
 

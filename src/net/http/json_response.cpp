@@ -1,4 +1,4 @@
-#include "net/server/json_response.h"
+#include "net/http/json_response.h"
 
 namespace quendrel {
 

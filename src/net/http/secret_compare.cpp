@@ -1,4 +1,4 @@
-#include "net/server/secret_compare.h"
+#include "net/http/secret_compare.h"
 
 #include <QByteArray>
 

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/records/record_json.h"
-#include "net/server/http_request.h"
+#include "net/http/http_request.h"
 
 namespace quendrel {
 

@@ -1,4 +1,4 @@
-#include "net/discovery/hello_throttle.h"
+#include "net/http/hello_throttle.h"
 
 #include "core/util/monotonic_clock.h"
 

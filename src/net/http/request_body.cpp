@@ -1,4 +1,4 @@
-#include "net/server/request_body.h"
+#include "net/http/request_body.h"
 
 namespace quendrel {
 

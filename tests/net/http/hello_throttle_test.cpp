@@ -1,4 +1,4 @@
-#include "net/discovery/hello_throttle.h"
+#include "net/http/hello_throttle.h"
 
 #include <gtest/gtest.h>
 
