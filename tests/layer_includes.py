@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when an include points up a layer, when core or net reach for Qt Quick or QML, or when
-ui reaches for the whole state container."""
+"""Fails when an include points up a layer or, within net, up a sub-layer, when core or net
+reach for Qt Quick or QML, or when ui reaches for the whole state container."""
 import os, re, sys
 
 root = os.path.join(sys.argv[1], 'src')
@@ -11,6 +11,44 @@ allowed = {
     'ui': {'ui', 'net', 'i18n', 'core'},
     'app': {'app', 'ui', 'net', 'i18n', 'core'},
 }
+# Each folder of net is a sub-layer: it includes itself and what it names here, nothing above
+# or beside it. Lowest first: http (requests and answers as the route handlers see them, the
+# per-address limiters), client, receive (the receive session the server routes to), server,
+# send, discovery. The files directly in net/ put the sub-layers together and may include all
+# of them; nothing in a sub-layer includes them.
+net_allowed = {
+    'http': {'http'},
+    'client': {'client'},
+    'receive': {'receive', 'http', 'client'},
+    'server': {'server', 'receive', 'http'},
+    'send': {'send', 'client'},
+    'discovery': {'discovery', 'http', 'client'},
+}
+
+
+def net_part(name):
+    """The sub-layer of a path from src/ within net: its folder, or '' for the files directly
+    in net/; None outside net."""
+    parts = name.split('/')
+    if parts[0] != 'net':
+        return None
+    return parts[1] if len(parts) > 2 else ''
+
+
+def net_fault(source, included):
+    """Why a file of net (path from src/) may not include `included`, or None when it may."""
+    part = net_part(source)
+    target = net_part(included)
+    if part == '' or target is None:
+        return None
+    if part not in net_allowed:
+        return f'net/{part} is not a sub-layer of net in tests/layer_includes.py'
+    if target not in net_allowed[part]:
+        below = ', '.join(f'net/{p}' for p in sorted(net_allowed[part] - {part})) or 'nothing'
+        return f'net/{part} includes "{included}" (it may include {below})'
+    return None
+
+
 quick = re.compile(r'#\s*include\s*<(QtQuick|QtQml|QQml|QQuick|QJSEngine|QJSValue)')
 ours = re.compile(r'#\s*include\s*"([^"]+)"')
 # Our headers by file name: a bare include of one found it through an include folder of its
@@ -34,6 +72,11 @@ for layer in allowed:
                             faults.append(f'{where}: "{m.group(1)}" should name its layer')
                     elif top not in allowed[layer]:
                         faults.append(f'{where}: {layer} includes "{m.group(1)}"')
+                    elif layer == 'net':
+                        fault = net_fault(os.path.relpath(path, root).replace(os.sep, '/'),
+                                          m.group(1))
+                        if fault:
+                            faults.append(f'{where}: {fault}')
                 if layer in ('core', 'net') and quick.match(line.strip()):
                     faults.append(f'{where}: {layer} includes {line.strip()}')
 # The interface is handed the holders each class uses; only app reads the whole container.

@@ -1,19 +1,15 @@
 #include "net/http/hello_throttle.h"
 
-#include "core/util/monotonic_clock.h"
-
 namespace quendrel {
 
 HelloThrottle::HelloThrottle(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(monotonicMs)) {}
+    : m_lastStart(
+          maxRemembered, [](const qint64& start) { return start + minIntervalMs; },
+          std::move(clock)) {}
 
 bool HelloThrottle::tryStart(const QString& ip) {
     if (m_inFlight.contains(ip) || m_inFlight.size() >= maxInFlight) return false;
-    const qint64 now = m_clock();
-    const auto last = m_lastStart.constFind(ip);
-    if (last != m_lastStart.constEnd() && now - *last < minIntervalMs) return false;
-    forgetOld(now);
-    m_lastStart.insert(ip, now);
+    if (!startNow(ip)) return false;
     m_inFlight.insert(ip);
     return true;
 }
@@ -23,19 +19,15 @@ void HelloThrottle::finished(const QString& ip) {
 }
 
 bool HelloThrottle::tryRepeat(const QString& ip) {
-    if (!m_inFlight.contains(ip)) return false;
-    const qint64 now = m_clock();
-    const auto last = m_lastStart.constFind(ip);
-    if (last != m_lastStart.constEnd() && now - *last < minIntervalMs) return false;
-    forgetOld(now);
-    m_lastStart.insert(ip, now);
-    return true;
+    return m_inFlight.contains(ip) && startNow(ip);
 }
 
-void HelloThrottle::forgetOld(qint64 now) {
-    if (m_lastStart.size() < maxRemembered) return;
-    m_lastStart.removeIf([now](const auto& entry) { return now - entry.value() >= minIntervalMs; });
-    while (m_lastStart.size() >= maxRemembered) m_lastStart.erase(m_lastStart.begin());
+bool HelloThrottle::startNow(const QString& ip) {
+    const qint64 now = m_lastStart.now();
+    const qint64* last = m_lastStart.find(ip);
+    if (last && now - *last < minIntervalMs) return false;
+    m_lastStart[ip] = now;
+    return true;
 }
 
 QCoro::Task<> HelloThrottle::beginRequest() {

@@ -3,13 +3,13 @@
 #include <deque>
 #include <functional>
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/util/one_shot.h"
+#include "net/http/address_memory.h"
 
 namespace quendrel {
 
@@ -60,11 +60,12 @@ public:
     int connections() const { return m_connections; }
 
 private:
-    void forgetOld(qint64 now);
+    // Whether `ip` may be asked now, not within the interval of its last
+    // start; a true answer counts as a start.
+    bool startNow(const QString& ip);
 
-    Clock m_clock;
     QSet<QString> m_inFlight;
-    QHash<QString, qint64> m_lastStart;
+    AddressMemory<qint64> m_lastStart;
     int m_connections = 0;
     std::deque<OneShot<>> m_waiting;
 };

@@ -2,8 +2,9 @@
 
 #include <functional>
 
-#include <QHash>
 #include <QString>
+
+#include "net/http/address_memory.h"
 
 namespace quendrel {
 
@@ -25,7 +26,8 @@ public:
     static constexpr qint64 firstLockoutMs = 10'000;
     static constexpr qint64 maxLockoutMs = 60 * 60 * 1000;
     // Senders remembered at once; only paired devices get this far, so the
-    // bound is never reached honestly.
+    // bound is never reached honestly. The lock-out that ends first is
+    // forgotten for a new sender.
     static constexpr qsizetype maxSenders = 256;
 
     explicit PinAttempts(Clock clock = {});
@@ -42,8 +44,7 @@ private:
         qint64 lockedUntil = 0;
     };
 
-    Clock m_clock;
-    QHash<QString, Record> m_records;
+    AddressMemory<Record> m_records;
 };
 
 }  // namespace quendrel
