@@ -2,7 +2,6 @@
 
 #include "core/records/record_json.h"
 #include "core/records/wire_messages.h"
-#include "core/util/loop_turns.h"
 #include "net/client/request_error.h"
 
 namespace quendrel {
@@ -57,17 +56,15 @@ namespace {
 struct Pieces {
     QByteArray text;
     qsizetype sent = 0;
-    LoopTurns turns;
 };
 
-// A coroutine of its own, holding the pieces by value: the stream's function may be gone while
-// a piece waits for the loop's turn.
-QCoro::Task<std::optional<QByteArray>> nextPiece(std::shared_ptr<Pieces> pieces) {
-    if (pieces->turns.due()) co_await pieces->turns.giveTurn();
-    if (pieces->sent >= pieces->text.size()) co_return std::nullopt;
-    QByteArray piece = pieces->text.mid(pieces->sent, OfferText::pieceBytes);
-    pieces->sent += piece.size();
-    co_return piece;
+// Held by value in the stream's function: the sender writes a bounded amount before it waits
+// for the socket, so the event loop runs between those rounds instead of after the whole text.
+std::optional<QByteArray> nextPiece(Pieces& pieces) {
+    if (pieces.sent >= pieces.text.size()) return std::nullopt;
+    QByteArray piece = pieces.text.mid(pieces.sent, OfferText::pieceBytes);
+    pieces.sent += piece.size();
+    return piece;
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ ByteStreamBody OfferText::body(const std::optional<QString>& passwordHash,
     pieces->text = write(passwordHash, overwriteFiles);
     const qint64 length = pieces->text.size();
     return ByteStreamBody{
-        .nextChunk = [pieces] { return nextPiece(pieces); },
+        .nextChunk = [pieces] { return nextPiece(*pieces); },
         .length = length,
         .rewind =
             [pieces] {

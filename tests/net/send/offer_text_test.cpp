@@ -4,7 +4,6 @@
 
 #include "core/records/record_json.h"
 #include "core/records/wire_messages.h"
-#include "core/util/blocking_wait.h"
 #include "net/send/offer_text.h"
 
 namespace quendrel {
@@ -89,7 +88,7 @@ TEST(OfferText, SentInPiecesItIsTheTextWrittenAtOnce) {
         for (int round = 0; round < 2; ++round) {
             QByteArray sent;
             int pieces = 0;
-            while (std::optional<QByteArray> piece = blockingWait(body.nextChunk())) {
+            while (std::optional<QByteArray> piece = body.nextChunk()) {
                 EXPECT_LE(piece->size(), OfferText::pieceBytes);
                 sent += *piece;
                 ++pieces;

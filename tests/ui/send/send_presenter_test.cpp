@@ -117,7 +117,7 @@ TEST(SendPresenter, TheSummaryClearsTheSelectionOnlyWhenClosedByItsButton) {
         PresenterFixture fx;
         blockingWait(fx.selection.addFiles<CrossFile>(
             {CrossFile{.name = "a.txt", .size = 1, .bytes = "a"}},
-            [](CrossFile file) -> QCoro::Task<CrossFile> { co_return file; }));
+            [](CrossFile file) { return file; }));
         fx.dialogs.answerUploadSummary(byButton ? std::optional<bool>(true) : std::nullopt);
         fx.presenter.uploadsEnded({.alias = "Desk",
                                    .sent = 1,
