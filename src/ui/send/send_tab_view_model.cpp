@@ -232,8 +232,8 @@ void SendTabViewModel::takePhoto() {
 }
 
 void SendTabViewModel::setOverwriteExisting(bool value) {
-    startDetached(this, m_services.settings.set(setting::overwriteExisting, value),
-                  logName, QStringLiteral("Changing the upload options"));
+    startDetached(this, m_services.settings.set(setting::overwriteExisting, value), logName,
+                  QStringLiteral("Changing the upload options"));
 }
 
 void SendTabViewModel::setUploadInfo(bool value) {

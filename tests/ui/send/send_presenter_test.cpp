@@ -115,9 +115,9 @@ TEST(SendPresenter, TheSummaryClearsTheSelectionOnlyWhenClosedByItsButton) {
     for (const bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "button" : "dismissed");
         PresenterFixture fx;
-        blockingWait(fx.selection.addFiles<CrossFile>(
-            {CrossFile{.name = "a.txt", .size = 1, .bytes = "a"}},
-            [](CrossFile file) { return file; }));
+        blockingWait(
+            fx.selection.addFiles<CrossFile>({CrossFile{.name = "a.txt", .size = 1, .bytes = "a"}},
+                                             [](CrossFile file) { return file; }));
         fx.dialogs.answerUploadSummary(byButton ? std::optional<bool>(true) : std::nullopt);
         fx.presenter.uploadsEnded({.alias = "Desk",
                                    .sent = 1,
