@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "app/view_model_services.h"
 #include "bench_store.h"
 #include "core/platform/dialog_service.h"
 #include "core/state/receive_history_notifier.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     auto thumbnails = std::make_shared<ThumbnailCache>();
 
     const auto openStart = Clock::now();
-    InboxTabViewModel inbox(container, dialogs, &translations);
+    InboxTabViewModel inbox(inboxServices(container), dialogs, &translations);
     const double modelMs =
         std::chrono::duration<double, std::milli>(Clock::now() - openStart).count();
     QQmlApplicationEngine engine;

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include "core/security/security_context.h"
-#include "core/util/blocking_wait.h"
 #include "net/http/json_response.h"
 #include "net/server/https_server.h"
 
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
     Router router;
     router.add("POST", QStringLiteral("/sink"), sink);
     HttpsServer server(router, createSecurityContext());
-    blockingWait(server.listen(QHostAddress::LocalHost, port));
+    server.listen(QHostAddress::LocalHost, port);
     std::printf("port %u\n", unsigned(server.port()));
     std::fflush(stdout);
     return app.exec();

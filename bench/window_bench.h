@@ -84,8 +84,7 @@ inline bool startedInItsWindow(Program& program) {
 
 // Selects the files as a drop would and shows the Send tab, letting its first frames pass.
 inline void selectOnSendTab(StateContainer& container, const QList<QString>& paths) {
-    std::function<QCoro::Task<CrossFile>(QString)> converter =
-        &CrossFileConverters::convertDroppedFile;
+    std::function<CrossFile(QString)> converter = &CrossFileConverters::convertDroppedFile;
     blockingWait(container.selectedFilesProvider().addFiles<QString>(paths, converter));
     container.changeTab(HomeTab::send);
     runUntil([] { return false; }, 500);
