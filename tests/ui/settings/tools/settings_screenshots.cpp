@@ -46,10 +46,10 @@ bool save(SettingsWindow& w, const QDir& out, const QString& file) {
 
 void someSettings(SettingsWindow& w) {
     auto& s = w.fixture().settings();
-    quendrel::blockingWait(s.set(setting::alias, QStringLiteral("Workstation")));
+    quendrel::blockingWait(s.set(quendrel::setting::alias, QStringLiteral("Workstation")));
     quendrel::blockingWait(s.setPassword(QStringLiteral("2468")));
-    quendrel::blockingWait(s.set(setting::primaryColor, QColor::fromRgba(0xFF3F51B5)));
-    quendrel::blockingWait(s.set(setting::locale, quendrel::AppLocale::en));
+    quendrel::blockingWait(s.set(quendrel::setting::primaryColor, QColor::fromRgba(0xFF3F51B5)));
+    quendrel::blockingWait(s.set(quendrel::setting::locale, quendrel::AppLocale::en));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             continue;
         }
         someSettings(w);
-        quendrel::blockingWait(w.fixture().settings().set(setting::locale, locale));
+        quendrel::blockingWait(w.fixture().settings().set(quendrel::setting::locale, locale));
         quendrel::PersistenceService::setFirstStart(false);
         if (!w.openPage() ||
             !save(w, out,
