@@ -31,6 +31,7 @@
 #include "i18n/locale_settings.h"
 #include "i18n/translation_provider.h"
 #include "net/receive/file_saver.h"
+#include "net/server_wiring.h"
 #include "net/transfer_network.h"
 #include "ui/about/about_page_view_model.h"
 #include "ui/app/app_lifecycle.h"
@@ -240,6 +241,9 @@ struct Program::Parts {
           lifecycle(lifecycleServices(container), geometry,
                     std::make_unique<LogindInhibitor>(
                         QStringLiteral("Telling the other devices that this one leaves"))) {
+        // The server, the registry and the send sessions need each other; the server starts
+        // only after this.
+        attachServerPeers(container);
         windowRelay.attach(&lifecycle.windows());
         dialogs.setPairingActions(pairingActions(container));
         dialogs.setLanguageHooks(LanguageDialogHooks{[this] { lifecycle.tray().initTray(); }, {}});

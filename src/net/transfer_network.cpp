@@ -37,7 +37,6 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
     };
     overrides.makeSendSessions = [makePresentation =
                                       options.sendPresentation](StateContainer& container) {
-        StateContainer* c = &container;
         return std::make_unique<NetworkSendSessions>(SendSessionsServices{
             .progress = container.progressProvider(),
             .logs = container.logsProvider(),
@@ -45,8 +44,8 @@ void installTransferNetwork(ContainerOverrides& overrides, TransferNetworkOption
             .favorites = container.favoritesProvider(),
             .security = container.securityProvider(),
             .presentation = makePresentation ? makePresentation(container) : nullptr,
-            .nearby = [c]() -> NearbyDevicesNotifier& { return c->nearbyDevicesProvider(); },
-            .thisDevice = [c]() -> const ViewHolder<Device>& { return c->thisDeviceProvider(); },
+            .nearby = container.nearbyDevicesProvider(),
+            .thisDevice = container.thisDeviceProvider(),
         });
     };
     overrides.makeTransfer = [](StateContainer& container) {

@@ -45,6 +45,7 @@
 #include "core/state/state_container.h"
 #include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
+#include "net/server_wiring.h"
 #include "net/transfer_network.h"
 #include "support/base_overrides.h"
 #include "support/send_presenter_over.h"
@@ -436,6 +437,7 @@ int main(int argc, char** argv) {
                                        .multicast = {},
                                        .sendPresentation = quendrel::testing::sendPresenterOver});
     StateContainer container(overrides);
+    attachServerPeers(container);
     dialogs.attach(container);
     echoLogs(container.logsProvider());
 

@@ -71,6 +71,7 @@ TEST(SingleInstance, ASecondStartShowsTheRunningProgramAndEndsWithZero) {
         return makeHttpsServer(c, options);
     };
     StateContainer container(overrides);
+    attachServerPeers(container);
     // Port 0: the system picks a free one, which the second start reads from the store.
     const auto running = blockingWait(container.serverProvider().startServer("Desk", 0));
     ASSERT_TRUE(running);

@@ -224,6 +224,7 @@ public:
             return made;
         };
         container = std::make_unique<StateContainer>(o);
+        attachServerPeers(*container);
         inbox = container->settingsProvider().value().uploadPath;
         QDir().mkpath(inbox);
         QObject::connect(&server(), &HolderBase::changed, [this] {

@@ -385,6 +385,7 @@ TEST(ReceiverCancel, TheSenderIsToldOverTheShortClient) {
             c, HttpsServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost)});
     };
     StateContainer container(o);
+    attachServerPeers(container);
     ServerNotifier& server = container.serverProvider();
     server.setState([&](const auto&) {
         return ServerState{

@@ -12,7 +12,9 @@
 
 namespace quendrel {
 
+class NearbyDevicesNotifier;
 class ProgressNotifier;
+class SendNotifier;
 class SettingsNotifier;
 
 // Why the server could not start: the port is held by another program (another user's, too),
@@ -50,6 +52,10 @@ public:
     virtual QCoro::Task<std::optional<ServerState>> startServer(QString alias, int port);
     QCoro::Task<std::optional<ServerState>> startServerFromSettings();
     virtual QCoro::Task<> stopServer();
+    // The registry and the send sessions that the server's handlers ask. Both are made over
+    // this server, so the composition hands them over once all three exist; the base serves
+    // nothing and keeps neither.
+    virtual void attachPeers(NearbyDevicesNotifier& /*nearby*/, SendNotifier& /*sends*/) {}
     QCoro::Task<std::optional<ServerState>> restartServer();
 
     // Hands the person's answer to the waiting pairing request; only the

@@ -48,7 +48,7 @@ QCoro::Task<> NetworkSendSessions::startSendSession(std::optional<FavoriteDevice
             .progress = m_services.progress,
             .logs = m_services.logs,
             .settings = m_services.settings,
-            .nearby = m_services.nearby(),
+            .nearby = m_services.nearby,
             .security = m_services.security,
             .presentation = presentation,
         },
@@ -91,7 +91,7 @@ QCoro::Task<> NetworkSendSessions::sendPairRequest(Device device, bool askFirst)
             .favorites = m_services.favorites,
             .logs = m_services.logs,
             .security = m_services.security,
-            .thisDevice = m_services.thisDevice(),
+            .thisDevice = m_services.thisDevice,
             .presentation = m_services.presentation.get(),
         },
         std::move(device), askFirst);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,10 +35,8 @@ struct SendSessionsServices {
     const ValueHolder<StoredSecurityContext>& security;
     // None: nothing is shown to the person, and nothing asked.
     std::unique_ptr<SendPresentation> presentation;
-    // Reached at the first send or pairing request, not before: making them
-    // reaches the server, whose handlers reach these sessions.
-    std::function<NearbyDevicesNotifier&()> nearby;
-    std::function<const ViewHolder<Device>&()> thisDevice;
+    NearbyDevicesNotifier& nearby;
+    const ViewHolder<Device>& thisDevice;
 };
 
 // The send sessions as the network runs them: each offer of files to a

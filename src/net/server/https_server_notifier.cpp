@@ -5,6 +5,8 @@
 
 #include "core/log/logger.h"
 #include "core/state/favorites_notifier.h"
+#include "core/state/nearby_devices_notifier.h"
+#include "core/state/send_notifier.h"
 #include "core/state/settings_notifier.h"
 #include "core/store/persistence_service.h"
 #include "net/receive/cancel_notice.h"
@@ -27,6 +29,7 @@ HttpsServerNotifier::HttpsServerNotifier(const RouteServices& services,
       m_security(security),
       m_options(std::move(options)) {
     if (!m_options.notifyCancel) m_options.notifyCancel = cancelNoticeOverShortClient(security);
+    askAttachedPeers(m_options.hooks);
     // Made now, so that the person's close and cancel reach the session's owner from the start.
     routeHandlers();
 }
@@ -36,6 +39,43 @@ HttpsServerNotifier::~HttpsServerNotifier() {
     closeRunningServer();
     // Lets a waiting pairing request run to its end instead of waiting for ever.
     if (value() && value()->pairResponseHandler) value()->pairResponseHandler->send(false);
+}
+
+void HttpsServerNotifier::attachPeers(NearbyDevicesNotifier& nearby, SendNotifier& sends) {
+    m_nearby = &nearby;
+    m_sends = &sends;
+}
+
+// The handlers are made with the server, before the peers they ask exist: each hook left
+// empty reads them here at its call.
+void HttpsServerNotifier::askAttachedPeers(PeerHooks& hooks) {
+    if (!hooks.isKnownAddress) {
+        hooks.isKnownAddress = [this](const QString& ip) {
+            return m_nearby && m_nearby->isKnownAddress(ip);
+        };
+    }
+    if (!hooks.askBack) {
+        hooks.askBack = [this](QString ip, int port) -> QCoro::Task<> {
+            if (m_nearby) return m_nearby->askBack(std::move(ip), port);
+            return []() -> QCoro::Task<> { co_return; }();
+        };
+    }
+    if (!hooks.registerDevice) {
+        hooks.registerDevice = [this](const Device& device) {
+            if (m_nearby) m_nearby->registerDevice(device);
+        };
+    }
+    if (!hooks.sendSessions) {
+        hooks.sendSessions = [this]() -> const OrderedMap<SendSessionState>& {
+            static const OrderedMap<SendSessionState> none;
+            return m_sends ? m_sends->value() : none;
+        };
+    }
+    if (!hooks.cancelSessionByReceiver) {
+        hooks.cancelSessionByReceiver = [this](const QString& sessionId) {
+            if (m_sends) m_sends->cancelSessionByReceiver(sessionId);
+        };
+    }
 }
 
 RouteHandlers& HttpsServerNotifier::routeHandlers() {

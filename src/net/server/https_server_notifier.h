@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -47,16 +48,21 @@ public:
     // Cuts every connection: a pairing request that waits is declined and
     // uploads in progress fail.
     QCoro::Task<> stopServer() override;
+    // Made once by the composition; the hooks given in the options still win.
+    void attachPeers(NearbyDevicesNotifier& nearby, SendNotifier& sends) override;
 
     RouteHandlers& routeHandlers();
 
 private:
     void closeRunningServer();
+    void askAttachedPeers(PeerHooks& hooks);
 
     RouteServices m_services;
     ValueHolder<StoredSecurityContext>& m_security;
     HttpsServerOptions m_options;
     RouteHandlers* m_handlers = nullptr;  // a child, made on first use
+    QPointer<NearbyDevicesNotifier> m_nearby;
+    QPointer<SendNotifier> m_sends;
 };
 
 }  // namespace quendrel

@@ -14,9 +14,9 @@
 namespace quendrel {
 
 // What the route handlers ask of the nearby-devices registry and of this
-// device's send sessions. The server's wiring fills every hook left empty
-// with the container's own; a hook still empty knows nothing and does
-// nothing.
+// device's send sessions. The server fills every hook left empty with the
+// registry and send sessions attached to it; before they are, and for a hook
+// still empty, it knows nothing and does nothing.
 struct PeerHooks {
     // Whether a device is already known at this address.
     std::function<bool(const QString& ip)> isKnownAddress;

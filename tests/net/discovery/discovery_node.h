@@ -52,6 +52,7 @@ public:
             };
         }
         container = std::make_unique<StateContainer>(o);
+        attachServerPeers(*container);
         if (localIps) container->networkStateProvider().fetch();
         blockingWait(container->settingsProvider().set(setting::multicastScan, false));
         blockingWait(container->serverProvider().startServer(alias, port));

@@ -49,6 +49,7 @@
 #include "core/store/persistence_service.h"
 #include "core/util/blocking_wait.h"
 #include "core/util/detached.h"
+#include "net/server_wiring.h"
 #include "net/transfer_network.h"
 #include "support/base_overrides.h"
 #include "support/own_network.h"
@@ -225,6 +226,7 @@ int runNode(const QStringList& arguments) {
         quendrel::testing::baseOverrides(*persistence, QStringLiteral("Harness"));
     installTransferNetwork(overrides);
     StateContainer container(overrides);
+    attachServerPeers(container);
 
     NearbyDevicesNotifier& nearby = container.nearbyDevicesProvider();
     QObject::connect(&nearby, &HolderBase::changed, &container,
