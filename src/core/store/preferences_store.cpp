@@ -56,6 +56,22 @@ QByteArray columnBytes(sqlite3_stmt* stmt, int column) {
     return QByteArray(data, sqlite3_column_bytes(stmt, column));
 }
 
+// Hands each row of a list's "SELECT id, pos, text" to `each`; false when the
+// statement failed before its last row.
+bool eachListRow(sqlite3_stmt* stmt,
+                 const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each,
+                 qsizetype* read = nullptr) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        each(
+            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
+        if (read) ++*read;
+    }
+    return rc == SQLITE_DONE;
+}
+
 // Creates the file owner-only before SQLite does (its journal files copy the
 // mode), and gives an existing one and its journal files back to their
 // owner: SQLite opens a file its owner may not write read-only, without a
@@ -239,14 +255,7 @@ void PreferencesStore::readList(
     const std::function<void(qint64 id, qint64 pos, std::string_view text)>& each) const {
     Statement stmt{prepare("SELECT id, pos, text FROM list_rows WHERE key = ?1 ORDER BY pos, id")};
     bindText(stmt, 1, key);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        each(
-            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
-    }
-    if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
+    if (!eachListRow(stmt, each)) fail(QStringLiteral("Cannot read list %1 of").arg(key));
 }
 
 qsizetype PreferencesStore::readListPart(
@@ -263,15 +272,7 @@ qsizetype PreferencesStore::readListPart(
     }
     sqlite3_bind_int64(stmt, 4, count);
     qsizetype read = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        each(
-            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
-        ++read;
-    }
-    if (rc != SQLITE_DONE) fail(QStringLiteral("Cannot read list %1 of").arg(key));
+    if (!eachListRow(stmt, each, &read)) fail(QStringLiteral("Cannot read list %1 of").arg(key));
     return read;
 }
 
