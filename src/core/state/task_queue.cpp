@@ -1,12 +1,14 @@
 #include "core/state/task_queue.h"
 
-#include <qcoro/qcorosignal.h>
-
 namespace quendrel {
 
 QCoro::Task<> TaskQueue::acquire() {
     const quint64 ticket = m_nextTicket++;
-    while (ticket != m_serving) co_await qCoro(this, &TaskQueue::turnChanged);
+    if (ticket == m_serving) co_return;
+    // Each waiter has its own answer, given when its turn comes: a signal awaited by several
+    // could be delivered to a waiter its first delivery had already finished.
+    auto turn = m_waiting[ticket].awaiter();
+    co_await turn;
 }
 
 bool TaskQueue::tryAcquire() {
@@ -17,6 +19,10 @@ bool TaskQueue::tryAcquire() {
 
 void TaskQueue::release() {
     ++m_serving;
+    if (auto next = m_waiting.find(m_serving); next != m_waiting.end()) {
+        next->second.settle();
+        m_waiting.erase(next);
+    }
     emit turnChanged();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <map>
 #include <utility>
 
 #include <QObject>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
+
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 
@@ -44,6 +47,8 @@ signals:
 private:
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
+    // The waiting turns by ticket; a queue that goes breaks the waits it leaves.
+    std::map<quint64, OneShot<>> m_waiting;
 };
 
 }  // namespace quendrel
