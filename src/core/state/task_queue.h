@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <map>
 #include <utility>
 
@@ -8,6 +7,8 @@
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
+
+#include "core/util/one_shot.h"
 
 namespace quendrel {
 
@@ -46,8 +47,8 @@ signals:
 private:
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
-    // The waiting turns by ticket.
-    std::map<quint64, std::coroutine_handle<>> m_waiting;
+    // The waiting turns by ticket; a queue that goes breaks the waits it leaves.
+    std::map<quint64, OneShot<>> m_waiting;
 };
 
 }  // namespace quendrel
